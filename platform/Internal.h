@@ -1,0 +1,23 @@
+// How the parts of the platform layer call each other. Not for the programs.
+#pragma once
+
+namespace pc::detail {
+
+// dos/: sets up drives, the current drive and directories (inherited from the parent or taken
+// from the host's working directory) and the command line.
+void StartDos(int argc, char** argv);
+
+// video/: attaches to the shared PC state of the run or creates it, and chooses the presenter.
+void StartScreen();
+
+// video/: around a child program run by Exec. BeforeChild presents the screen and lets the
+// child have the terminal and the shared state; AfterChild takes them back without redrawing
+// anything that the child left on the screen.
+void BeforeChild();
+void AfterChild();
+
+// video/: presents the last frame and gives the terminal back as it was found (only the
+// outermost program of a run restores it). Safe to call more than once.
+void ShutdownScreen();
+
+}  // namespace pc::detail

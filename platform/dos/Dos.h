@@ -1,0 +1,170 @@
+// MS-DOS services on Linux. Paths are DOS paths ("C:\ACAD\HOUSE.DWG", "..\X", "D:*.*");
+// drives map to host directories by CALVO_DRIVES. Every name is a DOS 8.3 name.
+//
+// Result codes: services of the DOS unit (FindFirst/FindNext, attributes, times, Exec) set
+// DosError; file and directory operations of the run time (files, MkDir, RmDir, ChDir, Erase,
+// Rename) set InOutRes, which stops the program unless I/O checking is off (IoResult.h).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "runtime/BoundedString.h"
+#include "runtime/IoResult.h"
+
+namespace pc {
+
+// --- attributes ---------------------------------------------------------------------------
+constexpr std::uint8_t ReadOnly = 0x01;
+constexpr std::uint8_t Hidden = 0x02;
+constexpr std::uint8_t SysFile = 0x04;
+constexpr std::uint8_t VolumeID = 0x08;
+constexpr std::uint8_t Directory = 0x10;
+constexpr std::uint8_t Archive = 0x20;
+constexpr std::uint8_t AnyFile = 0x3F;
+
+// --- directory search ---------------------------------------------------------------------
+struct SearchRec {
+    std::uint8_t Attr = 0;
+    std::int32_t Time = 0;   // packed DOS date and time
+    std::int64_t Size = 0;   // the host size; DOS would hold only 32 bits
+    BoundedString<12> Name;  // "NAME.EXT", upper case
+    std::shared_ptr<void> state;  // the layer's position in the listing
+};
+// DosError: 0 found, 18 no more files, 2/3 not found, 15 invalid drive, 152 not ready ...
+void FindFirst(std::string_view pathMask, std::uint8_t attr, SearchRec& s);
+void FindNext(SearchRec& s);
+
+// --- attributes and times by name ---------------------------------------------------------
+void GetFAttr(std::string_view name, std::uint16_t& attr);  // DosError
+void SetFAttr(std::string_view name, std::uint16_t attr);   // DosError
+void GetFTime(std::string_view name, std::int32_t& time);   // DosError
+void SetFTime(std::string_view name, std::int32_t time);    // DosError
+
+struct DateTime {
+    int Year = 1980, Month = 1, Day = 1, Hour = 0, Min = 0, Sec = 0;
+};
+std::int32_t PackTime(const DateTime& t);
+DateTime UnpackTime(std::int32_t packed);
+
+// --- directories and drives (InOutRes) ----------------------------------------------------
+void MkDir(std::string_view path);
+void RmDir(std::string_view path);
+void ChDir(std::string_view path);  // with a drive letter also makes that drive current
+void Erase(std::string_view name);
+void Rename(std::string_view oldName, std::string_view newName);  // never replaces a file
+// drive: 0 current, 1 A, 2 B ... Gives "C:\" or "C:\ACAD\SUB" (no closing backslash but at
+// the root). An invalid drive gives "X:\" as DOS does.
+void GetDir(int drive, std::string& dir);
+char CurrentDriveLetter();  // 'A'..'Z'
+// Free bytes of a drive (0 current, 1 A ...): at most 2147483647; -1 for an invalid drive.
+std::int64_t DiskFree(int drive);
+std::int64_t DiskSize(int drive);
+bool DriveExists(char letter);  // mapped in CALVO_DRIVES
+
+// --- files --------------------------------------------------------------------------------
+// FileMode for Reset of untyped files: 0 read only, 1 write only, 2 read/write (default).
+extern int FileMode;
+
+// An untyped file with record size 1, as "file" with BlockRead/BlockWrite.
+class DosFile {
+public:
+    DosFile();
+    ~DosFile();
+    DosFile(const DosFile&) = delete;
+    DosFile& operator=(const DosFile&) = delete;
+    struct Impl;
+    Impl* impl() const { return impl_.get(); }
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+void Assign(DosFile& f, std::string_view name);
+void Reset(DosFile& f);    // opens an existing file with FileMode
+void Rewrite(DosFile& f);  // creates or truncates (attributes 0)
+void BlockRead(DosFile& f, void* buf, std::int64_t count, std::int64_t* result = nullptr);
+void BlockWrite(DosFile& f, const void* buf, std::int64_t count, std::int64_t* result = nullptr);
+void Seek(DosFile& f, std::int64_t pos);
+std::int64_t FilePos(DosFile& f);
+std::int64_t FileSize(DosFile& f);
+bool Eof(DosFile& f);
+void Close(DosFile& f);
+void GetFTime(DosFile& f, std::int32_t& time);  // DosError
+void SetFTime(DosFile& f, std::int32_t time);   // DosError, applied when the file is closed
+// Creates a file with attributes (DOS function 3Ch), kept open; DosError.
+void CreateWithAttr(DosFile& f, std::string_view name, std::uint8_t attr);
+
+// A text file: lines end in CR LF on write; a read takes up to the next LF (a CR before it
+// is dropped), and a line longer than the string's maximum is cut there (the rest of the line
+// is skipped, as ReadLn does). Ctrl-Z ends the text.
+class DosText {
+public:
+    DosText();
+    ~DosText();
+    DosText(const DosText&) = delete;
+    DosText& operator=(const DosText&) = delete;
+    struct Impl;
+    Impl* impl() const { return impl_.get(); }
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+void Assign(DosText& t, std::string_view name);
+void Reset(DosText& t);
+void Rewrite(DosText& t);
+void Append(DosText& t);
+void Close(DosText& t);
+bool Eof(DosText& t);
+// Reads a line; cut at maxLength.
+void ReadLn(DosText& t, std::string& line, std::size_t maxLength = 255);
+template <std::size_t N>
+void ReadLn(DosText& t, BoundedString<N>& line) {
+    std::string s;
+    ReadLn(t, s, N);
+    line = s;
+}
+// Reads a decimal integer (blanks and line ends before it skipped); InOutRes 106 when the
+// text there is not a number. ReadLnInt also skips the rest of the line.
+void ReadInt(DosText& t, long& value);
+void ReadLnInt(DosText& t, long& value);
+void Write(DosText& t, std::string_view text);
+void WriteLn(DosText& t, std::string_view text = {});
+
+// --- programs and environment -------------------------------------------------------------
+int ParamCount();
+std::string ParamStr(int i);  // 0: the program's own full path as a DOS path, or ""
+// The DOS environment, walked entry by entry ("NAME=value"), 1-based.
+int EnvCount();
+std::string EnvStr(int i);
+std::string GetEnv(std::string_view name);  // PATH in DOS form, COMSPEC ...
+// Searches a file along a ";"-separated list of directories (FSearch); "" when not found.
+std::string FSearch(std::string_view name, std::string_view dirList);
+// Full DOS path of a (relative) DOS path, upper case.
+std::string FExpand(std::string_view path);
+
+// Runs a DOS program path with a command tail. DosError 2 when the file is missing, 8 when
+// the conventional-memory figure is too small; the screen, keyboard and DOS state pass to the
+// child. DosExitCode gives the child's exit code.
+void Exec(std::string_view path, std::string_view commandTail);
+int DosExitCode();
+
+// --- memory -------------------------------------------------------------------------------
+// Conventional memory in KB as the BIOS reports it (interrupt 12h), and the bytes free above
+// the running program (CALVO_CONV_FREE).
+int BiosMemoryKb();
+std::int64_t ConventionalFree();
+
+// The expanded-memory manager (CALVO_EMS_KB; 0 = none). Pages are 16 KB.
+bool EmsPresent();
+int EmsFreePages();
+bool EmsAllocate(int pages, std::uint16_t& handle);
+bool EmsFree(std::uint16_t handle);
+// Copies between a program buffer and logical pages of a handle (stands in for mapping a page
+// into the frame and moving the bytes).
+bool EmsWrite(std::uint16_t handle, int logicalPage, const void* data, std::size_t bytes);
+bool EmsRead(std::uint16_t handle, int logicalPage, void* data, std::size_t bytes);
+std::uint16_t EmsPageFrame();  // 0 when the manager reports none
+
+}  // namespace pc

@@ -1,0 +1,83 @@
+// Support for the end-to-end tests: fixture trees in a temporary directory, running a built
+// program headless with drives, keys and settings, and reading back what it left.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace calvotest {
+
+namespace fs = std::filesystem;
+
+// A temporary directory removed with the object.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const fs::path& path() const { return path_; }
+    // Creates a file (and its parent directories) below the directory.
+    fs::path write(const std::string& relative, const std::string& contents = {});
+    fs::path mkdir(const std::string& relative);
+    std::string read(const std::string& relative) const;
+    bool exists(const std::string& relative) const;
+
+private:
+    fs::path path_;
+};
+
+// A screen snapshot as the headless presenter writes it.
+struct Snapshot {
+    std::vector<std::u32string> rows;      // 25 rows of 80 glyphs (Unicode code points)
+    std::vector<std::uint8_t> attributes;  // 2000 attributes, row by row
+    int cursorColumn = 0, cursorRow = 0;   // 1-based
+    bool cursorShown = false;
+    int cursorStart = 0, cursorEnd = 0;
+    int mode = 3;
+
+    // The text of a row (1-based), or of `length` cells from column `column` of it, as UTF-8.
+    std::string row(int row) const;
+    std::string text(int column, int row, int length) const;
+    std::uint8_t attr(int column, int row) const;
+    // The CP437 code of a cell (reverse of the glyph table).
+    std::uint8_t code(int column, int row) const;
+    bool valid() const { return rows.size() == 25; }
+};
+Snapshot ReadSnapshot(const fs::path& file);
+
+// One headless run of a built program.
+struct RunOptions {
+    std::string program;                      // DOS name in the dist directory, e.g. "SKIMMO.EXE"
+    std::string hostProgram;                  // or a host path to run instead
+    std::vector<std::string> args;
+    std::string keys;                         // the key script
+    std::map<char, std::string> drives;       // letter -> host directory (":ro", "!notready" ok)
+    std::string drivesSetting;                // or the CALVO_DRIVES value as it stands
+    std::map<std::string, std::string> env;   // further environment variables
+    std::vector<std::string> unsetEnv;        // variables to remove
+    std::string hostCwd;                      // host working directory for the run
+    std::string stdinText;                    // standard input (default: none)
+    int timeoutSeconds = 60;
+};
+struct RunResult {
+    int exitCode = -1;                        // -1 when killed by a signal or the timeout
+    std::string stdoutText, stderrText;
+    fs::path snapshotDir;
+    std::map<std::string, Snapshot> snapshots;  // by name, "end" and "exit" included
+    const Snapshot& snap(const std::string& name) const;
+    bool has(const std::string& name) const { return snapshots.count(name) != 0; }
+};
+RunResult RunHeadless(const RunOptions& options);
+
+// The dist directory of this build, and a program in it.
+fs::path DistDir();
+fs::path DistProgram(const std::string& dosName);
+
+std::string ReadFile(const fs::path& file);
+void WriteFile(const fs::path& file, const std::string& contents);
+
+}  // namespace calvotest
