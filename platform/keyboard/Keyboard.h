@@ -7,9 +7,15 @@ namespace pc {
 // True when the buffer holds a key; the key stays in the buffer. Like every test for a
 // waiting key it never releases the next chunk of a key script.
 bool KeyAheadPending();
+// The same test, also giving the waiting entry (character and scan code) without taking it.
+bool KeyAheadPending(char& character, unsigned char& scanCode);
 
 // Empties the buffer (head := tail), so that keys typed earlier cannot answer the next wait.
 void FlushKeyboard();
+
+// Waits until a key is in the buffer and leaves it there (a wait for a key that is not
+// taken). This is a wait: a headless run releases the next chunk of its key script here.
+void WaitForKey();
 
 // The Ctrl-Break check of the console and DOS's extended break flag. Ctrl-C and Ctrl-Break
 // never end a program here; these only record what the program asked for.
