@@ -10,12 +10,13 @@ bool KeyAheadPending();
 // The same test, also giving the waiting entry (character and scan code) without taking it.
 bool KeyAheadPending(char& character, unsigned char& scanCode);
 
+// Blocks until a key is waiting and leaves it in the buffer (the browser's product notice
+// stays up until the first key, which is then read as usual). This is a wait for a key: in
+// a headless run it releases the next chunk of the key script.
+void WaitForKey();
+
 // Empties the buffer (head := tail), so that keys typed earlier cannot answer the next wait.
 void FlushKeyboard();
-
-// Waits until a key is in the buffer and leaves it there (a wait for a key that is not
-// taken). This is a wait: a headless run releases the next chunk of its key script here.
-void WaitForKey();
 
 // The Ctrl-Break check of the console and DOS's extended break flag. Ctrl-C and Ctrl-Break
 // never end a program here; these only record what the program asked for.
