@@ -95,6 +95,7 @@ struct Variant {
     const char* name;
     bool noColour;
 };
+void PrintTo(const Variant& v, std::ostream* os) { *os << v.name; }
 
 class RealTerminal : public ::testing::TestWithParam<Variant> {
 protected:
