@@ -324,3 +324,61 @@ TEST(ScreenKitNames, FileExistsAndHasSubdirectory) {
                              "subdir C:\\*.* 1"})
         EXPECT_NE(r.stdoutText.find(line), std::string::npos) << line << "\n" << r.stdoutText;
 }
+
+// --- file copy: full disk and read faults --------------------------------------------------
+
+TEST(ScreenKitCopy, FullDiskIsReportedOnceAndLeavesNoDestination) {
+    const struct {
+        std::size_t size;
+        int room;
+    } cases[] = {{100000, 50000}, {100000, 0}, {30000, 29999}, {95000, 90000}};
+    for (const auto& c : cases) {
+        Driver d;
+        TempDir target;
+        d.dir.write("BIG.BIN", Bytes(c.size));
+        d.options.drives['D'] = target.path().string() + ":full=" + std::to_string(c.room);
+        RunResult r = d.Run({"copy", "C:\\BIG.BIN", "D:\\BIG.BIN"}, "<snap full><Enter>");
+        // A second error box would wait for a key that the script does not have (status 86).
+        ASSERT_EQ(r.exitCode, 0) << c.room << r.stderrText;
+        ExpectStandardBox(r.snap("full"), "Insufficient Disk Space", 0x71);
+        EXPECT_NE(r.stdoutText.find("result 0"), std::string::npos) << c.room;
+        EXPECT_FALSE(fs::exists(target.path() / "BIG.BIN")) << c.room;
+        EXPECT_TRUE(fs::is_empty(target.path())) << c.room;
+        EXPECT_EQ(d.dir.read("BIG.BIN"), Bytes(c.size));
+    }
+}
+
+TEST(ScreenKitCopy, FileThatJustFitsIsCopied) {
+    Driver d;
+    TempDir target;
+    d.dir.write("BIG.BIN", Bytes(60000));
+    d.options.drives['D'] = target.path().string() + ":full=60000";
+    RunResult r = d.Run({"copy", "C:\\BIG.BIN", "D:\\BIG.BIN"});
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_NE(r.stdoutText.find("result 1"), std::string::npos);
+    EXPECT_EQ(ReadFile(target.path() / "BIG.BIN"), Bytes(60000));
+}
+
+TEST(ScreenKitCopy, ReadFaultIsReportedAndKeepsWhatWasCopiedWithTheSourceTime) {
+    Driver d;
+    TempDir faulty;
+    const fs::path src = faulty.path() / "SRC.BIN";
+    WriteFile(src, Bytes(45000));
+    const auto stamp = std::chrono::floor<std::chrono::seconds>(fs::last_write_time(src)) - std::chrono::hours(48);
+    const auto even = stamp - std::chrono::seconds(
+        std::chrono::duration_cast<std::chrono::seconds>(stamp.time_since_epoch()).count() % 2);
+    fs::last_write_time(src, even);
+    d.options.drives['E'] = faulty.path().string() + ":readfail";
+    RunResult r = d.Run({"copy", "E:\\SRC.BIN", "C:\\DST.BIN"}, "<snap fault><Enter><snap reading>x");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    ExpectStandardBox(r.snap("fault"), "Device Read Fault", 0x71);
+    const Snapshot& reading = r.snap("reading");
+    ExpectStandardBox(reading, "Error Reading", 0x71);
+    EXPECT_EQ(reading.text(23, 12, 11), "Source File");
+    EXPECT_EQ(reading.attr(23, 12), 0x71);
+    EXPECT_NE(r.stdoutText.find("result 0"), std::string::npos);
+    ASSERT_TRUE(d.dir.exists("DST.BIN"));
+    EXPECT_EQ(d.dir.read("DST.BIN"), "");
+    EXPECT_EQ(fs::last_write_time(d.dir.path() / "DST.BIN"), even);
+    EXPECT_EQ(ReadFile(src), Bytes(45000));
+}

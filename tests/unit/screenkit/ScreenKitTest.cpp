@@ -3,6 +3,7 @@
 // buffer before each dialog runs.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "Harness.h"
@@ -326,6 +327,8 @@ struct EditCase {
     int lastKey;
     const char* field;   // the 12 cells of the field at screen column 23 of row 12
 };
+
+void PrintTo(const EditCase& c, std::ostream* os) { *os << '"' << c.start << "\" then " << c.keys; }
 
 class EditLineTest : public ScreenKitTest, public ::testing::WithParamInterface<EditCase> {};
 
