@@ -141,6 +141,27 @@ TEST(HxSetup, WriteProtectedDriveKeepsAcadPgp) {
     EXPECT_EQ(Entries(disk.path() / "ACAD"), std::vector<std::string>{"ACAD.PGP"});
 }
 
+TEST(HxSetup, FullDriveKeepsAcadPgp) {
+    TempDir disk;
+    disk.write("ACAD/ACAD.PGP", SamplePgp);
+    RunResult r = RunIn(disk, ":full=120");  // room for the old lines, not for the ten
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.stdoutText,
+              Heading + "Unable to write the file TEMP.PG$ - ACAD.PGP was not modified.\n");
+    EXPECT_EQ(disk.read("ACAD/ACAD.PGP"), SamplePgp);
+    EXPECT_EQ(Entries(disk.path() / "ACAD"), std::vector<std::string>{"ACAD.PGP"});
+}
+
+TEST(HxSetup, ReadFailureCountsAsUnreadable) {
+    TempDir disk;
+    disk.write("ACAD/ACAD.PGP", SamplePgp);
+    RunResult r = RunIn(disk, ":readfail");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.stdoutText, Heading + "Unable to open the file ACAD.PGP - Cannot continue\n");
+    EXPECT_EQ(disk.read("ACAD/ACAD.PGP"), SamplePgp);
+    EXPECT_EQ(Entries(disk.path() / "ACAD"), std::vector<std::string>{"ACAD.PGP"});
+}
+
 TEST(HxSetup, ReadOnlyAcadPgpIsNotReplaced) {
     TempDir disk;
     fs::path pgp = disk.write("ACAD/ACAD.PGP", SamplePgp);
