@@ -71,11 +71,13 @@ int InstallHoplax(std::ostream& out) {
     }
 
     // Copy every line of ACAD.PGP, stopping at an HX entry. A write failure is remembered
-    // and ends the copy; ACAD.PGP is not touched in that case.
+    // and ends the copy; ACAD.PGP is not touched in that case. A failed read (in Eof, which
+    // fills the buffer, or in ReadLn) counts as an unreadable ACAD.PGP.
     std::string line;
     bool writeFailed = false;
-    while (!pc::Eof(pgp)) {
-        pc::ReadLn(pgp, line, LineBufferSize);
+    for (;;) {
+        bool atEnd = pc::Eof(pgp);
+        if (!atEnd) pc::ReadLn(pgp, line, LineBufferSize);
         if (pc::IOResult() != 0) {
             DiscardTemp(temp);
             pc::Close(pgp);
@@ -83,6 +85,7 @@ int InstallHoplax(std::ostream& out) {
             Say(out, OpenFailed);
             return 1;
         }
+        if (atEnd) break;
         if (IsHxEntry(line)) {
             DiscardTemp(temp);
             pc::Close(pgp);
@@ -96,7 +99,6 @@ int InstallHoplax(std::ostream& out) {
             break;
         }
     }
-    if (pc::IOResult() != 0) writeFailed = true;  // Eof itself may fail on a bad read
 
     for (std::size_t i = 0; i < HoplaxEntries.size() && !writeFailed; ++i) {
         pc::WriteLn(temp, HoplaxEntries[i]);

@@ -142,8 +142,10 @@ TEST(ConfigEditor, ScreenWithTheShippedSupportFileAndTheDefaults) {
         EXPECT_EQ(s.code(1, y), 186) << y;
         EXPECT_EQ(s.code(80, y), 186) << y;
     }
-    EXPECT_EQ(s.text(18, 3, 50), "  C a l v o r i n e   C o n f i g u r a t i o n  ");
-    for (int x = 18; x < 68; ++x) EXPECT_EQ(s.attr(x, 3), Heading) << x;
+    const std::string title = "  C a l v o r i n e   C o n f i g u r a t i o n  ";
+    EXPECT_EQ(s.text(18, 3, static_cast<int>(title.size()) + 1), title + " ");
+    for (int x = 18; x < 18 + static_cast<int>(title.size()); ++x) EXPECT_EQ(s.attr(x, 3), Heading) << x;
+    EXPECT_EQ(s.attr(18 + static_cast<int>(title.size()), 3), Normal);
     EXPECT_EQ(s.code(1, 20), 204);
     for (int x = 2; x <= 79; ++x) EXPECT_EQ(s.code(x, 20), 205) << x;
     EXPECT_EQ(s.code(80, 20), 185);
@@ -367,16 +369,27 @@ TEST(ConfigEditor, ValueOf79CharactersStaysInsideItsRowAndIsKept) {
     ASSERT_EQ(dir.size(), 79u);
     std::string record = Record(dir, 1, 0, 1, 1);
     Drive d(record);
-    RunResult r = d.Run("<snap start><Esc><idle>Y");
+    RunResult r = d.Run("<snap start><Enter><snap editing><Esc><snap kept><Esc><idle>Y");
     auto items = ShippedItems();
     const Item& one = items[1];
-    const Snapshot& s = r.snap("start");
-    EXPECT_EQ(s.text(one.column, one.row, static_cast<int>(one.label.size())), one.label);
-    ExpectValue(s, one, dir.substr(0, 65));
-    EXPECT_EQ(s.code(1, one.row), 186);
-    EXPECT_EQ(s.code(80, one.row), 186);
-    EXPECT_EQ(s.text(1, 1, 1), "╔");
-    EXPECT_EQ(ReadFile(d.cfg()), record);
+    for (const char* name : {"start", "kept"}) {
+        const Snapshot& s = r.snap(name);
+        EXPECT_EQ(s.text(one.column, one.row, static_cast<int>(one.label.size())), one.label) << name;
+        ExpectValue(s, one, dir.substr(0, 65));
+        EXPECT_EQ(s.code(1, one.row), 186) << name;
+        EXPECT_EQ(s.code(80, one.row), 186) << name;
+        EXPECT_EQ(s.text(1, 1, 1), "╔") << name;
+    }
+    // The field shows what it can hold, from its first column.
+    EXPECT_EQ(r.snap("editing").text(one.column + 11, one.row, 66), dir.substr(0, 65) + " ");
+    EXPECT_EQ(ReadFile(d.cfg()), record);  // Esc in the field: the whole value is kept
+
+    // Enter keeps what the field showed; the bytes after it keep what was read.
+    Drive d2(record);
+    d2.Run("<Enter><Enter><Esc><idle>Y");
+    std::string expected = record;
+    expected[0] = 65;
+    EXPECT_EQ(ReadFile(d2.cfg()), expected);
 }
 
 TEST(ConfigEditor, MissingSupportFileShowsTheMessageAndEnds) {
