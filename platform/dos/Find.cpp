@@ -118,7 +118,9 @@ namespace {
 // Looks up an existing entry by DOS name; DosError and false when there is none.
 bool Existing(std::string_view name, Target& t, struct stat& st) {
     if (int c = ResolveTarget(name, t)) {
-        DosError = c;
+        // The attribute and time services name a file by its path: DOS reports a drive that
+        // does not exist there as a path that is not found.
+        DosError = c == 15 ? 3 : c;
         return false;
     }
     if (t.isRoot || !t.entry || stat(t.hostPath.c_str(), &st) != 0) {
