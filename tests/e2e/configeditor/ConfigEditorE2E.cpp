@@ -195,6 +195,8 @@ struct ShownCase {
     std::array<std::string, 6> values;
 };
 
+void PrintTo(const ShownCase& c, std::ostream* os) { *os << c.name; }
+
 class ConfigEditorShows : public ::testing::TestWithParam<ShownCase> {};
 
 // N at the save question leaves the file exactly as it was, time included.
@@ -392,6 +394,23 @@ TEST(ConfigEditor, ValueOf79CharactersStaysInsideItsRowAndIsKept) {
     EXPECT_EQ(ReadFile(d2.cfg()), expected);
 }
 
+// Run from a directory on no drive, the program has no path of its own: its home is where
+// CALVORIN.EXE lies along PATH.
+TEST(ConfigEditor, HomeFoundThroughCalvorinAlongPath) {
+    Drive d(Record("C:\\ACAD", 1, 0, 1, 1));
+    d.disk.write("CALVO/CALVORIN.EXE", "");
+    RunOptions o;
+    o.program = "CVCONFIG.EXE";  // in the dist directory, outside drive C:
+    o.drives['C'] = d.disk.path().string();
+    o.hostCwd = (d.disk.path() / "WORK").string();
+    o.env["PATH"] = (d.disk.path() / "WORK").string() + ":" + d.home().string() + ":/usr/bin:/bin";
+    o.keys = "<snap start><Down><Down><Enter><Esc><idle>Y";
+    RunResult r = RunHeadless(o);
+    ASSERT_TRUE(r.has("start")) << r.stderrText;
+    ExpectValue(r.snap("start"), ShippedItems()[1], "C:\\ACAD");
+    EXPECT_EQ(ReadFile(d.cfg()), Record("C:\\ACAD", 1, 1, 1, 1));
+}
+
 TEST(ConfigEditor, MissingSupportFileShowsTheMessageAndEnds) {
     Drive d(Record("C:\\ACAD", 1, 0, 1, 1), std::nullopt);
     RunResult r = d.Run("<snap message>x");
@@ -411,6 +430,8 @@ struct BadDatCase {
     std::string dat;
     int code;
 };
+
+void PrintTo(const BadDatCase& c, std::ostream* os) { *os << c.name; }
 
 class ConfigEditorBadSupportFile : public ::testing::TestWithParam<BadDatCase> {};
 

@@ -52,6 +52,8 @@ struct InstallCase {
     std::string oldLinesAfter;  // what precedes the ten lines afterwards
 };
 
+void PrintTo(const InstallCase& c, std::ostream* os) { *os << c.name; }
+
 class HxSetupInstalls : public ::testing::TestWithParam<InstallCase> {};
 
 TEST_P(HxSetupInstalls, AppendsTheTenLinesAfterEveryOldLine) {
