@@ -44,6 +44,10 @@ struct Entry {
     std::string host;  // host name
     std::string dos;   // its DOS name
     Kind kind = Kind::File;
+    // The stored DOS attributes as last read, valid while the entry's change time is the same
+    // (setting an extended attribute or the permissions changes it).
+    mutable timespec attrCtime{-1, 0};
+    mutable int storedAttr = -1;  // -1: none stored
 };
 
 struct Listing {
@@ -113,6 +117,9 @@ bool ReadOnlyMode(const struct stat& st);  // a file without the owner's write p
 // --- attributes ---------------------------------------------------------------------------
 // The DOS attribute byte of a host entry (stat'ed with st).
 std::uint8_t AttrOf(const std::string& hostPath, std::string_view hostName, const struct stat& st);
+// The same for an entry of a listing, reading the extended attribute only when the entry
+// changed since it was last read.
+std::uint8_t AttrOf(const Entry& e, const std::string& hostPath, const struct stat& st);
 // Stores hidden, system and archive (silently nothing where the file system cannot).
 void StoreXattr(const std::string& hostPath, std::uint8_t attr);
 std::int32_t PackHostTime(const timespec& t);

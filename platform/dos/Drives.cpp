@@ -288,7 +288,10 @@ std::string HostToDos(const std::string& hostPath) {
         if (!l) return {};
         const Entry* en = l->FindHost(rest.substr(p, e - p));
         if (!en) return {};
+        // A directory deeper than DOS can name lies on no drive for a DOS program.
+        if (dos.size() - 2 > MaxDirPath) return {};
         dos += "\\" + en->dos;
+        if (en->kind == Kind::Dir && dos.size() - 2 > MaxDirPath) return {};
         dir = Join(dir, en->host);
         p = e;
     }
@@ -339,24 +342,44 @@ int DosCode(int err, int notFound) {
 
 bool ReadOnlyMode(const struct stat& st) { return !S_ISDIR(st.st_mode) && !(st.st_mode & S_IWUSR); }
 
-std::uint8_t AttrOf(const std::string& hostPath, std::string_view hostName, const struct stat& st) {
+namespace {
+// Hidden, system and archive as stored, or -1 when nothing is stored.
+int StoredAttr(const std::string& hostPath) {
+    char buf[32];
+    ssize_t n = getxattr(hostPath.c_str(), "user.DOSATTRIB", buf, sizeof buf - 1);
+    if (n > 2 && buf[0] == '0' && (buf[1] == 'x' || buf[1] == 'X')) {
+        buf[n] = 0;
+        return static_cast<int>(std::strtoul(buf + 2, nullptr, 16) & (Hidden | SysFile | Archive));
+    }
+    return -1;
+}
+
+std::uint8_t Compose(std::string_view hostName, const struct stat& st, int stored) {
     std::uint8_t a = 0;
     bool dir = S_ISDIR(st.st_mode);
     if (dir)
         a |= Directory;
     else if (ReadOnlyMode(st))
         a |= ReadOnly;
-    char buf[32];
-    ssize_t n = getxattr(hostPath.c_str(), "user.DOSATTRIB", buf, sizeof buf - 1);
-    if (n > 2 && buf[0] == '0' && (buf[1] == 'x' || buf[1] == 'X')) {
-        buf[n] = 0;
-        unsigned long v = std::strtoul(buf + 2, nullptr, 16);
-        a |= static_cast<std::uint8_t>(v & (Hidden | SysFile | Archive));
-    } else if (!dir) {
+    if (stored >= 0)
+        a |= static_cast<std::uint8_t>(stored);
+    else if (!dir)
         a |= Archive;  // without a stored attribute a file shows as written since its backup
-    }
     if (!hostName.empty() && hostName[0] == '.') a |= Hidden;
     return a;
+}
+}  // namespace
+
+std::uint8_t AttrOf(const std::string& hostPath, std::string_view hostName, const struct stat& st) {
+    return Compose(hostName, st, StoredAttr(hostPath));
+}
+
+std::uint8_t AttrOf(const Entry& e, const std::string& hostPath, const struct stat& st) {
+    if (e.attrCtime.tv_sec != st.st_ctim.tv_sec || e.attrCtime.tv_nsec != st.st_ctim.tv_nsec) {
+        e.storedAttr = StoredAttr(hostPath);
+        e.attrCtime = st.st_ctim;
+    }
+    return Compose(e.host, st, e.storedAttr);
 }
 
 void StoreXattr(const std::string& hostPath, std::uint8_t attr) {

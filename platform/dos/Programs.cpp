@@ -18,13 +18,6 @@
 
 extern char** environ;
 
-// The screen half of the layer hands the terminal and the shared PC state to a child and takes
-// them back; linked weakly so that the DOS half also runs without it.
-namespace pc::detail {
-[[gnu::weak]] void BeforeChild();
-[[gnu::weak]] void AfterChild();
-}  // namespace pc::detail
-
 namespace pc {
 
 using namespace dosl;
@@ -253,7 +246,7 @@ void Exec(std::string_view path, std::string_view commandTail) {
         DosError = 4;
         return;
     }
-    if (&pc::detail::BeforeChild) pc::detail::BeforeChild();
+    pc::detail::BeforeChild();
     pid_t pid = fork();
     if (pid == 0) {
         if (!cwd.empty() && chdir(cwd.c_str()) != 0) {
@@ -268,7 +261,7 @@ void Exec(std::string_view path, std::string_view commandTail) {
     close(pipefd[1]);
     if (pid < 0) {
         close(pipefd[0]);
-        if (&pc::detail::AfterChild) pc::detail::AfterChild();
+        pc::detail::AfterChild();
         DosError = 8;
         return;
     }
@@ -280,7 +273,7 @@ void Exec(std::string_view path, std::string_view commandTail) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (&pc::detail::AfterChild) pc::detail::AfterChild();
+    pc::detail::AfterChild();
     InvalidateAll();  // the child may have changed any directory
     if (n == static_cast<ssize_t>(sizeof err)) {
         DosError = ExecErrorCode(err);
