@@ -246,4 +246,32 @@ TEST(HandOffMenu, AScriptLineLongerThan79CharactersIsCut) {
     EXPECT_EQ(b.homeFile("Calvorin.SCR"), full.substr(0, 79) + "\r\n");
 }
 
+TEST(ChangeToExitDir, OnlyModeOneGoesToTheAutoCadDirectory) {
+    // AcadDir does not exist: going there fails and says so; the drawing's directory exists.
+    struct Case {
+        std::uint8_t mode;
+        bool toAcad;
+    } cases[] = {{0x01, true}, {0x00, false}, {0x02, false}, {0x03, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        BrowserDrive b;
+        HouseDrive(b);
+        BrowserConfig cfg;
+        cfg.acadDir = "C:\\NOWHERE";
+        cfg.exitDirMode = c.mode;
+        b.config(cfg);
+        RunResult r = b.run(std::string(SelectHouse) + "<Enter>E<snap leaving><Enter>", true);
+        EXPECT_EQ(r.exitCode, 1) << r.stderrText;  // the browser still ends
+        EXPECT_EQ(b.homeFile("Calvorin.SCR"), "END 2 C:\\ACAD\\DWG\\HOUSE\r\n");
+        if (c.toAcad) {
+            ASSERT_TRUE(r.has("leaving"));
+            const Snapshot& s = r.snap("leaving");
+            EXPECT_EQ(s.text(23, 11, 17), "Error Changing to");
+            EXPECT_EQ(s.text(23, 12, 17), "AutoCAD directory");
+        } else {
+            EXPECT_FALSE(r.has("leaving"));  // no message box waited for a key
+        }
+    }
+}
+
 }  // namespace
