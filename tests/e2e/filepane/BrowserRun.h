@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 #include "TestSupport.h"
@@ -65,8 +66,18 @@ public:
                       std::to_string(sort) + "\r\n");
     }
 
-    std::string homeFile(const std::string& name) const { return ReadFile(homeDir() / name); }
-    bool hasHomeFile(const std::string& name) const { return fs::exists(homeDir() / name); }
+    // A file of the home directory by its DOS name (the host name may differ in case).
+    fs::path homePath(const std::string& name) const {
+        auto upper = [](std::string s) {
+            for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            return s;
+        };
+        for (const auto& e : fs::directory_iterator(homeDir()))
+            if (upper(e.path().filename().string()) == upper(name)) return e.path();
+        return homeDir() / name;
+    }
+    std::string homeFile(const std::string& name) const { return ReadFile(homePath(name)); }
+    bool hasHomeFile(const std::string& name) const { return fs::exists(homePath(name)); }
 
     // A headless run; underAcad puts AutoCAD's marker entry into the environment.
     RunResult run(const std::string& keys, bool underAcad = false,
@@ -114,6 +125,13 @@ inline int HighlightedLine(const Snapshot& s) {
         }
     }
     return found;
+}
+// The screen as text, for failure messages.
+inline std::string ScreenText(const RunResult& r, const std::string& snap) {
+    if (!r.has(snap)) return "(no snapshot " + snap + ")";
+    std::string out;
+    for (int row = 1; row <= 25; ++row) out += r.snap(snap).row(row) + "\n";
+    return out;
 }
 inline std::string Trimmed(std::string s) {
     s.erase(s.find_last_not_of(' ') + 1);

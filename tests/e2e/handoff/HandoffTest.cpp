@@ -238,9 +238,10 @@ TEST(HandOffMenu, AScriptLineLongerThan79CharactersIsCut) {
     b.state("C:\\" + dosDirs + "\\");
     BrowserConfig cfg;
     cfg.dotCommands = true;
+    cfg.exitDirMode = 0x02;
     b.config(cfg);
     RunResult r = b.run(std::string(SelectHouse) + "<Enter>S", true);
-    EXPECT_EQ(r.exitCode, 1) << r.stderrText;
+    ASSERT_EQ(r.exitCode, 1) << r.stderrText << ScreenText(r, "end");
     const std::string full = ".SAVE  .QUIT Y 2 C:\\" + dosDirs + "\\HOUSE";
     ASSERT_GT(full.size(), 79u);
     EXPECT_EQ(b.homeFile("Calvorin.SCR"), full.substr(0, 79) + "\r\n");
