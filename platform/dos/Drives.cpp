@@ -229,7 +229,7 @@ int ResolveDir(const DosPath& p, std::size_t count, std::string& hostDir) {
     std::string dir = drives[p.drive].root;
     for (std::size_t i = 0; i < count; ++i) {
         auto l = GetListing(dir, p.drive);
-        if (!l) return 3;
+        if (!l) return DosCode(errno, 3);
         const Entry* e = l->Find(p.parts[i]);
         if (!e || e->kind != Kind::Dir) return 3;
         dir = Join(dir, e->host);
@@ -251,7 +251,7 @@ int ResolveTarget(std::string_view path, Target& t, DosPath* parsed) {
     }
     if (int c = ResolveDir(p, p.parts.size() - 1, t.hostDir)) return c;
     t.listing = GetListing(t.hostDir, p.drive);
-    if (!t.listing) return 3;
+    if (!t.listing) return DosCode(errno, 3);
     t.entry = t.listing->Find(p.parts.back());
     t.dosName = t.entry ? t.entry->dos : p.parts.back();
     t.hostPath = Join(t.hostDir, t.entry ? t.entry->host : p.parts.back());
