@@ -132,13 +132,12 @@ bool ParseState(const char* st) {
 bool TakeHostDir(const std::string& dir) {
     std::string canon = Canonical(dir);
     if (canon.empty()) return false;
+    int d = DriveHolding(canon);
+    if (d < 0) return false;
+    // A directory that DOS cannot name (too deep) leaves the drive at its root.
     std::string dos = HostToDos(canon);
-    if (dos.size() < 3) return false;
-    int d = dos[0] - 'A';
-    std::string below = dos.substr(2);
-    if (below.size() > MaxDirPath) below = "\\";
     currentDrive = d;
-    drives[d].curDir = below;
+    drives[d].curDir = dos.size() >= 3 ? dos.substr(2) : "\\";
     return true;
 }
 
@@ -258,9 +257,7 @@ int ResolveTarget(std::string_view path, Target& t, DosPath* parsed) {
     return 0;
 }
 
-std::string HostToDos(const std::string& hostPath) {
-    std::string canon = Canonical(hostPath);
-    if (canon.empty()) return {};
+int DriveHolding(const std::string& canon) {
     int best = -1;
     std::size_t bestLen = 0;
     for (int d = 0; d < 26; ++d) {
@@ -272,6 +269,13 @@ std::string HostToDos(const std::string& hostPath) {
             bestLen = r.size();
         }
     }
+    return best;
+}
+
+std::string HostToDos(const std::string& hostPath) {
+    std::string canon = Canonical(hostPath);
+    if (canon.empty()) return {};
+    int best = DriveHolding(canon);
     if (best < 0) return {};
     std::string dos = std::string(1, static_cast<char>('A' + best)) + ":";
     std::string dir = drives[best].root;
@@ -300,8 +304,6 @@ std::string HostToDos(const std::string& hostPath) {
 }
 
 std::string CurrentHostDir(int d) {
-    DosPath p;
-    p.drive = d;
     std::string cd = drives[d].curDir;
     DosPath parsed;
     if (ParsePath(std::string(1, static_cast<char>('A' + d)) + ":" + cd, false, parsed) != 0) return {};
