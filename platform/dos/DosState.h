@@ -103,6 +103,8 @@ int ResolveTarget(std::string_view path, Target& t, DosPath* parsed = nullptr);
 
 // The DOS path of a host path ("" when it lies on no drive or cannot be named).
 std::string HostToDos(const std::string& hostPath);
+// The ready drive whose directory holds a canonical host path (the deepest one), or -1.
+int DriveHolding(const std::string& canonicalHostPath);
 // The host directory of the current directory of drive d ("" when it cannot be resolved).
 std::string CurrentHostDir(int d);
 // CALVO_DOSSTATE for a child started in host directory childCwd.

@@ -132,13 +132,12 @@ bool ParseState(const char* st) {
 bool TakeHostDir(const std::string& dir) {
     std::string canon = Canonical(dir);
     if (canon.empty()) return false;
+    int d = DriveHolding(canon);
+    if (d < 0) return false;
+    // A directory that DOS cannot name (too deep) leaves the drive at its root.
     std::string dos = HostToDos(canon);
-    if (dos.size() < 3) return false;
-    int d = dos[0] - 'A';
-    std::string below = dos.substr(2);
-    if (below.size() > MaxDirPath) below = "\\";
     currentDrive = d;
-    drives[d].curDir = below;
+    drives[d].curDir = dos.size() >= 3 ? dos.substr(2) : "\\";
     return true;
 }
 
@@ -229,7 +228,7 @@ int ResolveDir(const DosPath& p, std::size_t count, std::string& hostDir) {
     std::string dir = drives[p.drive].root;
     for (std::size_t i = 0; i < count; ++i) {
         auto l = GetListing(dir, p.drive);
-        if (!l) return 3;
+        if (!l) return DosCode(errno, 3);
         const Entry* e = l->Find(p.parts[i]);
         if (!e || e->kind != Kind::Dir) return 3;
         dir = Join(dir, e->host);
@@ -251,16 +250,14 @@ int ResolveTarget(std::string_view path, Target& t, DosPath* parsed) {
     }
     if (int c = ResolveDir(p, p.parts.size() - 1, t.hostDir)) return c;
     t.listing = GetListing(t.hostDir, p.drive);
-    if (!t.listing) return 3;
+    if (!t.listing) return DosCode(errno, 3);
     t.entry = t.listing->Find(p.parts.back());
     t.dosName = t.entry ? t.entry->dos : p.parts.back();
     t.hostPath = Join(t.hostDir, t.entry ? t.entry->host : p.parts.back());
     return 0;
 }
 
-std::string HostToDos(const std::string& hostPath) {
-    std::string canon = Canonical(hostPath);
-    if (canon.empty()) return {};
+int DriveHolding(const std::string& canon) {
     int best = -1;
     std::size_t bestLen = 0;
     for (int d = 0; d < 26; ++d) {
@@ -272,6 +269,13 @@ std::string HostToDos(const std::string& hostPath) {
             bestLen = r.size();
         }
     }
+    return best;
+}
+
+std::string HostToDos(const std::string& hostPath) {
+    std::string canon = Canonical(hostPath);
+    if (canon.empty()) return {};
+    int best = DriveHolding(canon);
     if (best < 0) return {};
     std::string dos = std::string(1, static_cast<char>('A' + best)) + ":";
     std::string dir = drives[best].root;
@@ -300,8 +304,6 @@ std::string HostToDos(const std::string& hostPath) {
 }
 
 std::string CurrentHostDir(int d) {
-    DosPath p;
-    p.drive = d;
     std::string cd = drives[d].curDir;
     DosPath parsed;
     if (ParsePath(std::string(1, static_cast<char>('A' + d)) + ":" + cd, false, parsed) != 0) return {};

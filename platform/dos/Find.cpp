@@ -101,7 +101,7 @@ void FindFirst(std::string_view pathMask, std::uint8_t attr, SearchRec& s) {
     f->listing = GetListing(host, p.drive);
     f->fd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (!f->listing || f->fd < 0) {
-        DosError = 3;
+        DosError = DosCode(errno, 3);
         return;
     }
     f->hostDir = host;

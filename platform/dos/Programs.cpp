@@ -169,6 +169,7 @@ std::string FExpand(std::string_view path) {
         drive = s[0];
         s.erase(0, 2);
     }
+    bool trailing = s.size() > 1 && s.back() == '\\';
     std::string base;
     if (s.empty() || s[0] != '\\') {
         std::string cd;
@@ -177,7 +178,6 @@ std::string FExpand(std::string_view path) {
         if (base.back() != '\\') base += '\\';
         s = base + s;
     }
-    bool trailing = s.size() > 1 && s.back() == '\\';
     std::vector<std::string> parts;
     std::size_t p = 0;
     while (p < s.size()) {
