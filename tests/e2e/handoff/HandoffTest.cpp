@@ -305,7 +305,7 @@ TEST(ChangeToExitDir, TheBrowserEndsInTheDirectoryOfItsMode) {
     BrowserDrive b;
     HouseDrive(b);
     const fs::path out = b.root() / "dir.txt";
-    RunResult r = b.start(EXIT_DIR_PROBE, "<Esc>", false, {out.string(), "C:\\CALVO\\CALVORIN.EXE"});
+    RunResult r = b.start(EXIT_DIR_PROBE, "<Esc><Esc>", false, {out.string(), "C:\\CALVO\\CALVORIN.EXE"});
     EXPECT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_EQ(ReadFile(out), "C:\\");
 }
