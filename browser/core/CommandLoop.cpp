@@ -16,7 +16,8 @@
 BoundedString<13> SpeedText;
 bool CommandLoopDone = false;
 
-const char* const ProductNotice = "Calvorine 1.0 - Drawing Browser";
+// Ends at column 79: a character in the last cell of the screen would scroll it.
+const char* const ProductNotice = "Calvorine 1.0 Drawing Browser";
 
 namespace {
 
