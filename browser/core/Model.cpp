@@ -17,6 +17,8 @@ int DriveNumber(const BoundedString<2>& drive) {
 
 }  // namespace
 
+std::uint32_t FileScans = 0;
+
 void ReadDirList() {
     int count = 1;
     BoundedString<12> own = LastPathPart(CurrentPath);
@@ -42,6 +44,7 @@ void ScanFiles() {
         pc::SearchRec s;
         pc::FindFirst(SearchSpec, pc::AnyFile, s);
         FileListLoaded = true;
+        ++FileScans;
         while (pc::DosError == 0) {
             if (IsListable(s.Attr) && FileCount < MaxFiles) {
                 ++FileCount;
