@@ -33,9 +33,9 @@ void ConfirmDiscard();
 char AskExplode();
 // Changes to AcadDir (ExitDirMode exactly 01h) or to the chosen drawing's directory.
 void ChangeToExitDir();
-// Alt-N in CommandLoop. Returns true when a new name was chosen: CommandLoop then returns,
-// so that the exit window opens at once.
-bool NameNewDrawing();
+// Alt-N in CommandLoop. When a new name is chosen it sets CommandLoopDone, so that
+// CommandLoop returns and the exit window opens at once.
+void NameNewDrawing();
 
 void DrawMenuItem(int item);
 void HighlightMenuItem(int item);
