@@ -106,9 +106,7 @@ void DispatchExtended() {
         case ScanEnd: DirEnd(); break;
         case ScanRight: EnterFilePane(); break;
         case ScanAltS: SortMenu(); break;
-        case ScanAltN:
-            if (NameNewDrawing()) CommandLoopDone = true;
-            break;
+        case ScanAltN: NameNewDrawing(); break;  // sets CommandLoopDone when a name was chosen
         // Directory and drive commands, copy and move, search and masks, the shell and help
         // join this table with their modules.
         case ScanIns: case ScanDel: case ScanAltR: case ScanAltD: case ScanAltM: case ScanAltF:

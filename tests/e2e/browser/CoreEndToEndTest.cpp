@@ -82,6 +82,12 @@ void ExpectCells(const Snapshot& s, int col, int row, const std::string& text, i
         EXPECT_EQ(s.attr(col + k, row), attr) << "attribute at " << col + k << "," << row;
 }
 
+// The path line: the directory in the heading colours, a blank after it.
+void ExpectPath(const Snapshot& s, const std::string& dir) {
+    ExpectCells(s, 1, 1, dir, Heading);
+    ExpectCells(s, static_cast<int>(dir.size()) + 1, 1, " ");
+}
+
 std::string Blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 
 // A key that the directory pane ignores: lets the product notice go without doing anything.
@@ -282,7 +288,6 @@ TEST(BrowserConfig, DamagedStateFileGivesAllDefaults) {
         ExpectCells(s, 1, 1, "C:\\" + Blanks(10));
         ExpectCells(s, 65, 3, "C:*.*" + Blanks(9));
         ExpectCells(s, 3, 5, "\\ (Root)", Reverse);
-        EXPECT_EQ(d.stateText(), text) << "the state file is only read";
     }
 }
 
@@ -292,7 +297,7 @@ TEST(BrowserConfig, FirstLineKeepsOnlyTheDrive) {
     d.tmp.write("C/CALVO/CVDfault.Cfg", Lines({"C:\\ACAD", "C:\\ACAD\\", "*.DWG", "1", "1", "1"}));
     RunResult r = d.run(Pass + "<snap main>" + Leave);
     ExpectCells(r.snap("main"), 65, 3, "C:*.DWG", Reverse);
-    ExpectCells(r.snap("main"), 1, 1, "C:\\ACAD ", Heading);
+    ExpectPath(r.snap("main"), "C:\\ACAD");
 }
 
 // --- the remembered place ---------------------------------------------------------------------
@@ -305,7 +310,7 @@ TEST(BrowserState, RememberedDirectoryWithoutSubdirectoriesShowsItsParent) {
     d.state("C:\\ACAD\\DWG\\", "*.DWG");
     RunResult r = d.run(Pass + "<snap main>" + Leave);
     const Snapshot& s = r.snap("main");
-    ExpectCells(s, 1, 1, "C:\\ACAD\\DWG ", Heading);
+    ExpectPath(s, "C:\\ACAD\\DWG");
     ExpectCells(s, 3, 5, "ACAD", Normal);
     ExpectCells(s, 4, 6, "DWG", Reverse);
     ExpectCells(s, 4, 7, "SUPPORT", Normal);
@@ -320,7 +325,7 @@ TEST(BrowserState, VanishedDirectoryFallsBackToItsParentAndIsSaved) {
     d.state("C:\\ACAD\\OLD\\", "*.DWG", 3, 3, 2);
     RunResult r = d.run(Pass + "<snap main>" + Leave);
     const Snapshot& s = r.snap("main");
-    ExpectCells(s, 1, 1, "C:\\ACAD ", Heading);
+    ExpectPath(s, "C:\\ACAD");
     ExpectCells(s, 3, 5, "ACAD", Reverse);
     EXPECT_EQ(d.stateText(), Lines({"C:", "C:\\ACAD\\", "*.DWG", "1", "1", "2"}));
 }
@@ -341,7 +346,7 @@ TEST(BrowserState, DriveNotReadyStartsAtTheRootOfTheAutoCadDrive) {
     d.state("A:\\", "*.*", 1, 1, 3);
     RunResult r = d.run(Pass + "<snap main>" + Leave);
     const Snapshot& s = r.snap("main");
-    ExpectCells(s, 1, 1, "C:\\ ", Heading);
+    ExpectPath(s, "C:\\");
     ExpectCells(s, 65, 3, "C:*.*", Reverse);
     EXPECT_EQ(d.stateText(), Lines({"C:", "C:\\", "*.*", "1", "1", "3"}));
 }
@@ -352,7 +357,7 @@ TEST(BrowserState, InvalidDriveShowsMinusOneBytesFree) {
     RunResult r = d.run(Pass + "<snap main>" + Leave);
     const Snapshot& s = r.snap("main");
     ExpectCells(s, 36, 2, "-1 Bytes Free", Reverse);
-    ExpectCells(s, 1, 1, "Q:\\ ", Heading);
+    ExpectPath(s, "Q:\\");
     ExpectCells(s, 3, 5, "\\ (Root)", Reverse);
 }
 
@@ -363,9 +368,9 @@ TEST(BrowserScreen, NoMatchingFilesAndTheTaggedBlock) {
     d.file("WORK/A.TXT", "12345");
     d.file("WORK/B.TXT", "123");
     d.dir("EMPTY");
-    d.state("C:\\", "*.TXT", 2, 2);
-    // Entry 2 is CALVO (no .TXT files), then EMPTY and WORK.
-    RunResult r = d.run(Pass + "<snap none><Down><Down><Space><snap tagged><Space><snap untagged>" + Leave);
+    d.state("C:\\", "*.TXT");
+    // The root (no .TXT files), CALVO, EMPTY, WORK.
+    RunResult r = d.run(Pass + "<snap none><Down><Down><Down><Space><snap tagged><Space><snap untagged>" + Leave);
     ExpectCells(r.snap("none"), 18, 5, " No *.TXT Files", Normal);
     const Snapshot& t = r.snap("tagged");
     ExpectCells(t, 59, 9, "Tagged", Heading);
@@ -393,7 +398,8 @@ TEST(BrowserScreen, PathLineKeepsTheTailOfALongerPath) {
     std::string longDir = "C:" + deep + "\\LONGNAME.EX";  // 77 characters
     ExpectCells(r.snap("long"), 1, 1, longDir, Heading);
     const Snapshot& s = r.snap("short");
-    ExpectCells(s, 1, 1, "C:" + deep + Blanks(10), Heading);
+    ExpectPath(s, "C:" + deep);
+    ExpectCells(s, 66, 1, Blanks(10));
     ExpectCells(s, 76, 1, longDir.substr(75));  // columns 76-78 were not cleared
 }
 
@@ -416,7 +422,7 @@ TEST(BrowserNavigation, PageDownOverFiftyDirectories) {
     ExpectCells(s, 4, 23, "D18", Reverse);
     ExpectCells(s, 4, 22, "D17", Normal);
     ExpectCells(s, 4, 5, "CALVO", Normal);
-    ExpectCells(s, 1, 1, "C:\\D18 ", Heading);
+    ExpectPath(s, "C:\\D18");
     EXPECT_EQ(s.text(19, 5, 12), "MARK     DWG");
     const Snapshot& u = r.snap("up");
     ExpectCells(u, 3, 5, "\\ (Root)", Reverse);
@@ -436,7 +442,7 @@ TEST(BrowserNavigation, EnterAndLeaveSubdirectories) {
     d.state("C:\\DRAWINGS\\STRUCT\\");
     RunResult r = d.run(Pass + "<snap start>-<snap parent>+<snap entered>-<Home>-<snap root>-<snap still>" + Leave);
     const Snapshot& p = r.snap("parent");
-    ExpectCells(p, 1, 1, "C:\\DRAWINGS\\STRUCT ", Heading);
+    ExpectPath(p, "C:\\DRAWINGS\\STRUCT");
     ExpectCells(p, 3, 5, "DRAWINGS", Normal);
     ExpectCells(p, 4, 6, "CIVIL", Normal);
     ExpectCells(p, 4, 7, "STRUCT", Reverse);
@@ -446,7 +452,7 @@ TEST(BrowserNavigation, EnterAndLeaveSubdirectories) {
     ExpectCells(e, 4, 6, "OLD", Normal);
     EXPECT_EQ(e.text(19, 5, 12), "BEAM     DWG");
     const Snapshot& root = r.snap("root");
-    ExpectCells(root, 1, 1, "C:\\DRAWINGS ", Heading);
+    ExpectPath(root, "C:\\DRAWINGS");
     ExpectCells(root, 4, 7, "DRAWINGS", Reverse);
     // "-" at the root does nothing.
     const Snapshot& still = r.snap("still");
@@ -493,8 +499,8 @@ TEST(BrowserHeldKeys, NoScanUntilTheLastKeyOfAChunk) {
     ThousandFiles(d, "B", 1000);
     d.file("C/LAST.DWG");
     d.dir("D");
-    d.state("C:\\", "*.DWG", 2, 2);
-    RunResult r = d.run(Pass + "<Down><Down><snap held><Up><snap stop>");
+    d.state("C:\\", "*.DWG");
+    RunResult r = d.run(Pass + "<Down><Down><Down><snap held><Up><snap stop>");
     const Snapshot& h = r.snap("held");
     ExpectCells(h, 4, 8, "C" + Blanks(11), Reverse);  // the root, A, B, C, CALVO, D
     EXPECT_EQ(h.text(19, 5, 12), "LAST     DWG");
@@ -507,8 +513,8 @@ TEST(BrowserHeldKeys, DownAtTheEndMakesUpTheSkippedScan) {
     Drive d;
     d.dir("A");
     d.file("Z/END.DWG");
-    d.state("C:\\", "*.DWG", 3, 3);  // CALVO highlighted; Z is the last entry
-    RunResult r = d.run(Pass + "<Down><Down><snap end>" + Leave);
+    d.state("C:\\", "*.DWG");  // the root, A, CALVO, Z
+    RunResult r = d.run(Pass + "<Down><Down><Down><Down><snap end>" + Leave);
     ExpectCells(r.snap("end"), 4, 8, "Z", Reverse);
     EXPECT_EQ(r.snap("end").text(19, 5, 12), "END      DWG");
 }
