@@ -155,6 +155,10 @@ int DosExitCode();
 // the running program (CALVO_CONV_FREE).
 int BiosMemoryKb();
 std::int64_t ConventionalFree();
+// While a swapped-out program's memory block is cut back (DOS function 4Ah) for a child, the
+// bytes it gave up count as free; TakeBackMemory gives the block its size again.
+void GiveUpMemory(std::int64_t bytes);
+bool TakeBackMemory();
 
 // The expanded-memory manager (CALVO_EMS_KB; 0 = none). Pages are 16 KB.
 bool EmsPresent();

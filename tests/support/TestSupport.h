@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,9 @@ struct Snapshot {
     std::uint8_t code(int column, int row) const;
     bool valid() const { return rows.size() == 25; }
 };
+// An invalid snapshot (no rows) when the file is missing or malformed.
 Snapshot ReadSnapshot(const fs::path& file);
+Snapshot ParseSnapshot(const std::string& text);
 
 // One headless run of a built program.
 struct RunOptions {
@@ -65,9 +68,12 @@ struct RunOptions {
 };
 struct RunResult {
     int exitCode = -1;                        // -1 when killed by a signal or the timeout
+    bool timedOut = false;
     std::string stdoutText, stderrText;
     fs::path snapshotDir;
     std::map<std::string, Snapshot> snapshots;  // by name, "end" and "exit" included
+    std::shared_ptr<TempDir> workDir;         // holds the key file and the snapshots
+    // Throws std::out_of_range naming the snapshots there are when `name` is not one of them.
     const Snapshot& snap(const std::string& name) const;
     bool has(const std::string& name) const { return snapshots.count(name) != 0; }
 };
@@ -76,6 +82,9 @@ RunResult RunHeadless(const RunOptions& options);
 // The dist directory of this build, and a program in it.
 fs::path DistDir();
 fs::path DistProgram(const std::string& dosName);
+// A program of the test support (KEYSHOW.EXE: a framed box that lists the key codes it
+// reads; Q ends it).
+fs::path SupportProgram(const std::string& dosName);
 
 std::string ReadFile(const fs::path& file);
 void WriteFile(const fs::path& file, const std::string& contents);

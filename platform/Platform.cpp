@@ -1,0 +1,27 @@
+#include "Platform.h"
+
+#include <cstdlib>
+
+#include "Internal.h"
+
+namespace pc {
+namespace {
+
+void AtExit() { detail::ShutdownScreen(); }
+
+}  // namespace
+
+void Startup(int argc, char** argv) {
+    // The shared PC state first: its descriptor is in the environment before the DOS side
+    // takes its copy, so that every child inherits it.
+    detail::StartScreen();
+    detail::StartDos(argc, argv);
+    std::atexit(AtExit);
+}
+
+void Halt(int exitCode) {
+    detail::ShutdownScreen();
+    std::exit(exitCode);
+}
+
+}  // namespace pc

@@ -1,0 +1,135 @@
+// Making, removing and entering directories; erasing and renaming files.
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "dos/Dos.h"
+#include "dos/DosState.h"
+
+namespace pc {
+
+using namespace dosl;
+
+namespace {
+
+std::string Canon(const std::string& p) {
+    char buf[PATH_MAX];
+    return realpath(p.c_str(), buf) ? std::string(buf) : p;
+}
+
+// True when the host directory is the current directory of some drive (any == false) or
+// holds one (any == true).
+bool InUseAsCurrent(const std::string& hostDir, bool orAbove) {
+    std::string c = Canon(hostDir);
+    for (int d = 0; d < 26; ++d) {
+        if (!drives[d].mapped || CheckDrive(d) != 0) continue;
+        std::string cur = CurrentHostDir(d);
+        if (cur.empty()) continue;
+        cur = Canon(cur);
+        if (cur == c) return true;
+        if (orAbove && cur.size() > c.size() && cur.compare(0, c.size(), c) == 0 && (c == "/" || cur[c.size()] == '/'))
+            return true;
+    }
+    return false;
+}
+
+void AddExecuteBits(const std::string& host) {
+    struct stat st;
+    if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    mode_t m = st.st_mode & 07777;
+    mode_t x = ((m & S_IRUSR) ? S_IXUSR : 0) | ((m & S_IRGRP) ? S_IXGRP : 0) | ((m & S_IROTH) ? S_IXOTH : 0);
+    if ((m | x) != m) chmod(host.c_str(), m | x);
+}
+
+}  // namespace
+
+void MkDir(std::string_view path) {
+    Target t;
+    DosPath p;
+    if (int c = ResolveTarget(path, t, &p)) return SetInOutRes(c == 2 ? 3 : c);
+    if (t.isRoot || t.entry) return SetInOutRes(5);
+    if (p.DirString(p.parts.size()).size() > MaxDirPath) return SetInOutRes(3);
+    if (drives[p.drive].readOnly) return SetInOutRes(150);
+    if (WriteRoom(p.drive) == 0) return SetInOutRes(5);
+    int r = mkdir(t.hostPath.c_str(), 0777);
+    Invalidate(t.hostDir);
+    if (r != 0) return SetInOutRes(errno == ENOSPC ? 5 : DosCode(errno, 3));
+}
+
+void RmDir(std::string_view path) {
+    Target t;
+    DosPath p;
+    if (int c = ResolveTarget(path, t, &p)) return SetInOutRes(c == 2 ? 3 : c);
+    if (t.isRoot) return SetInOutRes(InUseAsCurrent(t.hostPath, false) ? 16 : 5);
+    if (!t.entry || t.entry->kind != Kind::Dir) return SetInOutRes(3);
+    if (InUseAsCurrent(t.hostPath, false)) return SetInOutRes(16);
+    if (drives[p.drive].readOnly) return SetInOutRes(150);
+    int r = rmdir(t.hostPath.c_str());
+    int err = errno;
+    Invalidate(t.hostDir);
+    Invalidate(t.hostPath);
+    if (r != 0) return SetInOutRes(DosCode(err, 3));
+}
+
+void Erase(std::string_view name) {
+    Target t;
+    DosPath p;
+    if (int c = ResolveTarget(name, t, &p)) return SetInOutRes(c);
+    if (t.isRoot || !t.entry) return SetInOutRes(2);
+    if (t.entry->kind == Kind::Dir) return SetInOutRes(5);
+    if (drives[p.drive].readOnly) return SetInOutRes(150);
+    struct stat st;
+    if (stat(t.hostPath.c_str(), &st) != 0) return SetInOutRes(DosCode(errno));
+    if (ReadOnlyMode(st)) return SetInOutRes(5);
+    int r = unlink(t.hostPath.c_str());
+    int err = errno;
+    Invalidate(t.hostDir);
+    if (r != 0) return SetInOutRes(DosCode(err));
+}
+
+void Rename(std::string_view oldName, std::string_view newName) {
+    Target from, to;
+    DosPath pf, pt;
+    if (int c = ResolveTarget(oldName, from, &pf)) return SetInOutRes(c);
+    if (from.isRoot || !from.entry) return SetInOutRes(2);
+    if (int c = ParsePath(newName, false, pt)) return SetInOutRes(c == 2 ? 5 : c);
+    // Renaming moves an entry within its drive only, whatever the host file systems are.
+    if (pt.drive != pf.drive) return SetInOutRes(17);
+    if (int c = ResolveTarget(newName, to, &pt)) return SetInOutRes(c == 2 ? 5 : c);
+    if (to.isRoot || to.entry) return SetInOutRes(5);  // never replaces
+    if (drives[pf.drive].readOnly) return SetInOutRes(150);
+    bool dir = from.entry->kind == Kind::Dir;
+    if (dir) {
+        // DOS renames a directory in place; it cannot move one elsewhere.
+        if (Canon(from.hostDir) != Canon(to.hostDir)) return SetInOutRes(5);
+        if (InUseAsCurrent(from.hostPath, true)) return SetInOutRes(5);
+        if (pt.DirString(pt.parts.size()).size() > MaxDirPath) return SetInOutRes(3);
+    } else {
+        struct stat st;
+        if (stat(from.hostPath.c_str(), &st) != 0) return SetInOutRes(DosCode(errno));
+        if (ReadOnlyMode(st)) return SetInOutRes(5);
+    }
+    int r = renameat2(AT_FDCWD, from.hostPath.c_str(), AT_FDCWD, to.hostPath.c_str(), RENAME_NOREPLACE);
+    if (r != 0 && errno == EINVAL) {
+        // A file system without the no-replace rename: the target was found absent above.
+        struct stat st;
+        if (lstat(to.hostPath.c_str(), &st) == 0) {
+            errno = EEXIST;
+        } else {
+            r = rename(from.hostPath.c_str(), to.hostPath.c_str());
+        }
+    }
+    int err = errno;
+    Invalidate(from.hostDir);
+    Invalidate(to.hostDir);
+    if (dir) Invalidate(from.hostPath);
+    if (r != 0) return SetInOutRes(DosCode(err));
+    if (!dir && IsProgramName(to.dosName)) AddExecuteBits(to.hostPath);
+}
+
+}  // namespace pc

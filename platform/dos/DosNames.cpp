@@ -1,0 +1,187 @@
+#include "dos/DosNames.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace pc::names {
+
+namespace {
+
+char Up(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The basis of an alias: the host name's characters made DOS characters, "_" for each
+// character (or each UTF-8 sequence) that DOS does not allow; dots are separators and dropped.
+std::string AliasPart(std::string_view s, std::size_t limit) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size() && out.size() < limit;) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c == '.') {
+            ++i;
+            continue;
+        }
+        if (c >= 0x80) {
+            // One "_" for a whole UTF-8 sequence: a lead byte and its continuation bytes.
+            ++i;
+            while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+            out += '_';
+            continue;
+        }
+        out += IsDosNameChar(static_cast<char>(c)) ? Up(static_cast<char>(c)) : '_';
+        ++i;
+    }
+    return out;
+}
+
+std::string Candidate(const std::string& base, const std::string& ext, unsigned n) {
+    std::string tail = "~" + std::to_string(n);
+    std::string name = base.substr(0, 8 - std::min<std::size_t>(8, tail.size())) + tail;
+    if (!ext.empty()) name += "." + ext;
+    return name;
+}
+
+}  // namespace
+
+bool IsDosNameChar(char c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+    return c != 0 && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
+}
+
+std::string ValidDosName(std::string_view host) {
+    if (host.empty() || host.size() > 12 || host[0] == '.') return {};
+    std::size_t dot = host.find('.');
+    std::string_view name = host.substr(0, dot);
+    std::string_view ext = dot == std::string_view::npos ? std::string_view() : host.substr(dot + 1);
+    if (name.empty() || name.size() > 8) return {};
+    if (dot != std::string_view::npos && (ext.empty() || ext.size() > 3)) return {};
+    std::string out;
+    for (char c : name) {
+        if (!IsDosNameChar(c)) return {};
+        out += Up(c);
+    }
+    if (dot != std::string_view::npos) {
+        out += '.';
+        for (char c : ext) {
+            if (!IsDosNameChar(c)) return {};
+            out += Up(c);
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> AssignDosNames(const std::vector<std::string>& sorted) {
+    std::vector<std::string> result(sorted.size());
+    std::unordered_set<std::string> taken;
+    taken.reserve(sorted.size() * 2);
+    std::vector<std::size_t> needAlias;
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        std::string v = ValidDosName(sorted[i]);
+        if (!v.empty() && taken.insert(v).second)
+            result[i] = std::move(v);
+        else
+            needAlias.push_back(i);
+    }
+    // The next number to try for each basis, so that many names on one basis cost one try each.
+    std::unordered_map<std::string, unsigned> next;
+    for (std::size_t i : needAlias) {
+        std::string_view h = sorted[i];
+        std::size_t start = h.find_first_not_of('.');
+        std::string_view s = start == std::string_view::npos ? std::string_view() : h.substr(start);
+        std::size_t dot = s.rfind('.');
+        std::string base, ext;
+        if (dot != std::string_view::npos) {
+            base = AliasPart(s.substr(0, dot), 8);
+            ext = AliasPart(s.substr(dot + 1), 3);
+        } else {
+            base = AliasPart(s, 8);
+        }
+        if (base.empty()) base = "_";
+        std::string key = base + "." + ext;
+        unsigned& n = next.try_emplace(key, 1).first->second;
+        for (; n <= 999999; ++n) {
+            std::string c = Candidate(base, ext, n);
+            if (taken.insert(c).second) {
+                result[i] = std::move(c);
+                ++n;
+                break;
+            }
+        }
+    }
+    return result;
+}
+
+bool CanonicalComponent(std::string_view comp, bool wildcards, std::string& out) {
+    out.clear();
+    if (comp == "." || comp == "..") {
+        out = comp;
+        return true;
+    }
+    if (comp.empty()) return false;
+    std::size_t dot = comp.find('.');
+    std::string_view name = comp.substr(0, dot);
+    std::string_view ext = dot == std::string_view::npos ? std::string_view() : comp.substr(dot + 1);
+    if (ext.find('.') != std::string_view::npos) return false;
+    auto ok = [&](char c) { return IsDosNameChar(c) || (wildcards && (c == '*' || c == '?')); };
+    if (name.empty() && !(wildcards && !ext.empty())) return false;
+    for (char c : name)
+        if (!ok(c)) return false;
+    for (char c : ext)
+        if (!ok(c)) return false;
+    for (std::size_t i = 0; i < name.size() && i < 8; ++i) out += Up(name[i]);
+    if (!ext.empty()) {
+        out += '.';
+        for (std::size_t i = 0; i < ext.size() && i < 3; ++i) out += Up(ext[i]);
+    }
+    return true;
+}
+
+namespace {
+void PadPart(std::string_view part, char* dst, std::size_t width, bool mask) {
+    std::size_t i = 0;
+    for (; i < part.size() && i < width; ++i) {
+        if (mask && part[i] == '*') {
+            for (; i < width; ++i) dst[i] = '?';
+            return;
+        }
+        dst[i] = Up(part[i]);
+    }
+    for (; i < width; ++i) dst[i] = ' ';
+}
+}  // namespace
+
+Padded PadMask(std::string_view mask) {
+    Padded p;
+    std::size_t dot = mask.find('.');
+    PadPart(mask.substr(0, dot), p.data(), 8, true);
+    PadPart(dot == std::string_view::npos ? std::string_view() : mask.substr(dot + 1), p.data() + 8, 3, true);
+    return p;
+}
+
+Padded PadName(std::string_view dosName) {
+    Padded p;
+    if (dosName == "." || dosName == "..") {
+        PadPart(dosName, p.data(), 8, false);
+        PadPart({}, p.data() + 8, 3, false);
+        return p;
+    }
+    std::size_t dot = dosName.find('.');
+    PadPart(dosName.substr(0, dot), p.data(), 8, false);
+    PadPart(dot == std::string_view::npos ? std::string_view() : dosName.substr(dot + 1), p.data() + 8, 3, false);
+    return p;
+}
+
+bool MatchPadded(const Padded& mask, const Padded& name) {
+    for (std::size_t i = 0; i < 11; ++i)
+        if (mask[i] != '?' && mask[i] != name[i]) return false;
+    return true;
+}
+
+bool MatchMask(std::string_view mask, std::string_view dosName) {
+    return MatchPadded(PadMask(mask), PadName(dosName));
+}
+
+bool HasWildcards(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
+
+}  // namespace pc::names

@@ -1,0 +1,45 @@
+// The 8.3 name rules of the DOS layer: which host names are DOS names, the aliases of the
+// others, DOS path components and wildcard masks. Pure functions, no host access.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pc::names {
+
+// A character that may stand in a DOS file name (letters of either case, digits and
+// ! # $ % & ' ( ) - @ ^ _ ` { } ~).
+bool IsDosNameChar(char c);
+
+// The DOS name of a host name that is already a valid 8.3 name (1-8 characters, optionally a
+// dot and 1-3 characters, no leading dot, only DOS name characters), upper-cased; "" when the
+// host name needs an alias.
+std::string ValidDosName(std::string_view host);
+
+// One DOS name for each host name of a directory. `sorted` holds the host names in ascending
+// byte order; the result is parallel to it. Valid names keep their upper-cased form (the first
+// of several case variants wins); every other name gets NAME~N.EXT, numbered in the order of
+// the host names and never equal to another name of the directory. An entry that cannot be
+// given a name (more than a million collisions) gets "".
+std::vector<std::string> AssignDosNames(const std::vector<std::string>& sorted);
+
+// Canonical form of one component of a DOS path as DOS reads it: upper-cased, the name cut at
+// 8 and the extension at 3 characters. "." and ".." are returned as they are. Returns false
+// for an empty component, more than one dot, or a character DOS does not allow (wildcards are
+// allowed only when `wildcards` is set).
+bool CanonicalComponent(std::string_view comp, bool wildcards, std::string& out);
+
+// A search mask or a name as the 11 characters that DOS compares: name padded to 8, extension
+// to 3; in a mask "*" fills the rest of its part with "?" and what follows it is ignored.
+using Padded = std::array<char, 11>;
+Padded PadMask(std::string_view mask);
+Padded PadName(std::string_view dosName);
+bool MatchPadded(const Padded& mask, const Padded& name);
+// MatchMask("AB*X.D*", "ABCD.DWG") and so on.
+bool MatchMask(std::string_view mask, std::string_view dosName);
+bool HasWildcards(std::string_view s);
+
+}  // namespace pc::names

@@ -1,0 +1,122 @@
+// Inside the DOS layer: drives, the listing cache, resolving DOS paths to host paths, and
+// host failures as DOS codes. Not for the programs.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace pc::dosl {
+
+// --- drives -------------------------------------------------------------------------------
+struct Drive {
+    bool mapped = false;
+    std::string configured;     // the host directory as the setting names it
+    std::string root;           // its canonical host path ("" until it exists)
+    bool readOnly = false;      // write-protected disk (150)
+    bool notReady = false;      // no disk in the drive (152)
+    bool readFault = false;     // reads of file data fail (161)
+    std::int64_t fullAfter = -1;  // the disk is full once this many bytes were written
+    std::int64_t written = 0;
+    std::string curDir = "\\";  // DOS path below the drive, "\" or "\ACAD\SUB"
+};
+
+extern Drive drives[26];
+extern int currentDrive;  // 0 = A
+
+// 0 when the drive can be used, else 15 (not mapped) or 152 (not ready; also a mapped
+// directory that does not exist). Brings `root` up to date.
+int CheckDrive(int d);
+
+// Bytes that may still be written to the drive before it is full (INT64_MAX without limit).
+std::int64_t WriteRoom(int d);
+void CountWritten(int d, std::int64_t n);
+
+// --- listings -----------------------------------------------------------------------------
+enum class Kind : std::uint8_t { File, Dir, Blocked };
+
+struct Entry {
+    std::string host;  // host name
+    std::string dos;   // its DOS name
+    Kind kind = Kind::File;
+};
+
+struct Listing {
+    std::vector<Entry> entries;  // ascending host name, each with a DOS name
+    std::unordered_map<std::string, std::uint32_t> byDos;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    timespec mtime{}, ctime{};
+    bool racy = false;  // changed within the clock's granularity of the read: read again
+    const Entry* Find(std::string_view dosName) const;
+    const Entry* FindHost(std::string_view hostName) const;
+};
+
+// The listing of a host directory of drive d: from the cache while the directory is
+// unchanged, else read afresh. nullptr when it cannot be read (errno set).
+std::shared_ptr<const Listing> GetListing(const std::string& hostDir, int d);
+void Invalidate(const std::string& hostDir);
+void InvalidateAll();
+
+// --- paths --------------------------------------------------------------------------------
+// A DOS path after parsing: drive and the components from the root, "." and ".." applied.
+struct DosPath {
+    int drive = 0;
+    std::vector<std::string> parts;
+    bool trailingSlash = false;
+    std::string DirString(std::size_t count) const;  // "\" or "\A\B" of the first count parts
+    std::string Full() const;                         // "C:\A\B"
+};
+
+// Parses a DOS path against the current drive and directories. The last component may hold
+// wildcards when `wildcardsLast` is set. Returns 0, 15 or 3 (a malformed component).
+int ParsePath(std::string_view path, bool wildcardsLast, DosPath& out);
+
+// The host directory of the first `count` components of p (all of them must be directories
+// on the host). Returns 0, 3 (missing, not a directory, too long for DOS) or the drive's code.
+int ResolveDir(const DosPath& p, std::size_t count, std::string& hostDir);
+
+// A DOS directory path below the drive longer than DOS allows cannot be made or entered.
+constexpr std::size_t MaxDirPath = 63;
+
+// What the last component of a path names on the host.
+struct Target {
+    std::string hostDir;   // host directory that holds it
+    std::string hostPath;  // host path of the entry (or of the name to create)
+    std::string dosName;   // the DOS name (the entry's, or the one to create)
+    const Entry* entry = nullptr;  // nullptr when it does not exist
+    std::shared_ptr<const Listing> listing;
+    bool isRoot = false;
+};
+// Resolves all but the last component as directories and looks up the last one. Returns 0 or
+// a DOS code (15, 152, 3, 2 for a malformed last name).
+int ResolveTarget(std::string_view path, Target& t, DosPath* parsed = nullptr);
+
+// The DOS path of a host path ("" when it lies on no drive or cannot be named).
+std::string HostToDos(const std::string& hostPath);
+// The host directory of the current directory of drive d ("" when it cannot be resolved).
+std::string CurrentHostDir(int d);
+// CALVO_DOSSTATE for a child started in host directory childCwd.
+std::string StateForChild(const std::string& childCwd);
+std::string JoinHost(const std::string& dir, std::string_view name);
+
+// --- host failures ------------------------------------------------------------------------
+// errno as the DOS code for the same situation; `notFound` is the code for ENOENT (2 or 3).
+int DosCode(int err, int notFound = 2);
+bool ReadOnlyMode(const struct stat& st);  // a file without the owner's write permission
+
+// --- attributes ---------------------------------------------------------------------------
+// The DOS attribute byte of a host entry (stat'ed with st).
+std::uint8_t AttrOf(const std::string& hostPath, std::string_view hostName, const struct stat& st);
+// Stores hidden, system and archive (silently nothing where the file system cannot).
+void StoreXattr(const std::string& hostPath, std::uint8_t attr);
+std::int32_t PackHostTime(const timespec& t);
+time_t HostTimeOf(std::int32_t packed);  // local time of a packed DOS date and time
+bool IsProgramName(std::string_view dosName);  // .EXE, .COM, .BAT
+
+}  // namespace pc::dosl

@@ -1,0 +1,543 @@
+// Untyped files (record size 1) and text files with CR LF line ends.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "dos/Dos.h"
+#include "dos/DosState.h"
+
+namespace pc {
+
+using namespace dosl;
+
+int FileMode = 2;
+
+// What both kinds of file share: the name, the host descriptor and the drive's faults.
+struct OpenFile {
+    std::string name;
+    bool assigned = false;
+    int fd = -1;
+    int drive = 0;
+    bool canRead = false, canWrite = false;
+    bool writeProtected = false;  // opened for writing on a write-protected disk
+    bool wrote = false;
+    std::string hostPath;
+
+    ~OpenFile() {
+        if (fd >= 0) ::close(fd);
+    }
+    bool open() const { return fd >= 0; }
+    void drop() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+        canRead = canWrite = writeProtected = wrote = false;
+    }
+};
+
+namespace {
+
+enum class Open { Read, Write, ReadWrite, Create, Append };
+
+// Opens or creates f.name. Returns 0 or the DOS code.
+int OpenHost(OpenFile& f, Open how, std::uint8_t createAttr = 0) {
+    Target t;
+    DosPath p;
+    bool create = how == Open::Create;
+    if (int c = ResolveTarget(f.name, t, &p)) return create && c == 2 ? 3 : c;
+    f.drive = p.drive;
+    if (t.isRoot) return create ? 3 : 2;
+    if (!t.entry && !create) return 2;
+    if (t.entry && t.entry->kind == Kind::Dir) return 5;
+    bool ro = drives[p.drive].readOnly;
+    bool existingReadOnly = false;
+    if (t.entry) {
+        struct stat st;
+        if (stat(t.hostPath.c_str(), &st) != 0) return DosCode(errno);
+        existingReadOnly = ReadOnlyMode(st);
+    }
+    int flags = O_CLOEXEC;
+    switch (how) {
+    case Open::Read:
+        flags |= O_RDONLY;
+        break;
+    case Open::Write:
+    case Open::ReadWrite:
+        if (existingReadOnly) return 5;
+        flags |= ro ? O_RDONLY : (how == Open::Write ? O_WRONLY : O_RDWR);
+        break;
+    case Open::Append:
+        if (ro) return 150;
+        if (existingReadOnly) return 5;
+        flags |= O_RDWR;
+        break;
+    case Open::Create:
+        if (ro) return 150;
+        if (existingReadOnly) return 5;
+        flags |= O_RDWR | O_TRUNC | (t.entry ? 0 : (O_CREAT | O_EXCL | O_NOFOLLOW));
+        break;
+    }
+    mode_t mode = IsProgramName(t.dosName) ? 0777 : 0666;
+    int fd = ::open(t.hostPath.c_str(), flags, mode);
+    if (fd < 0) return DosCode(errno, create ? 3 : 2);
+    if (create) {
+        Invalidate(t.hostDir);
+        if (createAttr & (Hidden | SysFile | ReadOnly)) {
+            StoreXattr(t.hostPath, static_cast<std::uint8_t>((createAttr & (Hidden | SysFile | ReadOnly)) | Archive));
+        } else {
+            removexattr(t.hostPath.c_str(), "user.DOSATTRIB");
+        }
+        if (createAttr & ReadOnly) {
+            struct stat st;
+            if (fstat(fd, &st) == 0) fchmod(fd, st.st_mode & 07555);
+        }
+    }
+    f.drop();
+    f.fd = fd;
+    f.hostPath = t.hostPath;
+    f.canRead = how != Open::Write;
+    f.canWrite = how != Open::Read;
+    f.writeProtected = ro;
+    return 0;
+}
+
+// Writes n bytes as far as the disk takes them; returns the count written, code in err.
+std::int64_t WriteHost(OpenFile& f, const char* p, std::int64_t n, int& err) {
+    err = 0;
+    if (f.writeProtected) {
+        err = 150;
+        return 0;
+    }
+    if (!f.canWrite) {
+        err = 5;
+        return 0;
+    }
+    std::int64_t room = WriteRoom(f.drive);
+    std::int64_t want = std::min(n, room);
+    std::int64_t done = 0;
+    while (done < want) {
+        ssize_t w = ::write(f.fd, p + done, static_cast<std::size_t>(want - done));
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            if (errno != ENOSPC && errno != EDQUOT) err = errno == EIO ? 160 : DosCode(errno);
+            break;
+        }
+        done += w;
+    }
+    if (done > 0) f.wrote = true;
+    CountWritten(f.drive, done);
+    return done;
+}
+
+// After data was written the file carries the archive attribute again.
+void MarkArchive(const OpenFile& f) {
+    char buf[32];
+    ssize_t n = getxattr(f.hostPath.c_str(), "user.DOSATTRIB", buf, sizeof buf - 1);
+    if (n <= 2 || buf[0] != '0') return;
+    buf[n] = 0;
+    unsigned long v = std::strtoul(buf + 2, nullptr, 16);
+    if (!(v & Archive)) StoreXattr(f.hostPath, static_cast<std::uint8_t>(v | Archive));
+}
+
+std::int64_t ReadHost(OpenFile& f, char* p, std::int64_t n, int& err) {
+    err = 0;
+    if (!f.canRead) {
+        err = 5;
+        return 0;
+    }
+    if (drives[f.drive].readFault) {
+        err = 161;
+        return 0;
+    }
+    std::int64_t done = 0;
+    while (done < n) {
+        ssize_t r = ::read(f.fd, p + done, static_cast<std::size_t>(n - done));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            err = errno == EIO ? 161 : DosCode(errno);
+            break;
+        }
+        if (r == 0) break;
+        done += r;
+    }
+    return done;
+}
+
+}  // namespace
+
+// --- untyped files ------------------------------------------------------------------------
+struct DosFile::Impl : OpenFile {
+    bool timePending = false;
+    std::int32_t pendingTime = 0;
+};
+
+DosFile::DosFile() : impl_(std::make_unique<Impl>()) {}
+DosFile::~DosFile() = default;
+
+void Assign(DosFile& f, std::string_view name) {
+    f.impl()->drop();
+    f.impl()->name = name;
+    f.impl()->assigned = true;
+}
+
+void Reset(DosFile& f) {
+    auto* i = f.impl();
+    if (!i->assigned) return SetInOutRes(102);
+    i->drop();
+    Open how;
+    switch (FileMode & 0x0F) {
+    case 0: how = Open::Read; break;
+    case 1: how = Open::Write; break;
+    case 2: how = Open::ReadWrite; break;
+    default: return SetInOutRes(12);
+    }
+    i->timePending = false;
+    SetInOutRes(OpenHost(*i, how));
+}
+
+void Rewrite(DosFile& f) {
+    auto* i = f.impl();
+    if (!i->assigned) return SetInOutRes(102);
+    i->drop();
+    i->timePending = false;
+    SetInOutRes(OpenHost(*i, Open::Create));
+}
+
+void CreateWithAttr(DosFile& f, std::string_view name, std::uint8_t attr) {
+    auto* i = f.impl();
+    i->drop();
+    i->name = name;
+    i->assigned = true;
+    i->timePending = false;
+    DosError = OpenHost(*i, Open::Create, attr);
+}
+
+void BlockRead(DosFile& f, void* buf, std::int64_t count, std::int64_t* result) {
+    auto* i = f.impl();
+    if (result) *result = 0;
+    if (!i->open()) return SetInOutRes(103);
+    int err;
+    std::int64_t n = ReadHost(*i, static_cast<char*>(buf), std::max<std::int64_t>(0, count), err);
+    if (result) *result = n;
+    if (err) return SetInOutRes(err);
+    if (!result && n < count) SetInOutRes(100);
+}
+
+void BlockWrite(DosFile& f, const void* buf, std::int64_t count, std::int64_t* result) {
+    auto* i = f.impl();
+    if (result) *result = 0;
+    if (!i->open()) return SetInOutRes(103);
+    int err;
+    std::int64_t n = WriteHost(*i, static_cast<const char*>(buf), std::max<std::int64_t>(0, count), err);
+    if (result) *result = n;
+    if (err) return SetInOutRes(err);
+    // A full disk: DOS writes what fits; without a count to report it is a write error.
+    if (!result && n < count) SetInOutRes(101);
+}
+
+void Seek(DosFile& f, std::int64_t pos) {
+    auto* i = f.impl();
+    if (!i->open()) return SetInOutRes(103);
+    if (pos < 0 || lseek(i->fd, pos, SEEK_SET) < 0) SetInOutRes(pos < 0 ? 100 : DosCode(errno));
+}
+
+std::int64_t FilePos(DosFile& f) {
+    auto* i = f.impl();
+    if (!i->open()) {
+        SetInOutRes(103);
+        return 0;
+    }
+    off_t p = lseek(i->fd, 0, SEEK_CUR);
+    return p < 0 ? 0 : p;
+}
+
+std::int64_t FileSize(DosFile& f) {
+    auto* i = f.impl();
+    if (!i->open()) {
+        SetInOutRes(103);
+        return 0;
+    }
+    struct stat st;
+    return fstat(i->fd, &st) == 0 ? st.st_size : 0;
+}
+
+bool Eof(DosFile& f) {
+    auto* i = f.impl();
+    if (!i->open()) {
+        SetInOutRes(103);
+        return true;
+    }
+    return FilePos(f) >= FileSize(f);
+}
+
+void Close(DosFile& f) {
+    auto* i = f.impl();
+    if (!i->open()) return SetInOutRes(103);
+    if (i->timePending) {
+        timespec ts[2];
+        ts[0].tv_sec = 0;
+        ts[0].tv_nsec = UTIME_OMIT;
+        ts[1].tv_sec = HostTimeOf(i->pendingTime);
+        ts[1].tv_nsec = 0;
+        futimens(i->fd, ts);
+        i->timePending = false;
+    }
+    if (i->wrote) MarkArchive(*i);
+    int r = ::close(i->fd);
+    int err = errno;
+    i->fd = -1;
+    i->drop();
+    if (r != 0 && err != EINTR) SetInOutRes(err == ENOSPC ? 101 : DosCode(err));
+}
+
+void GetFTime(DosFile& f, std::int32_t& time) {
+    auto* i = f.impl();
+    struct stat st;
+    if (!i->open() || fstat(i->fd, &st) != 0) {
+        DosError = 6;
+        return;
+    }
+    time = i->timePending ? i->pendingTime : PackHostTime(st.st_mtim);
+    DosError = 0;
+}
+
+void SetFTime(DosFile& f, std::int32_t time) {
+    auto* i = f.impl();
+    if (!i->open()) {
+        DosError = 6;
+        return;
+    }
+    if (i->writeProtected) {
+        DosError = 150;
+        return;
+    }
+    i->timePending = true;
+    i->pendingTime = time;
+    DosError = 0;
+}
+
+// --- text files ---------------------------------------------------------------------------
+struct DosText::Impl : OpenFile {
+    enum Mode { Closed, Input, Output } mode = Closed;
+    std::string rbuf;
+    std::size_t rpos = 0;
+    bool atEnd = false;  // end of the host file or a Ctrl-Z
+    std::string wbuf;
+
+    void reset() {
+        rbuf.clear();
+        rpos = 0;
+        atEnd = false;
+        wbuf.clear();
+    }
+    // -1 at the end of the text; a read fault sets err.
+    int peek(int& err) {
+        err = 0;
+        if (atEnd) return -1;
+        if (rpos >= rbuf.size()) {
+            rbuf.resize(8192);
+            std::int64_t n = ReadHost(*this, rbuf.data(), static_cast<std::int64_t>(rbuf.size()), err);
+            rbuf.resize(static_cast<std::size_t>(n));
+            rpos = 0;
+            if (n == 0) {
+                atEnd = true;
+                return -1;
+            }
+        }
+        unsigned char c = static_cast<unsigned char>(rbuf[rpos]);
+        if (c == 0x1A) {
+            atEnd = true;
+            return -1;
+        }
+        return c;
+    }
+    int flush() {
+        if (wbuf.empty()) return 0;
+        int err;
+        std::int64_t n = WriteHost(*this, wbuf.data(), static_cast<std::int64_t>(wbuf.size()), err);
+        bool shortWrite = n < static_cast<std::int64_t>(wbuf.size());
+        wbuf.clear();
+        if (err) return err;
+        return shortWrite ? 101 : 0;
+    }
+};
+
+DosText::DosText() : impl_(std::make_unique<Impl>()) {}
+DosText::~DosText() = default;
+
+void Assign(DosText& t, std::string_view name) {
+    auto* i = t.impl();
+    i->drop();
+    i->mode = DosText::Impl::Closed;
+    i->reset();
+    i->name = name;
+    i->assigned = true;
+}
+
+namespace {
+void OpenText(DosText& t, Open how) {
+    auto* i = t.impl();
+    if (!i->assigned) return SetInOutRes(102);
+    if (i->open()) {
+        if (i->mode == DosText::Impl::Output) i->flush();
+        i->drop();
+    }
+    i->mode = DosText::Impl::Closed;
+    i->reset();
+    if (int c = OpenHost(*i, how)) return SetInOutRes(c);
+    if (how == Open::Append) {
+        // Text ended by Ctrl-Z continues in front of it.
+        off_t size = lseek(i->fd, 0, SEEK_END);
+        off_t from = std::max<off_t>(0, size - 128);
+        char tail[128];
+        ssize_t n = pread(i->fd, tail, static_cast<std::size_t>(size - from), from);
+        for (ssize_t k = 0; k < n; ++k)
+            if (tail[k] == 0x1A) {
+                if (ftruncate(i->fd, from + k) == 0) size = from + k;
+                break;
+            }
+        lseek(i->fd, size, SEEK_SET);
+    }
+    i->mode = how == Open::Read ? DosText::Impl::Input : DosText::Impl::Output;
+}
+}  // namespace
+
+void Reset(DosText& t) { OpenText(t, Open::Read); }
+void Rewrite(DosText& t) { OpenText(t, Open::Create); }
+void Append(DosText& t) { OpenText(t, Open::Append); }
+
+void Close(DosText& t) {
+    auto* i = t.impl();
+    if (!i->open()) return SetInOutRes(103);
+    int err = i->mode == DosText::Impl::Output ? i->flush() : 0;
+    if (i->wrote) MarkArchive(*i);
+    i->drop();
+    i->mode = DosText::Impl::Closed;
+    i->reset();
+    SetInOutRes(err);
+}
+
+namespace {
+bool ReadyForInput(DosText::Impl* i) {
+    if (!i->open()) {
+        SetInOutRes(103);
+        return false;
+    }
+    if (i->mode != DosText::Impl::Input) {
+        SetInOutRes(104);
+        return false;
+    }
+    return true;
+}
+bool ReadyForOutput(DosText::Impl* i) {
+    if (!i->open()) {
+        SetInOutRes(103);
+        return false;
+    }
+    if (i->mode != DosText::Impl::Output) {
+        SetInOutRes(105);
+        return false;
+    }
+    return true;
+}
+void SkipLine(DosText::Impl* i) {
+    int err;
+    for (int c; (c = i->peek(err)) >= 0;) {
+        ++i->rpos;
+        if (c == '\n') break;
+    }
+    SetInOutRes(err);
+}
+}  // namespace
+
+bool Eof(DosText& t) {
+    auto* i = t.impl();
+    if (!ReadyForInput(i)) return true;
+    int err;
+    bool end = i->peek(err) < 0;
+    SetInOutRes(err);
+    return end;
+}
+
+void ReadLn(DosText& t, std::string& line, std::size_t maxLength) {
+    line.clear();
+    auto* i = t.impl();
+    if (!ReadyForInput(i)) return;
+    int err = 0;
+    for (int c; (c = i->peek(err)) >= 0;) {
+        ++i->rpos;
+        if (c == '\n') break;
+        if (line.size() <= maxLength) line += static_cast<char>(c);
+    }
+    // The CR of the line end, kept above while the line was still short enough to hold it.
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > maxLength) line.resize(maxLength);
+    SetInOutRes(err);
+}
+
+void ReadInt(DosText& t, long& value) {
+    auto* i = t.impl();
+    if (!ReadyForInput(i)) return;
+    int err = 0;
+    int c;
+    while ((c = i->peek(err)) == ' ' || c == '\t' || c == '\r' || c == '\n') ++i->rpos;
+    if (err) return SetInOutRes(err);
+    std::string tok;
+    while ((c = i->peek(err)) >= 0 && c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+        tok += static_cast<char>(c);
+        ++i->rpos;
+    }
+    if (err) return SetInOutRes(err);
+    // A number is decimal with an optional sign, or hexadecimal after "$".
+    std::size_t k = 0;
+    bool neg = false;
+    if (k < tok.size() && (tok[k] == '+' || tok[k] == '-')) neg = tok[k++] == '-';
+    int base = 10;
+    if (k < tok.size() && tok[k] == '$') {
+        base = 16;
+        ++k;
+    }
+    if (k >= tok.size()) return SetInOutRes(106);  // no digits (also: the text ended)
+    long long v = 0;
+    for (; k < tok.size(); ++k) {
+        char ch = tok[k];
+        int d = (ch >= '0' && ch <= '9') ? ch - '0'
+                : (base == 16 && ch >= 'a' && ch <= 'f') ? ch - 'a' + 10
+                : (base == 16 && ch >= 'A' && ch <= 'F') ? ch - 'A' + 10
+                                                          : -1;
+        if (d < 0) return SetInOutRes(106);
+        v = v * base + d;
+        if (v > 2147483648LL) return SetInOutRes(106);
+    }
+    if (neg) v = -v;
+    if (v > 2147483647LL) return SetInOutRes(106);
+    value = static_cast<long>(v);
+}
+
+void ReadLnInt(DosText& t, long& value) {
+    ReadInt(t, value);
+    auto* i = t.impl();
+    if (i->open() && i->mode == DosText::Impl::Input) SkipLine(i);
+}
+
+void Write(DosText& t, std::string_view text) {
+    auto* i = t.impl();
+    if (!ReadyForOutput(i)) return;
+    i->wbuf.append(text);
+    if (i->wbuf.size() >= 8192) SetInOutRes(i->flush());
+}
+
+void WriteLn(DosText& t, std::string_view text) {
+    auto* i = t.impl();
+    if (!ReadyForOutput(i)) return;
+    i->wbuf.append(text);
+    i->wbuf.append("\r\n");
+    if (i->wbuf.size() >= 8192) SetInOutRes(i->flush());
+}
+
+}  // namespace pc

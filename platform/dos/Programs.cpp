@@ -1,0 +1,298 @@
+// The command line, the environment, file search, path expansion and running child programs.
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "Internal.h"
+#include "dos/Dos.h"
+#include "dos/DosNames.h"
+#include "dos/DosState.h"
+
+extern char** environ;
+
+// The screen half of the layer hands the terminal and the shared PC state to a child and takes
+// them back; linked weakly so that the DOS half also runs without it.
+namespace pc::detail {
+[[gnu::weak]] void BeforeChild();
+[[gnu::weak]] void AfterChild();
+}  // namespace pc::detail
+
+namespace pc {
+
+using namespace dosl;
+
+namespace {
+std::vector<std::string> args;
+int exitCode = 0;
+std::vector<std::string> envSnapshot;
+
+std::string PathInDosForm(std::string_view hostPath) {
+    std::string out;
+    std::size_t p = 0;
+    while (p <= hostPath.size()) {
+        std::size_t e = hostPath.find(':', p);
+        if (e == std::string_view::npos) e = hostPath.size();
+        std::string dir(hostPath.substr(p, e - p));
+        p = e + 1;
+        if (dir.empty() || dir[0] != '/') continue;
+        std::string dos = HostToDos(dir);
+        if (dos.empty()) continue;
+        if (!out.empty()) out += ';';
+        out += dos;
+    }
+    return out;
+}
+
+std::string ComspecInDosForm() {
+    const char* c = std::getenv("COMSPEC");
+    if (c && *c) return c[0] == '/' ? HostToDos(c) : std::string(c);
+    const char* sh = std::getenv("SHELL");
+    std::string shell = sh && *sh ? sh : "";
+    if (shell.empty()) {
+        if (passwd* pw = getpwuid(getuid()); pw && pw->pw_shell && *pw->pw_shell) shell = pw->pw_shell;
+    }
+    if (shell.empty()) shell = "/bin/sh";
+    return HostToDos(shell);
+}
+
+// One host environment entry as a DOS program sees it.
+std::string DosEntry(const char* e) {
+    if (std::strncmp(e, "PATH=", 5) == 0) return "PATH=" + PathInDosForm(e + 5);
+    if (std::strncmp(e, "COMSPEC=", 8) == 0) return "COMSPEC=" + ComspecInDosForm();
+    return e;
+}
+
+void BuildEnv() {
+    envSnapshot.clear();
+    bool comspec = false;
+    for (char** e = environ; e && *e; ++e)
+        if (std::strncmp(*e, "COMSPEC=", 8) == 0) comspec = true;
+    if (!comspec) {
+        std::string c = ComspecInDosForm();
+        if (!c.empty()) envSnapshot.push_back("COMSPEC=" + c);
+    }
+    for (char** e = environ; e && *e; ++e) envSnapshot.push_back(DosEntry(*e));
+}
+
+bool IsFile(std::string_view dosName) {
+    Target t;
+    return ResolveTarget(dosName, t) == 0 && t.entry && t.entry->kind == Kind::File;
+}
+
+int ExecErrorCode(int err) {
+    switch (err) {
+    case ENOENT: case ENOTDIR: return 2;
+    case EACCES: case EPERM: return 5;
+    case ENOEXEC: return 11;
+    case E2BIG: return 10;
+    case ENOMEM: case EAGAIN: return 8;
+    default: return 1;
+    }
+}
+}  // namespace
+
+namespace dosl {
+void InitPrograms(int argc, char** argv) {
+    args.clear();
+    for (int i = 0; i < argc; ++i) args.emplace_back(argv[i] ? argv[i] : "");
+    exitCode = 0;
+    envSnapshot.clear();
+}
+}  // namespace dosl
+
+int ParamCount() { return args.empty() ? 0 : static_cast<int>(args.size()) - 1; }
+
+std::string ParamStr(int i) {
+    if (i == 0) {
+        char buf[PATH_MAX];
+        ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+        if (n <= 0) return {};
+        buf[n] = 0;
+        return HostToDos(buf);
+    }
+    if (i < 0 || i >= static_cast<int>(args.size())) return {};
+    return args[static_cast<std::size_t>(i)];
+}
+
+int EnvCount() {
+    BuildEnv();
+    return static_cast<int>(envSnapshot.size());
+}
+
+std::string EnvStr(int i) {
+    if (envSnapshot.empty()) BuildEnv();
+    if (i < 1 || i > static_cast<int>(envSnapshot.size())) return {};
+    return envSnapshot[static_cast<std::size_t>(i - 1)];
+}
+
+std::string GetEnv(std::string_view name) {
+    std::string key(name);
+    if (UpperCase(key) == "COMSPEC") return ComspecInDosForm();
+    const char* v = std::getenv(key.c_str());
+    if (!v) {
+        // DOS keeps names in upper case.
+        std::string up = UpperCase(key);
+        for (char** e = environ; e && *e && !v; ++e) {
+            const char* eq = std::strchr(*e, '=');
+            if (eq && UpperCase(std::string_view(*e, static_cast<std::size_t>(eq - *e))) == up) v = eq + 1;
+        }
+    }
+    if (!v) return {};
+    if (UpperCase(key) == "PATH") return PathInDosForm(v);
+    return v;
+}
+
+std::string FSearch(std::string_view name, std::string_view dirList) {
+    if (name.empty() || names::HasWildcards(name)) return {};
+    if (IsFile(name)) return std::string(name);
+    std::size_t p = 0;
+    while (p < dirList.size()) {
+        std::size_t e = dirList.find(';', p);
+        if (e == std::string_view::npos) e = dirList.size();
+        std::string dir(dirList.substr(p, e - p));
+        p = e + 1;
+        if (dir.empty()) continue;
+        char last = dir.back();
+        std::string candidate = dir + ((last == '\\' || last == ':' || last == '/') ? "" : "\\") + std::string(name);
+        if (IsFile(candidate)) return candidate;
+    }
+    return {};
+}
+
+std::string FExpand(std::string_view path) {
+    std::string s = UpperCase(path);
+    for (char& c : s)
+        if (c == '/') c = '\\';
+    char drive = CurrentDriveLetter();
+    if (s.size() >= 2 && s[1] == ':') {
+        drive = s[0];
+        s.erase(0, 2);
+    }
+    std::string base;
+    if (s.empty() || s[0] != '\\') {
+        std::string cd;
+        GetDir(drive >= 'A' && drive <= 'Z' ? drive - 'A' + 1 : 0, cd);
+        base = cd.substr(2);
+        if (base.back() != '\\') base += '\\';
+        s = base + s;
+    }
+    bool trailing = s.size() > 1 && s.back() == '\\';
+    std::vector<std::string> parts;
+    std::size_t p = 0;
+    while (p < s.size()) {
+        std::size_t e = s.find('\\', p);
+        if (e == std::string::npos) e = s.size();
+        std::string c = s.substr(p, e - p);
+        p = e + 1;
+        if (c.empty() || c == ".") continue;
+        if (c == "..") {
+            if (!parts.empty()) parts.pop_back();
+            continue;
+        }
+        parts.push_back(c);
+    }
+    std::string out(1, drive);
+    out += ":";
+    for (auto& c : parts) out += "\\" + c;
+    if (parts.empty() || trailing) out += "\\";
+    return out;
+}
+
+void Exec(std::string_view path, std::string_view commandTail) {
+    exitCode = 0;
+    Target t;
+    if (int c = ResolveTarget(path, t)) {
+        DosError = c;
+        return;
+    }
+    struct stat st;
+    if (t.isRoot || !t.entry || t.entry->kind != Kind::File || stat(t.hostPath.c_str(), &st) != 0) {
+        DosError = 2;
+        return;
+    }
+    // A child needs its program file's size of conventional memory, counted at most as one
+    // 64 KB segment (a host program file also carries what a DOS image would not).
+    std::int64_t need = std::min<std::int64_t>(st.st_size, 65536);
+    if (ConventionalFree() < need) {
+        DosError = 8;
+        return;
+    }
+    std::string tail(commandTail.substr(0, 126));
+    std::vector<std::string> argvs{t.hostPath};
+    std::size_t p = 0;
+    while (p < tail.size()) {
+        std::size_t b = tail.find_first_not_of(" \t", p);
+        if (b == std::string::npos) break;
+        std::size_t e = tail.find_first_of(" \t", b);
+        if (e == std::string::npos) e = tail.size();
+        argvs.push_back(tail.substr(b, e - b));
+        p = e;
+    }
+    std::string cwd = CurrentHostDir(currentDrive);
+    if (cwd.empty()) cwd = drives[currentDrive].root;
+    std::vector<std::string> envs;
+    for (char** e = environ; e && *e; ++e)
+        if (std::strncmp(*e, "CALVO_DOSSTATE=", 15) != 0) envs.emplace_back(*e);
+    envs.push_back("CALVO_DOSSTATE=" + StateForChild(cwd));
+    std::vector<char*> av, ev;
+    for (auto& a : argvs) av.push_back(a.data());
+    av.push_back(nullptr);
+    for (auto& e : envs) ev.push_back(e.data());
+    ev.push_back(nullptr);
+
+    int pipefd[2];
+    if (pipe2(pipefd, O_CLOEXEC) != 0) {
+        DosError = 4;
+        return;
+    }
+    if (&pc::detail::BeforeChild) pc::detail::BeforeChild();
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (!cwd.empty() && chdir(cwd.c_str()) != 0) {
+            // stays in the parent's directory
+        }
+        execve(av[0], av.data(), ev.data());
+        int err = errno;
+        ssize_t w = write(pipefd[1], &err, sizeof err);
+        (void)w;
+        _exit(127);
+    }
+    close(pipefd[1]);
+    if (pid < 0) {
+        close(pipefd[0]);
+        if (&pc::detail::AfterChild) pc::detail::AfterChild();
+        DosError = 8;
+        return;
+    }
+    int err = 0;
+    ssize_t n;
+    do n = read(pipefd[0], &err, sizeof err);
+    while (n < 0 && errno == EINTR);
+    close(pipefd[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (&pc::detail::AfterChild) pc::detail::AfterChild();
+    InvalidateAll();  // the child may have changed any directory
+    if (n == static_cast<ssize_t>(sizeof err)) {
+        DosError = ExecErrorCode(err);
+        return;
+    }
+    DosError = 0;
+    if (WIFEXITED(status))
+        exitCode = WEXITSTATUS(status);
+    else
+        exitCode = 1 << 8;  // ended from outside, as by Ctrl-C
+}
+
+int DosExitCode() { return exitCode; }
+
+}  // namespace pc

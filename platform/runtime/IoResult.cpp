@@ -1,0 +1,53 @@
+// The run time's result codes and the stop on an unhandled I/O failure.
+#include "runtime/IoResult.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "Internal.h"
+
+// The screen half of the layer gives the terminal back. Linked weakly so that a program or a
+// test built without the screen half still stops cleanly.
+namespace pc::detail {
+[[gnu::weak]] void ShutdownScreen();
+}
+
+namespace pc {
+
+int InOutRes = 0;
+int DosError = 0;
+
+namespace {
+bool checking = true;
+}
+
+int IOResult() {
+    int r = InOutRes;
+    InOutRes = 0;
+    return r;
+}
+
+void SetInOutRes(int code) {
+    if (code == 0) return;
+    // The first failure stays until IOResult collects it, so that a sequence of operations
+    // reports what went wrong first.
+    if (InOutRes == 0) InOutRes = code;
+    if (checking) RunError(code);
+}
+
+bool IoChecking() { return checking; }
+void SetIoChecking(bool on) { checking = on; }
+
+void RunError(int code, std::string_view detail) {
+    if (&pc::detail::ShutdownScreen) pc::detail::ShutdownScreen();
+    std::string line = "Runtime error " + std::to_string(code);
+    if (!detail.empty()) line.append(": ").append(detail);
+    line += '\n';
+    std::fflush(stdout);
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+    std::exit(code & 0xFF);
+}
+
+}  // namespace pc

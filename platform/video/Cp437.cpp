@@ -1,0 +1,113 @@
+#include "video/Cp437.h"
+
+#include <array>
+#include <unordered_map>
+
+namespace pc::cp437 {
+namespace {
+
+constexpr char32_t Low[32] = {
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
+};
+
+constexpr char32_t High[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+struct Tables {
+    std::array<std::string, 256> utf8;
+    std::unordered_map<char32_t, int> reverse;
+    Tables() {
+        for (int c = 0; c < 256; ++c) {
+            char32_t g = Glyph(static_cast<std::uint8_t>(c));
+            AppendUtf8(utf8[c], g);
+            if (c != 0) reverse[g] = c;  // a blank reads back as 20h
+        }
+        // Glyphs that fonts and other tables use for the same codes.
+        reverse[0x03B2] = 0xE1;  // beta for the sharp s
+        reverse[0x03BC] = 0xE6;  // mu for the micro sign
+        reverse[0x2126] = 0xEA;  // ohm sign
+        reverse[0x03D5] = 0xED;
+        reverse[0x2205] = 0xED;
+        reverse[0x2208] = 0xEE;
+    }
+};
+
+const Tables& T() {
+    static const Tables t;
+    return t;
+}
+
+}  // namespace
+
+char32_t Glyph(std::uint8_t code) {
+    if (code < 0x20) return Low[code];
+    if (code < 0x7F) return code;
+    if (code == 0x7F) return 0x2302;
+    return High[code - 0x80];
+}
+
+int CodeOf(char32_t glyph) {
+    const auto& r = T().reverse;
+    auto it = r.find(glyph);
+    return it == r.end() ? -1 : it->second;
+}
+
+const std::string& GlyphUtf8(std::uint8_t code) { return T().utf8[code]; }
+
+void AppendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+long DecodeUtf8(const std::string& text, std::size_t& pos) {
+    auto b = static_cast<unsigned char>(text[pos]);
+    int len;
+    char32_t cp;
+    if (b < 0x80) { ++pos; return b; }
+    if (b >= 0xC2 && b <= 0xDF) { len = 2; cp = b & 0x1F; }
+    else if (b >= 0xE0 && b <= 0xEF) { len = 3; cp = b & 0x0F; }
+    else if (b >= 0xF0 && b <= 0xF4) { len = 4; cp = b & 0x07; }
+    else { ++pos; return -1; }
+    if (pos + len > text.size()) { ++pos; return -1; }
+    for (int i = 1; i < len; ++i) {
+        auto c = static_cast<unsigned char>(text[pos + i]);
+        if ((c & 0xC0) != 0x80) { ++pos; return -1; }
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    pos += len;
+    return static_cast<long>(cp);
+}
+
+}  // namespace pc::cp437

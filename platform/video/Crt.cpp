@@ -1,0 +1,241 @@
+// The CRT-style console: a text window, an attribute, the cursor in the shared state, and
+// output that wraps at the window's right edge and scrolls the window at its bottom.
+#include "video/Crt.h"
+
+#include <cstring>
+
+#include "video/ScreenInternal.h"
+
+namespace pc {
+namespace {
+
+using detail::State;
+
+// Per program, as the console's variables of a DOS program are.
+struct Console {
+    int x1 = 1, y1 = 1, x2 = ScreenColumns, y2 = ScreenLines;  // current window, 1-based
+    std::uint8_t attr = 0x07;
+    int pendingScan = -1;  // second half of an extended key
+};
+Console g;
+
+std::uint16_t& Cell(int col0, int row0) { return State().video[row0 * ScreenColumns + col0]; }
+
+std::uint16_t Blank() { return static_cast<std::uint16_t>(g.attr << 8 | ' '); }
+
+void ClearRows(int fromRow0, int toRow0) {
+    for (int r = fromRow0; r <= toRow0; ++r)
+        for (int c = g.x1 - 1; c <= g.x2 - 1; ++c) Cell(c, r) = Blank();
+}
+
+// Moves rows [top, bottom] of the window by one: up (delete at top) or down (insert at top).
+void ShiftRows(int top0, int bottom0, bool up) {
+    const int left = g.x1 - 1, width = g.x2 - g.x1 + 1;
+    auto* v = State().video;
+    if (up) {
+        for (int r = top0; r < bottom0; ++r)
+            std::memmove(v + r * ScreenColumns + left, v + (r + 1) * ScreenColumns + left,
+                         width * sizeof(std::uint16_t));
+        for (int c = 0; c < width; ++c) v[bottom0 * ScreenColumns + left + c] = Blank();
+    } else {
+        for (int r = bottom0; r > top0; --r)
+            std::memmove(v + r * ScreenColumns + left, v + (r - 1) * ScreenColumns + left,
+                         width * sizeof(std::uint16_t));
+        for (int c = 0; c < width; ++c) v[top0 * ScreenColumns + left + c] = Blank();
+    }
+}
+
+void LineFeed() {
+    auto& s = State();
+    if (s.cursorRow + 1 > g.y2 - 1) {
+        ShiftRows(g.y1 - 1, g.y2 - 1, true);
+        s.cursorRow = static_cast<std::uint8_t>(g.y2 - 1);
+    } else {
+        ++s.cursorRow;
+    }
+}
+
+void PutChar(unsigned char c) {
+    auto& s = State();
+    switch (c) {
+        case 7:  // BEL: the speaker stays silent
+            return;
+        case 8:
+            if (s.cursorColumn > g.x1 - 1) --s.cursorColumn;
+            return;
+        case 10:
+            LineFeed();
+            return;
+        case 13:
+            s.cursorColumn = static_cast<std::uint8_t>(g.x1 - 1);
+            return;
+        default:
+            break;
+    }
+    Cell(s.cursorColumn, s.cursorRow) = static_cast<std::uint16_t>(g.attr << 8 | c);
+    if (s.cursorColumn + 1 > g.x2 - 1) {
+        s.cursorColumn = static_cast<std::uint8_t>(g.x1 - 1);
+        LineFeed();
+    } else {
+        ++s.cursorColumn;
+    }
+}
+
+void Output(std::string_view text) {
+    if (!detail::TakenOver()) detail::EchoToStdout(text);
+    for (char c : text) PutChar(static_cast<unsigned char>(c));
+    detail::FrameTick();
+}
+
+void Owned() {
+    detail::TakeOver();
+    detail::FrameTick();
+}
+
+}  // namespace
+
+namespace detail {
+void ResetConsole() { g = Console{}; }
+void ClearPendingScan() { g.pendingScan = -1; }
+}  // namespace detail
+
+void Window(int x1, int y1, int x2, int y2) {
+    Owned();
+    if (x1 < 1 || y1 < 1 || x2 > ScreenColumns || y2 > ScreenLines || x1 > x2 || y1 > y2) return;
+    g.x1 = x1;
+    g.y1 = y1;
+    g.x2 = x2;
+    g.y2 = y2;
+    State().cursorColumn = static_cast<std::uint8_t>(x1 - 1);
+    State().cursorRow = static_cast<std::uint8_t>(y1 - 1);
+}
+
+int WindowLeft() { return g.x1; }
+int WindowTop() { return g.y1; }
+int WindowRight() { return g.x2; }
+int WindowBottom() { return g.y2; }
+
+void GotoXY(int x, int y) {
+    Owned();
+    if (x < 1 || y < 1) return;
+    int col = g.x1 + x - 1, row = g.y1 + y - 1;
+    if (col > g.x2 || row > g.y2) return;
+    State().cursorColumn = static_cast<std::uint8_t>(col - 1);
+    State().cursorRow = static_cast<std::uint8_t>(row - 1);
+}
+
+int WhereX() { return State().cursorColumn + 1 - g.x1 + 1; }
+int WhereY() { return State().cursorRow + 1 - g.y1 + 1; }
+
+void Write(std::string_view text) { Output(text); }
+void Write(char c) { Output(std::string_view(&c, 1)); }
+void WriteLn(std::string_view text) {
+    Output(text);
+    Output("\r\n");
+}
+
+void ClrScr() {
+    Owned();
+    ClearRows(g.y1 - 1, g.y2 - 1);
+    State().cursorColumn = static_cast<std::uint8_t>(g.x1 - 1);
+    State().cursorRow = static_cast<std::uint8_t>(g.y1 - 1);
+}
+
+void ClrEol() {
+    Owned();
+    auto& s = State();
+    for (int c = s.cursorColumn; c <= g.x2 - 1; ++c) Cell(c, s.cursorRow) = Blank();
+}
+
+void InsLine() {
+    Owned();
+    int row = State().cursorRow;
+    if (row < g.y1 - 1 || row > g.y2 - 1) return;
+    ShiftRows(row, g.y2 - 1, false);
+}
+
+void DelLine() {
+    Owned();
+    int row = State().cursorRow;
+    if (row < g.y1 - 1 || row > g.y2 - 1) return;
+    ShiftRows(row, g.y2 - 1, true);
+}
+
+std::uint8_t TextAttr() { return g.attr; }
+void SetTextAttr(std::uint8_t attr) { g.attr = attr; }
+
+void TextColor(int colour) {
+    int fg = colour >= 16 ? ((colour & 0x0F) | 0x80) : (colour & 0x0F);
+    g.attr = static_cast<std::uint8_t>((g.attr & 0x70) | fg);
+}
+
+void TextBackground(int colour) {
+    g.attr = static_cast<std::uint8_t>((g.attr & 0x8F) | ((colour & 7) << 4));
+}
+
+char ReadKey() {
+    Owned();
+    if (g.pendingScan >= 0) {
+        char c = static_cast<char>(g.pendingScan);
+        g.pendingScan = -1;
+        return c;
+    }
+    detail::WaitForKeyInBuffer();
+    std::uint16_t e = detail::KeyBufferPop();
+    auto ch = static_cast<unsigned char>(e & 0xFF);
+    if (ch == 0) g.pendingScan = e >> 8;
+    return static_cast<char>(ch);
+}
+
+bool KeyPressed() {
+    Owned();
+    if (g.pendingScan >= 0) return true;
+    detail::PollInput();
+    return !detail::KeyBufferEmpty();
+}
+
+void Delay(int milliseconds) {
+    if (detail::HeadlessScreen() || milliseconds <= 0) return;
+    if (detail::TakenOver()) detail::PresentNow();
+    detail::SleepMilliseconds(milliseconds);
+}
+
+std::uint16_t* VideoMemory() {
+    Owned();
+    return State().video;
+}
+
+int VideoMode() { return State().videoMode; }
+
+void SetVideoMode(int mode) {
+    Owned();
+    auto& s = State();
+    s.videoMode = static_cast<std::uint8_t>(mode == 7 ? 7 : 3);
+    for (auto& cell : s.video) cell = 0x0720;
+    s.cursorColumn = s.cursorRow = 0;
+    s.cursorStart = mode == 7 ? 11 : 6;
+    s.cursorEnd = mode == 7 ? 12 : 7;
+}
+
+void GetCursorShape(std::uint8_t& start, std::uint8_t& end) {
+    start = State().cursorStart;
+    end = State().cursorEnd;
+}
+
+void SetCursorShape(std::uint8_t start, std::uint8_t end) {
+    Owned();
+    State().cursorStart = start;
+    State().cursorEnd = end;
+}
+
+int CursorColumn() { return State().cursorColumn + 1; }
+int CursorRow() { return State().cursorRow + 1; }
+
+void SetCursorPosition(int column, int row) {
+    Owned();
+    if (column < 1 || column > ScreenColumns || row < 1 || row > ScreenLines) return;
+    State().cursorColumn = static_cast<std::uint8_t>(column - 1);
+    State().cursorRow = static_cast<std::uint8_t>(row - 1);
+}
+
+}  // namespace pc

@@ -1,0 +1,33 @@
+// Turns video memory into the bytes that bring a terminal from what it last received to the
+// new frame: only the changed range of each row, the shortest cursor move, and an attribute
+// change only where the attribute changes. ECMA-48 sequences, UTF-8 glyphs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "video/PcState.h"
+
+namespace pc::detail {
+
+struct RenderTarget {
+    bool mono = false;      // show attributes as a monochrome adapter does
+    int colours = 8;        // 8: bright foregrounds as bold; 16 or more: the bright colours
+    bool cursorVisible = false;
+    int cursorColumn = 0;   // 0-based
+    int cursorRow = 0;
+};
+
+// Appends the bytes for the frame to out and updates shown to match.
+void RenderFrame(const std::uint16_t* video, const RenderTarget& target, TerminalShown& shown,
+                 std::string& out);
+
+// The terminal's colour for a DOS colour 0-7 (red and blue bits exchanged).
+int AnsiColour(int dosColour);
+
+// The attribute sequence that changes the terminal from attribute state `from` (-1: unknown)
+// to the state for `attr`; the presenter's state encoding is returned in `to`.
+void AppendAttribute(int from, std::uint8_t attr, const RenderTarget& target, std::string& out,
+                     int& to);
+
+}  // namespace pc::detail

@@ -1,0 +1,70 @@
+// How the console, the keyboard and the presenters of the layer work together.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "video/PcState.h"
+
+namespace pc::detail {
+
+// --- the screen of this program ------------------------------------------------------------
+bool HeadlessScreen();
+bool InProcessTest();
+// The first console operation that owns the screen (anything but writing at the cursor).
+// Before it, written text also goes to standard output as ordinary lines.
+void TakeOver();
+bool TakenOver();
+void EchoToStdout(std::string_view cp437Text);
+// Called by console operations: shows a frame when one is due (about 60 a second).
+void FrameTick();
+// Shows the current frame now (terminal only).
+void PresentNow();
+// Blocks until the keyboard buffer holds a key: shows the frame and reads the terminal, or
+// (headless) writes a pending snapshot and releases the next chunk of the key script.
+void WaitForKeyInBuffer();
+// Reads what the terminal has sent so far into the buffer (never blocks).
+void PollInput();
+void SleepMilliseconds(int ms);
+
+// --- console of this program (per process, as a program's Crt variables are) ----------------
+void ResetConsole();
+void ClearPendingScan();
+
+// --- keyboard buffer in the shared state ---------------------------------------------------
+bool KeyBufferEmpty();
+bool KeyBufferFull();
+bool KeyBufferPush(std::uint16_t entry);
+std::uint16_t KeyBufferPeek();
+std::uint16_t KeyBufferPop();
+
+// --- headless ------------------------------------------------------------------------------
+// The snapshot file text of the current screen.
+std::string SnapshotText();
+// Writes NAME.snap into CALVO_SNAPSHOTS (nothing when it is unset).
+void WriteSnapshot(const std::string& name);
+// Loads CALVO_KEYS (once per program).
+void LoadKeyScript();
+void UseKeyScriptText(std::string_view text);  // in-process tests
+// Puts the next chunk into the buffer; false when the script is used up.
+bool ReleaseChunk();
+[[noreturn]] void EndRunScriptUsedUp();
+
+// --- terminal presenter --------------------------------------------------------------------
+namespace term {
+// Reads the terminal's description; the number of colours it shows (0 when none).
+int ProbeColours();
+void Setup();    // saves the terminal's modes, raw mode, alternate screen, clear
+void Attach();   // a child program on a terminal that its parent has set up
+void Restore();  // gives the terminal back as it was found
+bool Owner();
+void Present();
+void Poll(int timeoutMs);  // reads and decodes; -1 waits for bytes
+void Cooked();   // around a child program
+void Raw();
+void Invalidate();  // the terminal's contents are no longer known
+void InstallSignalRestore();
+}  // namespace term
+
+}  // namespace pc::detail

@@ -1,0 +1,220 @@
+// Untyped and text files: reading, writing, the run time's codes and the drive faults.
+#include "DosFixture.h"
+
+using namespace pc;
+
+class Files : public DosFixture {};
+
+TEST_F(Files, CreatedFilesGetTheirDosNameAndProgramsTheExecuteBits) {
+    Start();
+    for (const char* n : {"new.txt", "Tool.exe", "run.bat"}) {
+        DosFile f;
+        Assign(f, n);
+        Rewrite(f);
+        BlockWrite(f, "ab", 2);
+        Close(f);
+        ASSERT_EQ(IOResult(), 0) << n;
+    }
+    EXPECT_TRUE(fs::exists(top / "c/NEW.TXT"));
+    auto x = [&](const char* n) { return (fs::status(top / "c" / n).permissions() & fs::perms::owner_exec) != fs::perms::none; };
+    EXPECT_FALSE(x("NEW.TXT"));
+    EXPECT_TRUE(x("TOOL.EXE"));
+    EXPECT_TRUE(x("RUN.BAT"));
+    // Rewriting an existing file keeps its host name.
+    Write("c/old.txt", "old contents");
+    Start();
+    DosText t;
+    Assign(t, "OLD.TXT");
+    Rewrite(t);
+    WriteLn(t, "new");
+    Close(t);
+    EXPECT_EQ(Read("c/old.txt"), "new\r\n");
+    EXPECT_FALSE(fs::exists(top / "c/OLD.TXT"));
+}
+
+TEST_F(Files, UntypedReadsWritesAndTheirCodes) {
+    Write("c/data.bin", "0123456789");
+    Write("c/ro.bin", "r");
+    fs::permissions(top / "c/ro.bin", fs::perms::owner_write, fs::perm_options::remove);
+    Start();
+    DosFile f;
+    Reset(f);
+    EXPECT_EQ(IOResult(), 102) << "not assigned";
+    Assign(f, "DATA.BIN");
+    char buf[16] = {};
+    BlockRead(f, buf, 4);
+    EXPECT_EQ(IOResult(), 103) << "not open";
+    Reset(f);
+    ASSERT_EQ(IOResult(), 0);
+    EXPECT_EQ(FileSize(f), 10);
+    Seek(f, 6);
+    std::int64_t got = 0;
+    BlockRead(f, buf, 8, &got);
+    EXPECT_EQ(got, 4);
+    EXPECT_EQ(std::string(buf, 4), "6789");
+    EXPECT_TRUE(Eof(f));
+    Seek(f, 8);
+    BlockRead(f, buf, 8);
+    EXPECT_EQ(IOResult(), 100) << "a short read without a count";
+    Close(f);
+    Close(f);
+    EXPECT_EQ(IOResult(), 103);
+
+    Assign(f, "RO.BIN");
+    Reset(f);
+    EXPECT_EQ(IOResult(), 5) << "read-only file opened for writing";
+    FileMode = 0;
+    Reset(f);
+    EXPECT_EQ(IOResult(), 0);
+    BlockWrite(f, "x", 1);
+    EXPECT_EQ(IOResult(), 5) << "written through a read-only handle";
+    Close(f);
+    FileMode = 7;
+    Reset(f);
+    EXPECT_EQ(IOResult(), 12);
+    FileMode = 2;
+    Rewrite(f);
+    EXPECT_EQ(IOResult(), 5);
+    EXPECT_EQ(Read("c/ro.bin"), "r");
+    Assign(f, "NONE.BIN");
+    Reset(f);
+    EXPECT_EQ(IOResult(), 2);
+}
+
+TEST_F(Files, WriteProtectedFullAndFailingDrives) {
+    Dir("a");
+    Write("a/in.txt", "hello");
+    Dir("f");
+    Dir("r");
+    Write("r/bad.txt", "data");
+    Start("C=" + (top / "c").string() + ";A=" + (top / "a").string() + ":ro;F=" + (top / "f").string() +
+          ":full=10;R=" + (top / "r").string() + ":readfail");
+    // A write-protected disk reads, but refuses every change.
+    DosText t;
+    Assign(t, "A:\\IN.TXT");
+    Reset(t);
+    std::string line;
+    ReadLn(t, line);
+    EXPECT_EQ(line, "hello");
+    Close(t);
+    DosFile f;
+    Assign(f, "A:\\IN.TXT");
+    Reset(f);  // read/write mode opens ...
+    EXPECT_EQ(IOResult(), 0);
+    BlockWrite(f, "x", 1);  // ... and the write fails
+    EXPECT_EQ(IOResult(), 150);
+    Close(f);
+    Assign(f, "A:\\OUT.TXT");
+    Rewrite(f);
+    EXPECT_EQ(IOResult(), 150);
+    Erase("A:\\IN.TXT");
+    EXPECT_EQ(IOResult(), 150);
+    Rename("A:\\IN.TXT", "A:\\X.TXT");
+    EXPECT_EQ(IOResult(), 150);
+    SetFAttr("A:\\IN.TXT", Hidden);
+    EXPECT_EQ(DosError, 150);
+
+    // A disk that is full after 10 bytes.
+    EXPECT_EQ(DiskFree(6), 10);
+    Assign(f, "F:\\BIG.BIN");
+    Rewrite(f);
+    std::int64_t n = 0;
+    BlockWrite(f, "0123456", 7, &n);
+    EXPECT_EQ(n, 7);
+    BlockWrite(f, "0123456", 7, &n);
+    EXPECT_EQ(n, 3) << "DOS writes what fits and reports the count";
+    EXPECT_EQ(IOResult(), 0);
+    BlockWrite(f, "0", 1);
+    EXPECT_EQ(IOResult(), 101);
+    Close(f);
+    EXPECT_EQ(DiskFree(6), 0);
+    DosText out;
+    Assign(out, "F:\\T.TXT");
+    Rewrite(out);
+    WriteLn(out, "more");
+    Close(out);
+    EXPECT_EQ(IOResult(), 101);
+
+    // Reads of a failing disk.
+    Assign(f, "R:\\BAD.TXT");
+    Reset(f);
+    char buf[4];
+    BlockRead(f, buf, 4, &n);
+    EXPECT_EQ(IOResult(), 161);
+    Close(f);
+    Assign(t, "R:\\BAD.TXT");
+    Reset(t);
+    ReadLn(t, line);
+    EXPECT_EQ(IOResult(), 161);
+    Close(t);
+}
+
+TEST_F(Files, TextLinesAndNumbers) {
+    Write("c/state.cfg", "C:\\ACAD\r\nlong line here\r\n  42\r\n-7 trailing\r\nabc\r\n$1F\r\nlast\x1Ahidden");
+    Start();
+    DosText t;
+    Assign(t, "STATE.CFG");
+    Reset(t);
+    BoundedString<2> drive;
+    ReadLn(t, drive);
+    EXPECT_EQ(drive, "C:") << "the rest of the line is skipped";
+    std::string s;
+    ReadLn(t, s, 9);
+    EXPECT_EQ(s, "long line");
+    long v = 0;
+    ReadLnInt(t, v);
+    EXPECT_EQ(v, 42);
+    ReadLnInt(t, v);
+    EXPECT_EQ(v, -7);
+    EXPECT_EQ(IOResult(), 0);
+    ReadLnInt(t, v);
+    EXPECT_EQ(IOResult(), 106);
+    ReadLnInt(t, v);
+    EXPECT_EQ(v, 0x1F);
+    ReadLn(t, s);
+    EXPECT_EQ(s, "last") << "Ctrl-Z ends the text";
+    EXPECT_TRUE(Eof(t));
+    ReadLnInt(t, v);
+    EXPECT_EQ(IOResult(), 106) << "a number missing at the end";
+    pc::Write(t, "x");
+    EXPECT_EQ(IOResult(), 105);
+    Close(t);
+
+    Write("c/plain.txt", "no line end");
+    Start();
+    Assign(t, "PLAIN.TXT");
+    Reset(t);
+    ReadLn(t, s);
+    EXPECT_EQ(s, "no line end");
+    EXPECT_TRUE(Eof(t));
+    Close(t);
+    Append(t);
+    WriteLn(t);
+    WriteLn(t, "added");
+    Close(t);
+    EXPECT_EQ(Read("c/plain.txt"), "no line end\r\nadded\r\n");
+    Rewrite(t);
+    ReadLn(t, s);
+    EXPECT_EQ(IOResult(), 104);
+    Close(t);
+}
+
+TEST_F(Files, CreateWithAttributesAndTimesOfAnOpenFile) {
+    Start();
+    DosFile f;
+    CreateWithAttr(f, "SWAP.$$$", Hidden | SysFile);
+    ASSERT_EQ(DosError, 0);
+    BlockWrite(f, "image", 5);
+    SetFTime(f, PackTime({2001, 2, 3, 4, 5, 6}));
+    Close(f);
+    EXPECT_EQ(List("*.$$$", 0), "");
+    EXPECT_EQ(List("*.$$$", Hidden | SysFile), "SWAP.$$$");
+    std::int32_t time = 0;
+    GetFTime("SWAP.$$$", time);
+    EXPECT_EQ(time, PackTime({2001, 2, 3, 4, 5, 6}));
+    GetFTime(f, time);
+    EXPECT_EQ(DosError, 6) << "closed handle";
+    SetFAttr("SWAP.$$$", 0);
+    Erase("SWAP.$$$");
+    EXPECT_EQ(IOResult(), 0);
+}

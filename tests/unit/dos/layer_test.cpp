@@ -1,0 +1,301 @@
+// Drives, paths, directory search, attributes and the DOS codes of host failures.
+#include <fcntl.h>
+#include <sys/xattr.h>
+
+#include <functional>
+#include <memory>
+
+#include "DosFixture.h"
+
+using namespace pc;
+
+class Drives : public DosFixture {};
+
+TEST_F(Drives, CurrentDriveAndDirectoryComeFromTheHostWorkingDirectory) {
+    Dir("c/acad/sub");
+    Dir("d");
+    Start("C=" + (top / "c").string() + ";D=" + (top / "d").string(), top / "c/acad/sub");
+    EXPECT_EQ(CurrentDriveLetter(), 'C');
+    EXPECT_EQ(Cwd(), "C:\\ACAD\\SUB");
+    EXPECT_EQ(Cwd(4), "D:\\");
+    // Outside every drive: the root of the first drive that is ready.
+    Start("A=!notready;D=" + (top / "d").string() + ";C=" + (top / "c").string(), "/");
+    EXPECT_EQ(CurrentDriveLetter(), 'C');
+    EXPECT_EQ(Cwd(), "C:\\");
+}
+
+TEST_F(Drives, DriveStatesAndTheirCodes) {
+    Dir("d");
+    Start("C=" + (top / "c").string() + ";D=" + (top / "d").string() + ":ro;B=!notready;E=" +
+          (top / "missing").string());
+    EXPECT_TRUE(DriveExists('e'));
+    EXPECT_FALSE(DriveExists('F'));
+    struct Case { const char* path; int code; };
+    const Case cases[] = {{"D:\\", 0}, {"B:\\", 152}, {"E:\\", 152}, {"F:\\", 15}};
+    for (const Case& c : cases) {
+        ChDir(c.path);
+        EXPECT_EQ(IOResult(), c.code) << c.path;
+    }
+    EXPECT_EQ(CurrentDriveLetter(), 'D');
+    MkDir("D:\\NEW");
+    EXPECT_EQ(IOResult(), 150);
+    EXPECT_EQ(DiskFree(2), -1) << "not ready";
+    EXPECT_EQ(DiskFree(6), -1) << "invalid";
+    EXPECT_GT(DiskFree(3), 0);
+    EXPECT_LE(DiskFree(3), 2147483647);
+    // A disk put in later is ready.
+    Dir("missing");
+    ChDir("E:\\");
+    EXPECT_EQ(IOResult(), 0);
+}
+
+TEST_F(Drives, RelativePathsUseEachDrivesOwnDirectory) {
+    Dir("c/acad/dwg");
+    Dir("d/work");
+    Write("d/work/plan.dwg");
+    Start("C=" + (top / "c").string() + ";D=" + (top / "d").string());
+    ChDir("D:\\WORK");
+    ChDir("C:\\ACAD");
+    ASSERT_EQ(IOResult(), 0);
+    EXPECT_EQ(List("D:PLAN.*"), "PLAN.DWG") << "D: still in \\WORK";
+    ChDir("dwg");
+    EXPECT_EQ(Cwd(), "C:\\ACAD\\DWG");
+    ChDir("..\\..\\..\\..");
+    EXPECT_EQ(Cwd(), "C:\\") << ".. stays at the root";
+    ChDir("/acad/./dwg/");
+    EXPECT_EQ(Cwd(), "C:\\ACAD\\DWG");
+    ChDir("");
+    EXPECT_EQ(IOResult(), 3);
+    EXPECT_EQ(FExpand("..\\x.txt"), "C:\\ACAD\\X.TXT");
+    EXPECT_EQ(FExpand("d:plan.dwg"), "D:\\WORK\\PLAN.DWG");
+}
+
+TEST_F(Drives, DirectoryPathsLongerThanDosAllowsCannotBeMadeOrEntered) {
+    Start();
+    std::string path;
+    while (path.size() + 9 <= 63) {  // "\" + 8 characters each
+        path += "\\ABCDEFGH";
+        MkDir(path);
+        ASSERT_EQ(IOResult(), 0) << path;
+    }
+    ASSERT_EQ(path.size(), 63u);
+    ChDir(path);
+    EXPECT_EQ(IOResult(), 0);
+    MkDir(path + "\\X");  // 65 characters
+    EXPECT_EQ(IOResult(), 3);
+    // A deeper host directory exists but DOS cannot go there.
+    fs::path deep = top / "c";
+    for (int i = 0; i < 7; ++i) deep /= "ABCDEFGH";
+    fs::create_directories(deep / "X");
+    ChDir(path + "\\X");
+    EXPECT_EQ(IOResult(), 3);
+    FindFirst(path + "\\X\\*.*", AnyFile, *std::make_unique<SearchRec>());
+    EXPECT_EQ(DosError, 3);
+}
+
+TEST_F(Drives, SymbolicLinksThatLeadOutOfTheDriveAreRefused) {
+    Dir("outside");
+    Write("outside/secret.txt", "secret");
+    Dir("c/inner");
+    Write("c/inner/ok.txt", "ok");
+    fs::create_directory_symlink(top / "outside", top / "c/out");
+    fs::create_symlink(top / "outside/secret.txt", top / "c/SECRET.TXT");
+    fs::create_directory_symlink(top / "c/inner", top / "c/in");
+    fs::create_symlink("../../outside", top / "c/inner/up");
+    Start();
+    EXPECT_EQ(List("*.*"), "IN INNER") << "links out are not listed";
+    ChDir("OUT");
+    EXPECT_EQ(IOResult(), 3);
+    ChDir("INNER\\UP");
+    EXPECT_EQ(IOResult(), 3);
+    DosText t;
+    Assign(t, "SECRET.TXT");
+    Reset(t);
+    EXPECT_EQ(IOResult(), 2);
+    // Creating the name of a link that leads out never writes through it.
+    Rewrite(t);
+    EXPECT_EQ(IOResult(), 5);
+    EXPECT_EQ(Read("outside/secret.txt"), "secret");
+    ChDir("IN");  // a link that stays on the drive is an ordinary directory
+    EXPECT_EQ(IOResult(), 0);
+    EXPECT_EQ(List("*.TXT"), "OK.TXT");
+}
+
+class Search : public DosFixture {};
+
+TEST_F(Search, OrderAttributesAndDotEntries) {
+    Dir("c/sub/deeper");
+    Write("c/sub/zeta.txt");
+    Write("c/sub/Alpha.txt");
+    Write("c/sub/.hidden");
+    Write("c/sub/sys.bin");
+    Write("c/sub/locked.txt");
+    fs::permissions(top / "c/sub/locked.txt", fs::perms::owner_write, fs::perm_options::remove);
+    Start();
+    SetFAttr("SUB\\SYS.BIN", SysFile);
+    ASSERT_EQ(DosError, 0);
+    EXPECT_EQ(List("SUB\\*.*", 0), "ALPHA.TXT LOCKED.TXT ZETA.TXT");
+    EXPECT_EQ(List("SUB\\*.*", Directory), ". .. ALPHA.TXT DEEPER LOCKED.TXT ZETA.TXT");
+    EXPECT_EQ(List("SUB\\*.*", AnyFile), ". .. HIDDEN~1 ALPHA.TXT DEEPER LOCKED.TXT SYS.BIN ZETA.TXT");
+    EXPECT_EQ(List("*.*", AnyFile), "SUB") << "no dot entries at a root";
+    EXPECT_EQ(List("SUB\\*", Directory), ". .. DEEPER");
+    std::uint16_t a = 0;
+    GetFAttr("SUB\\LOCKED.TXT", a);
+    EXPECT_EQ(a, ReadOnly | Archive);
+    GetFAttr("SUB\\HIDDEN~1", a);
+    EXPECT_EQ(a, Hidden | Archive);
+    GetFAttr("SUB\\DEEPER", a);
+    EXPECT_EQ(a, Directory);
+    FindFirst("SUB\\*.XYZ", AnyFile, *std::make_unique<SearchRec>());
+    EXPECT_EQ(DosError, 18);
+    FindFirst("NOWHERE\\*.*", AnyFile, *std::make_unique<SearchRec>());
+    EXPECT_EQ(DosError, 3);
+}
+
+TEST_F(Search, AttributesAreKeptInTheExtendedAttribute) {
+    Write("c/plan.dwg");
+    Dir("c/dir");
+    Start();
+    SetFAttr("PLAN.DWG", Hidden | SysFile);
+    ASSERT_EQ(DosError, 0);
+    char buf[16] = {};
+    ssize_t n = getxattr((top / "c/plan.dwg").c_str(), "user.DOSATTRIB", buf, sizeof buf - 1);
+    if (n < 0) GTEST_SKIP() << "no user extended attributes here";
+    EXPECT_STREQ(buf, "0x6");
+    std::uint16_t a = 0;
+    GetFAttr("PLAN.DWG", a);
+    EXPECT_EQ(a, Hidden | SysFile);
+    SetFAttr("PLAN.DWG", ReadOnly | Archive);
+    GetFAttr("PLAN.DWG", a);
+    EXPECT_EQ(a, ReadOnly | Archive);
+    EXPECT_EQ(fs::status(top / "c/plan.dwg").permissions() & fs::perms::owner_write, fs::perms::none);
+    SetFAttr("DIR", ReadOnly | Hidden);
+    GetFAttr("DIR", a);
+    EXPECT_EQ(a, Directory | Hidden) << "a directory is never made read-only";
+    SetFAttr("PLAN.DWG", Directory);
+    EXPECT_EQ(DosError, 5);
+    SetFAttr("NONE.DWG", 0);
+    EXPECT_EQ(DosError, 2);
+}
+
+TEST_F(Search, ListingFollowsChangesOfTheDirectory) {
+    Write("c/a.txt");
+    Start();
+    EXPECT_EQ(List("*.*"), "A.TXT");
+    Write("c/b.txt");  // changed by another program, at once
+    EXPECT_EQ(List("*.*"), "A.TXT B.TXT");
+    fs::rename(top / "c/a.txt", top / "c/c.txt");
+    EXPECT_EQ(List("*.*"), "B.TXT C.TXT");
+}
+
+TEST_F(Search, TimesArePackedDosTimes) {
+    DateTime t{1999, 12, 31, 23, 59, 59};
+    std::int32_t p = PackTime(t);
+    DateTime u = UnpackTime(p);
+    EXPECT_EQ(u.Year, 1999);
+    EXPECT_EQ(u.Sec, 58) << "2-second steps";
+    EXPECT_EQ(PackTime({1975, 6, 1, 12, 0, 0}), PackTime({1980, 1, 1, 0, 0, 0}));
+    EXPECT_EQ(UnpackTime(PackTime({2200, 1, 1, 0, 0, 0})).Year, 2107);
+    Write("c/old.txt");
+    Start();
+    SetFTime("OLD.TXT", PackTime({1987, 9, 3, 23, 28, 0}));
+    ASSERT_EQ(DosError, 0);
+    std::int32_t got = 0;
+    GetFTime("OLD.TXT", got);
+    EXPECT_EQ(static_cast<std::uint32_t>(got), 0x0F23BB80u);
+    // Host times before 1980 show as 1 January 1980.
+    struct timespec ts[2] = {{0, UTIME_OMIT}, {86400 * 365, 0}};
+    utimensat(AT_FDCWD, (top / "c/old.txt").c_str(), ts, 0);
+    GetFTime("OLD.TXT", got);
+    EXPECT_EQ(got, PackTime({1980, 1, 1, 0, 0, 0}));
+}
+
+class Errors : public DosFixture {};
+
+TEST_F(Errors, HostConditionsGiveTheDosCodes) {
+    Dir("c/full");
+    Dir("c/empty");
+    Dir("c/cur");
+    Write("c/full/f.txt");
+    Write("c/ro.txt");
+    Write("c/plain.txt");
+    fs::permissions(top / "c/ro.txt", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    Dir("d");
+    Start("C=" + (top / "c").string() + ";D=" + (top / "d").string());
+    ChDir("D:\\");
+    ChDir("C:\\CUR");
+    struct Case { const char* what; std::function<void()> op; int code; };
+    const Case cases[] = {
+        {"erase missing", [] { Erase("NONE.TXT"); }, 2},
+        {"erase in missing dir", [] { Erase("NODIR\\X.TXT"); }, 3},
+        {"erase read-only", [] { Erase("\\RO.TXT"); }, 5},
+        {"erase a directory", [] { Erase("\\EMPTY"); }, 5},
+        {"rename read-only", [] { Rename("\\RO.TXT", "\\RW.TXT"); }, 5},
+        {"rename onto existing", [] { Rename("\\PLAIN.TXT", "\\RO.TXT"); }, 5},
+        {"rename missing", [] { Rename("\\NONE.TXT", "\\X.TXT"); }, 2},
+        {"rename across drives", [] { Rename("\\PLAIN.TXT", "D:\\PLAIN.TXT"); }, 17},
+        {"rename into missing dir", [] { Rename("\\PLAIN.TXT", "\\NODIR\\P.TXT"); }, 3},
+        {"mkdir existing", [] { MkDir("\\EMPTY"); }, 5},
+        {"mkdir over a file", [] { MkDir("\\PLAIN.TXT"); }, 5},
+        {"mkdir in missing dir", [] { MkDir("\\NODIR\\X"); }, 3},
+        {"rmdir not empty", [] { RmDir("\\FULL"); }, 5},
+        {"rmdir current of C", [] { RmDir("\\CUR"); }, 16},
+        {"rmdir missing", [] { RmDir("\\NODIR"); }, 3},
+        {"chdir missing", [] { ChDir("\\NODIR"); }, 3},
+        {"chdir to a file", [] { ChDir("\\PLAIN.TXT"); }, 3},
+        {"invalid drive", [] { Erase("Q:\\X"); }, 15},
+    };
+    for (const Case& c : cases) {
+        c.op();
+        EXPECT_EQ(IOResult(), c.code) << c.what;
+    }
+    EXPECT_TRUE(fs::exists(top / "c/ro.txt"));
+    EXPECT_TRUE(fs::exists(top / "c/plain.txt"));
+    // The current directory of another drive is also in use.
+    ChDir("D:\\");
+    RmDir("C:\\CUR");
+    EXPECT_EQ(IOResult(), 16);
+    ChDir("C:\\");
+    RmDir("\\CUR");
+    EXPECT_EQ(IOResult(), 0);
+}
+
+TEST_F(Errors, TwoDrivesOnOneHostFileSystemStillCannotMoveAcross) {
+    Dir("c/one");
+    Write("c/one/a.txt");
+    Start("C=" + (top / "c").string() + ";D=" + (top / "c/one").string());
+    Rename("C:\\ONE\\A.TXT", "D:\\B.TXT");
+    EXPECT_EQ(IOResult(), 17);
+    Rename("C:\\ONE\\A.TXT", "C:\\B.TXT");  // moving a file within a drive
+    EXPECT_EQ(IOResult(), 0);
+    EXPECT_TRUE(fs::exists(top / "c/B.TXT")) << "created on the host as its DOS name";
+}
+
+TEST_F(Errors, DirectoriesAreRenamedInPlaceOnly) {
+    Dir("c/a/inner");
+    Dir("c/b");
+    Start();
+    Rename("A", "B\\A");
+    EXPECT_EQ(IOResult(), 5);
+    ChDir("A\\INNER");
+    Rename("\\A", "\\Z");
+    EXPECT_EQ(IOResult(), 5) << "it holds a current directory";
+    ChDir("\\");
+    Rename("\\A", "\\Z");
+    EXPECT_EQ(IOResult(), 0);
+    EXPECT_TRUE(fs::is_directory(top / "c/Z/inner"));
+}
+
+TEST_F(Errors, AnUnhandledFailureStopsTheProgramWithTheCode) {
+    Start();
+    SetIoChecking(true);
+    EXPECT_EXIT(Erase("NONE.TXT"), ::testing::ExitedWithCode(2), "Runtime error 2");
+    {
+        IoChecksOff off;
+        Erase("NONE.TXT");
+        EXPECT_EQ(IOResult(), 2);
+        EXPECT_EQ(IOResult(), 0) << "IOResult clears the code";
+    }
+    EXPECT_TRUE(IoChecking());
+}

@@ -1,0 +1,124 @@
+// The command line, the environment, FindHomeDir, child programs and memory.
+#include "DosFixture.h"
+#include "ScreenKit.h"
+
+using namespace pc;
+
+class Programs : public DosFixture {
+protected:
+    std::string childHost() { return DOS_TEST_CHILD; }
+};
+
+TEST_F(Programs, PathAndComspecInDosForm) {
+    Dir("c/bin");
+    Dir("c/acad");
+    Write("c/bin/sh", "#!/bin/sh\n");
+    std::string savedPath = getenv("PATH") ? getenv("PATH") : "";
+    std::string path = (top / "c/bin").string() + ":/nowhere/else:" + (top / "c/acad").string();
+    setenv("PATH", path.c_str(), 1);
+    unsetenv("COMSPEC");
+    setenv("SHELL", (top / "c/bin/sh").c_str(), 1);
+    Start();
+    EXPECT_EQ(GetEnv("PATH"), "C:\\BIN;C:\\ACAD");
+    EXPECT_EQ(GetEnv("path"), "C:\\BIN;C:\\ACAD");
+    EXPECT_EQ(GetEnv("COMSPEC"), "C:\\BIN\\SH");
+    bool sawPath = false, sawComspec = false;
+    for (int i = 1; i <= EnvCount(); ++i) {
+        std::string e = EnvStr(i);
+        if (e.rfind("PATH=", 0) == 0) sawPath = e == "PATH=C:\\BIN;C:\\ACAD";
+        if (e.rfind("COMSPEC=", 0) == 0) sawComspec = e == "COMSPEC=C:\\BIN\\SH";
+    }
+    EXPECT_TRUE(sawPath);
+    EXPECT_TRUE(sawComspec);
+    setenv("COMSPEC", "C:\\COMMAND.COM", 1);
+    EXPECT_EQ(GetEnv("COMSPEC"), "C:\\COMMAND.COM");
+    unsetenv("COMSPEC");
+    setenv("PATH", savedPath.c_str(), 1);
+    unsetenv("SHELL");
+}
+
+TEST_F(Programs, FindHomeDir) {
+    Dir("c/calvo");
+    Write("c/calvo/CALVORIN.EXE");
+    std::string savedPath = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", ("/nowhere:" + (top / "c/calvo").string()).c_str(), 1);
+    Start();
+    // The test program lies on no drive: its own path is empty and the program file is
+    // searched in the current directory and along PATH.
+    ASSERT_EQ(ParamStr(0), "");
+    FindHomeDir("CALVORIN.EXE");
+    EXPECT_EQ(HomeDir, "C:\\CALVO\\");
+    ChDir("\\CALVO");
+    setenv("PATH", "/nowhere", 1);
+    FindHomeDir("CALVORIN.EXE");
+    EXPECT_EQ(HomeDir, "C:\\CALVO\\") << "found in the current directory";
+    ChDir("\\");
+    FindHomeDir("CALVORIN.EXE");
+    EXPECT_EQ(HomeDir, "");
+    setenv("PATH", savedPath.c_str(), 1);
+    // Own path on a drive.
+    fs::path self = fs::canonical("/proc/self/exe");
+    Start("C=" + self.parent_path().string());
+    FindHomeDir("CALVORIN.EXE");
+    EXPECT_EQ(HomeDir, "C:\\");
+}
+
+TEST_F(Programs, ExecPassesTailStateAndExitCode) {
+    fs::path child = fs::path(childHost());
+    Dir("c/work");
+    fs::copy_file(child, top / "c/work/CHILD.EXE");
+    Dir("d/deep");
+    Start("C=" + (top / "c").string() + ";D=" + (top / "d").string());
+    ChDir("D:\\DEEP");
+    ChDir("C:\\WORK");
+    Exec("C:\\WORK\\CHILD.EXE", "  /P   12 " + (top / "out.txt").string() + " 7");
+    ASSERT_EQ(DosError, 0);
+    EXPECT_EQ(DosExitCode(), 7);
+    EXPECT_EQ(Read("out.txt"),
+              "argc 4\n/P\n12\n" + (top / "out.txt").string() + "\n7\nself C:\\WORK\\CHILD.EXE\ncur C:\\WORK\nD D:\\DEEP\n");
+    Exec("C:\\WORK\\NONE.EXE", "");
+    EXPECT_EQ(DosError, 2);
+    Exec("C:\\NODIR\\NONE.EXE", "");
+    EXPECT_EQ(DosError, 3);
+    setenv("CALVO_CONV_FREE", "1000", 1);
+    Start("C=" + (top / "c").string());
+    Exec("C:\\WORK\\CHILD.EXE", "");
+    EXPECT_EQ(DosError, 8) << "too little conventional memory";
+    GiveUpMemory(100000);
+    Exec("C:\\WORK\\CHILD.EXE", "a b " + (top / "out2.txt").string() + " 0");
+    EXPECT_EQ(DosError, 0) << "memory given up by a swapped-out program";
+    EXPECT_TRUE(TakeBackMemory());
+    EXPECT_EQ(ConventionalFree(), 1000);
+    unsetenv("CALVO_CONV_FREE");
+}
+
+TEST_F(Programs, ExpandedMemory) {
+    setenv("CALVO_EMS_KB", "64", 1);
+    Start();
+    EXPECT_TRUE(EmsPresent());
+    EXPECT_EQ(EmsFreePages(), 4);
+    EXPECT_EQ(EmsPageFrame(), 0xE000);
+    std::uint16_t h1 = 0, h2 = 0;
+    EXPECT_TRUE(EmsAllocate(3, h1));
+    EXPECT_FALSE(EmsAllocate(2, h2)) << "only one page left";
+    std::string page(16384, 'q');
+    EXPECT_TRUE(EmsWrite(h1, 2, page.data(), page.size()));
+    EXPECT_FALSE(EmsWrite(h1, 3, page.data(), page.size()));
+    std::string back(16384, 0);
+    EXPECT_TRUE(EmsRead(h1, 2, back.data(), back.size()));
+    EXPECT_EQ(back, page);
+    EXPECT_TRUE(EmsFree(h1));
+    EXPECT_FALSE(EmsFree(h1));
+    EXPECT_EQ(EmsFreePages(), 4);
+    setenv("CALVO_EMS_FRAME", "none", 1);
+    Start();
+    EXPECT_EQ(EmsPageFrame(), 0);
+    setenv("CALVO_EMS_KB", "0", 1);
+    Start();
+    EXPECT_FALSE(EmsPresent());
+    unsetenv("CALVO_EMS_KB");
+    unsetenv("CALVO_EMS_FRAME");
+    EXPECT_EQ(BiosMemoryKb(), 640);
+    Start();
+    EXPECT_GT(ConventionalFree(), 45000) << "Skimmo runs beside the browser by default";
+}

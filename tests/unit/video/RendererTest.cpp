@@ -1,0 +1,279 @@
+// The terminal presenter's frames, read back through a small terminal emulator: whatever the
+// changes, the emulated terminal must end up showing exactly the video memory.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "video/Cp437.h"
+#include "video/FrameRenderer.h"
+
+namespace {
+
+using pc::detail::RenderFrame;
+using pc::detail::RenderTarget;
+using pc::detail::TerminalShown;
+
+struct Pen {
+    int fg = 7, bg = 0;  // terminal colours; fg 8-15 for the bright codes 90-97
+    bool bold = false, blink = false, underline = false, reverse = false;
+    bool operator==(const Pen&) const = default;
+};
+
+// Understands what the renderer sends: CUP, CUF, CUB, CR, LF, SGR, ED 2, cursor on/off, UTF-8.
+struct Emulator {
+    char32_t glyph[25][80];
+    Pen pen[25][80];
+    Pen cur;
+    int row = 0, col = 0;
+    bool cursorOn = true;
+
+    Emulator() {
+        for (auto& r : glyph)
+            for (auto& g : r) g = U'?';
+    }
+
+    void Feed(const std::string& s) {
+        std::size_t i = 0;
+        while (i < s.size()) {
+            unsigned char b = static_cast<unsigned char>(s[i]);
+            if (b == 0x1B) {
+                ASSERT_LT(i + 1, s.size());
+                ASSERT_EQ(s[i + 1], '[') << "only CSI sequences expected";
+                std::size_t j = i + 2;
+                bool priv = j < s.size() && s[j] == '?';
+                if (priv) ++j;
+                std::vector<int> params;
+                int n = -1;
+                while (j < s.size() && (std::isdigit(static_cast<unsigned char>(s[j])) || s[j] == ';')) {
+                    if (s[j] == ';') {
+                        params.push_back(n < 0 ? 0 : n);
+                        n = -1;
+                    } else {
+                        n = (n < 0 ? 0 : n * 10) + (s[j] - '0');
+                    }
+                    ++j;
+                }
+                params.push_back(n);
+                ASSERT_LT(j, s.size());
+                Csi(s[j], priv, params);
+                i = j + 1;
+                continue;
+            }
+            if (b == '\r') {
+                col = 0;
+                ++i;
+                continue;
+            }
+            if (b == '\n') {
+                ASSERT_LT(row, 24) << "a line feed on the last row would scroll";
+                ++row;
+                ++i;
+                continue;
+            }
+            ASSERT_GE(b, 0x20) << "stray control byte";
+            long cp = pc::cp437::DecodeUtf8(s, i);
+            ASSERT_GE(cp, 0);
+            if (col >= 80) {
+                col = 0;
+                ++row;
+            }
+            ASSERT_LT(row, 25);
+            glyph[row][col] = static_cast<char32_t>(cp);
+            pen[row][col] = cur;
+            ++col;
+        }
+    }
+
+    void Csi(char fin, bool priv, const std::vector<int>& p) {
+        auto arg = [&](std::size_t k, int def) { return k < p.size() && p[k] >= 0 ? p[k] : def; };
+        if (priv) {
+            ASSERT_EQ(arg(0, 0), 25);
+            cursorOn = fin == 'h';
+            return;
+        }
+        switch (fin) {
+            case 'H':
+                row = arg(0, 1) - 1;
+                col = arg(1, 1) - 1;
+                break;
+            case 'C': col += arg(0, 1); break;
+            case 'D': col -= arg(0, 1); break;
+            case 'J':
+                for (auto& r : glyph)
+                    for (auto& g : r) g = U' ';
+                break;
+            case 'm':
+                for (std::size_t k = 0; k < p.size(); ++k) {
+                    int v = p[k] < 0 ? 0 : p[k];
+                    if (v == 0) cur = Pen{};
+                    else if (v == 1) cur.bold = true;
+                    else if (v == 22) cur.bold = false;
+                    else if (v == 4) cur.underline = true;
+                    else if (v == 5) cur.blink = true;
+                    else if (v == 25) cur.blink = false;
+                    else if (v == 7) cur.reverse = true;
+                    else if (v >= 30 && v <= 37) cur.fg = v - 30;
+                    else if (v >= 90 && v <= 97) cur.fg = v - 90 + 8;
+                    else if (v >= 40 && v <= 47) cur.bg = v - 40;
+                    else ADD_FAILURE() << "unexpected SGR " << v;
+                }
+                break;
+            default:
+                ADD_FAILURE() << "unexpected CSI final " << fin;
+        }
+        ASSERT_GE(row, 0);
+        ASSERT_GE(col, 0);
+        ASSERT_LT(row, 25);
+        ASSERT_LE(col, 80);
+    }
+};
+
+Pen Expected(std::uint8_t attr, const RenderTarget& t) {
+    Pen p;
+    if (t.mono) {
+        int fg = attr & 7, bg = (attr >> 4) & 7;
+        p.reverse = bg == 7;
+        p.underline = !p.reverse && fg == 1 && bg == 0;
+        p.bold = attr & 8;
+        p.blink = attr & 0x80;
+        p.fg = 7;
+        p.bg = 0;
+        return p;
+    }
+    int fg = pc::detail::AnsiColour(attr & 7);
+    if (t.colours >= 16) {
+        p.fg = fg + ((attr & 8) ? 8 : 0);
+    } else {
+        p.fg = fg;
+        p.bold = attr & 8;
+    }
+    p.bg = pc::detail::AnsiColour((attr >> 4) & 7);
+    p.blink = attr & 0x80;
+    return p;
+}
+
+void ExpectShows(const Emulator& e, const std::uint16_t* video, const RenderTarget& t) {
+    int bad = 0;
+    for (int r = 0; r < 25 && bad < 5; ++r)
+        for (int c = 0; c < 80 && bad < 5; ++c) {
+            auto ch = static_cast<std::uint8_t>(video[r * 80 + c]);
+            auto attr = static_cast<std::uint8_t>(video[r * 80 + c] >> 8);
+            char32_t want = pc::cp437::Glyph(ch);
+            if (t.mono && (attr & 0x77) == 0) want = U' ';
+            if (e.glyph[r][c] != want || !(e.pen[r][c] == Expected(attr, t))) {
+                ADD_FAILURE() << "cell " << c + 1 << "," << r + 1 << " code " << int(ch) << " attr "
+                              << std::hex << int(attr);
+                ++bad;
+            }
+        }
+}
+
+TerminalShown FreshShown() {
+    TerminalShown s;
+    std::memset(&s, 0, sizeof s);
+    s.valid = false;
+    s.column = s.row = -1;
+    s.cursorVisible = -1;
+    s.sgr = -1;
+    return s;
+}
+
+TEST(Renderer, ColoursSwapRedAndBlue) {
+    const int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    for (int dos = 0; dos < 8; ++dos) EXPECT_EQ(pc::detail::AnsiColour(dos), ansi[dos]) << dos;
+}
+
+// Random screens and random edits, in colour with 8 and 16 colours and in monochrome: after
+// every frame the terminal shows the video memory cell for cell.
+TEST(Renderer, FramesReproduceVideoMemory) {
+    const RenderTarget targets[] = {{false, 16}, {false, 8}, {true, 16}};
+    for (const auto& base : targets) {
+        SCOPED_TRACE(::testing::Message() << "mono " << base.mono << " colours " << base.colours);
+        std::mt19937 rng(7);
+        std::vector<std::uint16_t> video(2000);
+        for (auto& v : video) v = static_cast<std::uint16_t>(rng() & 0xFFFF);
+        TerminalShown shown = FreshShown();
+        Emulator emu;
+        for (int frame = 0; frame < 60; ++frame) {
+            RenderTarget t = base;
+            t.cursorVisible = frame % 3 == 0;
+            t.cursorColumn = static_cast<int>(rng() % 80);
+            t.cursorRow = static_cast<int>(rng() % 25);
+            std::string out;
+            RenderFrame(video.data(), t, shown, out);
+            emu.Feed(out);
+            ExpectShows(emu, video.data(), t);
+            EXPECT_EQ(emu.cursorOn, t.cursorVisible);
+            if (t.cursorVisible) {
+                EXPECT_EQ(emu.row, t.cursorRow);
+                EXPECT_EQ(emu.col, t.cursorColumn);
+            }
+            if (HasFailure()) return;
+            // Edits: a few runs of cells, sometimes only attributes, sometimes a whole row.
+            int edits = static_cast<int>(rng() % 6);
+            for (int k = 0; k < edits; ++k) {
+                int at = static_cast<int>(rng() % 2000), len = static_cast<int>(rng() % 30) + 1;
+                bool attrOnly = rng() % 2;
+                std::uint16_t v = static_cast<std::uint16_t>(rng());
+                for (int i = at; i < std::min(2000, at + len); ++i)
+                    video[i] = attrOnly ? static_cast<std::uint16_t>((video[i] & 0xFF) | (v & 0xFF00)) : static_cast<std::uint16_t>(rng());
+            }
+        }
+    }
+}
+
+TEST(Renderer, NothingChangedSendsNothing) {
+    std::vector<std::uint16_t> video(2000, 0x1F20);
+    TerminalShown shown = FreshShown();
+    RenderTarget t;
+    std::string out;
+    RenderFrame(video.data(), t, shown, out);
+    out.clear();
+    RenderFrame(video.data(), t, shown, out);
+    EXPECT_EQ(out, "");
+}
+
+// A selection bar of 13 cells moves one row down: two short runs of attribute changes.
+TEST(Renderer, HighlightMoveIsCheap) {
+    std::vector<std::uint16_t> video(2000, 0x1F20);
+    for (int r = 4; r < 23; ++r)
+        for (int c = 2; c < 15; ++c) video[r * 80 + c] = static_cast<std::uint16_t>(0x1F00 | ('A' + r));
+    for (int c = 2; c < 15; ++c) video[6 * 80 + c] = static_cast<std::uint16_t>((video[6 * 80 + c] & 0xFF) | 0x7100);
+    TerminalShown shown = FreshShown();
+    RenderTarget t;
+    t.colours = 256;
+    std::string out;
+    RenderFrame(video.data(), t, shown, out);
+    for (int c = 2; c < 15; ++c) {
+        video[6 * 80 + c] = static_cast<std::uint16_t>((video[6 * 80 + c] & 0xFF) | 0x1F00);
+        video[7 * 80 + c] = static_cast<std::uint16_t>((video[7 * 80 + c] & 0xFF) | 0x7100);
+    }
+    out.clear();
+    RenderFrame(video.data(), t, shown, out);
+    EXPECT_LT(out.size(), 2u * 120u) << out;
+    EXPECT_LE(out.size(), 2u * (13 + 20)) << "a row change should cost little more than its cells";
+}
+
+TEST(Renderer, MonochromeAttributes) {
+    RenderTarget t;
+    t.mono = true;
+    struct Case {
+        std::uint8_t attr;
+        const char* sgr;
+    };
+    const Case cases[] = {
+        {0x07, "\x1b[0m"}, {0x0F, "\x1b[0;1m"}, {0x70, "\x1b[0;7m"}, {0x01, "\x1b[0;4m"},
+        {0x87, "\x1b[0;5m"}, {0x1F, "\x1b[0;1m"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        int to = -1;
+        pc::detail::AppendAttribute(-1, c.attr, t, out, to);
+        EXPECT_EQ(out, c.sgr) << std::hex << int(c.attr);
+    }
+}
+
+}  // namespace
