@@ -41,8 +41,11 @@ void ScanFiles() {
     TaggedBytes = 0;
     TotalBytes = 0;
     if (!KeyAheadPending()) {
+        // Every entry that IsListable accepts, in DOS's order: asking for the normal
+        // attributes only gives exactly those (DOS leaves out hidden, system and directory
+        // entries unless they are asked for), without looking at the rest.
         pc::SearchRec s;
-        pc::FindFirst(SearchSpec, pc::AnyFile, s);
+        pc::FindFirst(SearchSpec, 0, s);
         FileListLoaded = true;
         ++FileScans;
         while (pc::DosError == 0) {

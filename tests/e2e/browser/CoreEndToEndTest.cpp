@@ -1,8 +1,10 @@
 // CALVORIN end to end, headless: the main screen after start-up, the start-up variants, the
 // configuration and state files, navigation, held keys, the list limits and sorting.
 #include <gtest/gtest.h>
+#include <sys/xattr.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -382,6 +384,30 @@ TEST(BrowserScreen, NoMatchingFilesAndTheTaggedBlock) {
     ExpectCells(u, 59, 9, Blanks(18));
     ExpectCells(u, 62, 10, Blanks(15));
     EXPECT_EQ(u.code(18, 5), ' ');
+}
+
+TEST(BrowserScreen, HiddenAndSystemFilesAreNeverListed) {
+    Drive d;
+    d.file("HID/NORMAL.DWG", "1");
+    d.file("HID/RO.DWG", "22");
+    fs::permissions(d.tmp.path() / "C/HID/RO.DWG", fs::perms::owner_write, fs::perm_options::remove);
+    d.file("HID/.SECRET.DWG", "333");  // a leading dot is hidden
+    bool xattrs = true;
+    for (auto [name, value] : {std::pair{"HIDE.DWG", "0x22"}, std::pair{"SYS.DWG", "0x24"}}) {
+        d.file(std::string("HID/") + name, "4444");
+        std::string host = (d.tmp.path() / "C/HID" / name).string();
+        if (setxattr(host.c_str(), "user.DOSATTRIB", value, std::strlen(value), 0) != 0) xattrs = false;
+    }
+    d.state("C:\\HID\\", "*.*");
+    RunResult r = d.run(Pass + "<snap main>" + Leave);
+    const Snapshot& s = r.snap("main");
+    EXPECT_EQ(s.text(19, 5, 12), "NORMAL   DWG");
+    EXPECT_EQ(s.text(19, 6, 12), "RO       DWG");
+    if (xattrs) {
+        ExpectCells(s, 62, 7, "2 Files ");
+        ExpectCells(s, 62, 8, "3 Bytes ");
+        EXPECT_EQ(s.text(18, 7, 20), Blanks(20));
+    }
 }
 
 TEST(BrowserScreen, PathLineKeepsTheTailOfALongerPath) {
