@@ -32,6 +32,9 @@ extern std::uint8_t CurrentWindow;
 extern std::uint8_t ScreenRows;
 extern std::uint16_t ScreenStack[ScreenStackSlots][2000];
 extern std::uint8_t ScreenStackTop;  // next free slot, 1..5
+// Pushes made while all four slots were in use: they store nothing, and the restores that
+// pair with them leave the screen as it is.
+extern std::uint8_t ScreenStackOverflow;
 extern std::uint8_t SavedCursorStart, SavedCursorEnd;
 // Windows 0-5: all left columns, then all top rows, all right columns, all bottom rows.
 extern std::uint8_t WindowTable[4][6];
@@ -83,6 +86,8 @@ void EditLine(int x1, int y1, int x2, int y2, BoundedString<12>& text, int maxLe
 void EditField(int x1, int y1, int x2, int y2, BoundedString<79>& text, int maxLen);
 
 // --- errors and confirmations -------------------------------------------------------------
+// The error window's text for a code ("ERROR:" for a code it does not know).
+std::string_view ErrorMessage(std::uint16_t code);
 bool ReportError(std::uint16_t code, bool show);
 void AskYesNo(int x1, int y1, int x2, int y2, std::string_view title, std::string_view question,
               const std::set<char>& noKeys);

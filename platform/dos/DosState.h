@@ -44,6 +44,10 @@ struct Entry {
     std::string host;  // host name
     std::string dos;   // its DOS name
     Kind kind = Kind::File;
+    // The stored DOS attributes as last read, valid while the entry's change time is the same
+    // (setting an extended attribute or the permissions changes it).
+    mutable timespec attrCtime{-1, 0};
+    mutable int storedAttr = -1;  // -1: none stored
 };
 
 struct Listing {
@@ -99,6 +103,8 @@ int ResolveTarget(std::string_view path, Target& t, DosPath* parsed = nullptr);
 
 // The DOS path of a host path ("" when it lies on no drive or cannot be named).
 std::string HostToDos(const std::string& hostPath);
+// The ready drive whose directory holds a canonical host path (the deepest one), or -1.
+int DriveHolding(const std::string& canonicalHostPath);
 // The host directory of the current directory of drive d ("" when it cannot be resolved).
 std::string CurrentHostDir(int d);
 // CALVO_DOSSTATE for a child started in host directory childCwd.
@@ -113,6 +119,9 @@ bool ReadOnlyMode(const struct stat& st);  // a file without the owner's write p
 // --- attributes ---------------------------------------------------------------------------
 // The DOS attribute byte of a host entry (stat'ed with st).
 std::uint8_t AttrOf(const std::string& hostPath, std::string_view hostName, const struct stat& st);
+// The same for an entry of a listing, reading the extended attribute only when the entry
+// changed since it was last read.
+std::uint8_t AttrOf(const Entry& e, const std::string& hostPath, const struct stat& st);
 // Stores hidden, system and archive (silently nothing where the file system cannot).
 void StoreXattr(const std::string& hostPath, std::uint8_t attr);
 std::int32_t PackHostTime(const timespec& t);

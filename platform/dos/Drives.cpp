@@ -132,13 +132,12 @@ bool ParseState(const char* st) {
 bool TakeHostDir(const std::string& dir) {
     std::string canon = Canonical(dir);
     if (canon.empty()) return false;
+    int d = DriveHolding(canon);
+    if (d < 0) return false;
+    // A directory that DOS cannot name (too deep) leaves the drive at its root.
     std::string dos = HostToDos(canon);
-    if (dos.size() < 3) return false;
-    int d = dos[0] - 'A';
-    std::string below = dos.substr(2);
-    if (below.size() > MaxDirPath) below = "\\";
     currentDrive = d;
-    drives[d].curDir = below;
+    drives[d].curDir = dos.size() >= 3 ? dos.substr(2) : "\\";
     return true;
 }
 
@@ -229,7 +228,7 @@ int ResolveDir(const DosPath& p, std::size_t count, std::string& hostDir) {
     std::string dir = drives[p.drive].root;
     for (std::size_t i = 0; i < count; ++i) {
         auto l = GetListing(dir, p.drive);
-        if (!l) return 3;
+        if (!l) return DosCode(errno, 3);
         const Entry* e = l->Find(p.parts[i]);
         if (!e || e->kind != Kind::Dir) return 3;
         dir = Join(dir, e->host);
@@ -251,16 +250,14 @@ int ResolveTarget(std::string_view path, Target& t, DosPath* parsed) {
     }
     if (int c = ResolveDir(p, p.parts.size() - 1, t.hostDir)) return c;
     t.listing = GetListing(t.hostDir, p.drive);
-    if (!t.listing) return 3;
+    if (!t.listing) return DosCode(errno, 3);
     t.entry = t.listing->Find(p.parts.back());
     t.dosName = t.entry ? t.entry->dos : p.parts.back();
     t.hostPath = Join(t.hostDir, t.entry ? t.entry->host : p.parts.back());
     return 0;
 }
 
-std::string HostToDos(const std::string& hostPath) {
-    std::string canon = Canonical(hostPath);
-    if (canon.empty()) return {};
+int DriveHolding(const std::string& canon) {
     int best = -1;
     std::size_t bestLen = 0;
     for (int d = 0; d < 26; ++d) {
@@ -272,6 +269,13 @@ std::string HostToDos(const std::string& hostPath) {
             bestLen = r.size();
         }
     }
+    return best;
+}
+
+std::string HostToDos(const std::string& hostPath) {
+    std::string canon = Canonical(hostPath);
+    if (canon.empty()) return {};
+    int best = DriveHolding(canon);
     if (best < 0) return {};
     std::string dos = std::string(1, static_cast<char>('A' + best)) + ":";
     std::string dir = drives[best].root;
@@ -288,7 +292,10 @@ std::string HostToDos(const std::string& hostPath) {
         if (!l) return {};
         const Entry* en = l->FindHost(rest.substr(p, e - p));
         if (!en) return {};
+        // A directory deeper than DOS can name lies on no drive for a DOS program.
+        if (dos.size() - 2 > MaxDirPath) return {};
         dos += "\\" + en->dos;
+        if (en->kind == Kind::Dir && dos.size() - 2 > MaxDirPath) return {};
         dir = Join(dir, en->host);
         p = e;
     }
@@ -297,8 +304,6 @@ std::string HostToDos(const std::string& hostPath) {
 }
 
 std::string CurrentHostDir(int d) {
-    DosPath p;
-    p.drive = d;
     std::string cd = drives[d].curDir;
     DosPath parsed;
     if (ParsePath(std::string(1, static_cast<char>('A' + d)) + ":" + cd, false, parsed) != 0) return {};
@@ -339,24 +344,44 @@ int DosCode(int err, int notFound) {
 
 bool ReadOnlyMode(const struct stat& st) { return !S_ISDIR(st.st_mode) && !(st.st_mode & S_IWUSR); }
 
-std::uint8_t AttrOf(const std::string& hostPath, std::string_view hostName, const struct stat& st) {
+namespace {
+// Hidden, system and archive as stored, or -1 when nothing is stored.
+int StoredAttr(const std::string& hostPath) {
+    char buf[32];
+    ssize_t n = getxattr(hostPath.c_str(), "user.DOSATTRIB", buf, sizeof buf - 1);
+    if (n > 2 && buf[0] == '0' && (buf[1] == 'x' || buf[1] == 'X')) {
+        buf[n] = 0;
+        return static_cast<int>(std::strtoul(buf + 2, nullptr, 16) & (Hidden | SysFile | Archive));
+    }
+    return -1;
+}
+
+std::uint8_t Compose(std::string_view hostName, const struct stat& st, int stored) {
     std::uint8_t a = 0;
     bool dir = S_ISDIR(st.st_mode);
     if (dir)
         a |= Directory;
     else if (ReadOnlyMode(st))
         a |= ReadOnly;
-    char buf[32];
-    ssize_t n = getxattr(hostPath.c_str(), "user.DOSATTRIB", buf, sizeof buf - 1);
-    if (n > 2 && buf[0] == '0' && (buf[1] == 'x' || buf[1] == 'X')) {
-        buf[n] = 0;
-        unsigned long v = std::strtoul(buf + 2, nullptr, 16);
-        a |= static_cast<std::uint8_t>(v & (Hidden | SysFile | Archive));
-    } else if (!dir) {
+    if (stored >= 0)
+        a |= static_cast<std::uint8_t>(stored);
+    else if (!dir)
         a |= Archive;  // without a stored attribute a file shows as written since its backup
-    }
     if (!hostName.empty() && hostName[0] == '.') a |= Hidden;
     return a;
+}
+}  // namespace
+
+std::uint8_t AttrOf(const std::string& hostPath, std::string_view hostName, const struct stat& st) {
+    return Compose(hostName, st, StoredAttr(hostPath));
+}
+
+std::uint8_t AttrOf(const Entry& e, const std::string& hostPath, const struct stat& st) {
+    if (e.attrCtime.tv_sec != st.st_ctim.tv_sec || e.attrCtime.tv_nsec != st.st_ctim.tv_nsec) {
+        e.storedAttr = StoredAttr(hostPath);
+        e.attrCtime = st.st_ctim;
+    }
+    return Compose(e.host, st, e.storedAttr);
 }
 
 void StoreXattr(const std::string& hostPath, std::uint8_t attr) {

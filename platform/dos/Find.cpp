@@ -60,7 +60,7 @@ void Next(SearchRec& s) {
         if (!names::MatchPadded(f->mask, names::PadName(e.dos))) continue;
         struct stat st;
         if (fstatat(f->fd, e.host.c_str(), &st, 0) != 0) continue;  // gone since the listing
-        std::uint8_t a = AttrOf(JoinHost(f->hostDir, e.host), e.host, st);
+        std::uint8_t a = AttrOf(e, JoinHost(f->hostDir, e.host), st);
         if (!Allowed(a, f->attr)) continue;
         s.Attr = a;
         s.Time = PackHostTime(st.st_mtim);
@@ -92,7 +92,8 @@ void FindFirst(std::string_view pathMask, std::uint8_t attr, SearchRec& s) {
         return;
     }
     std::string canon;
-    if (!names::CanonicalComponent(mask, true, canon)) {
+    // The drives have no volume labels: a search for labels alone finds nothing.
+    if (attr == VolumeID || !names::CanonicalComponent(mask, true, canon)) {
         DosError = 18;
         return;
     }
@@ -100,7 +101,7 @@ void FindFirst(std::string_view pathMask, std::uint8_t attr, SearchRec& s) {
     f->listing = GetListing(host, p.drive);
     f->fd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (!f->listing || f->fd < 0) {
-        DosError = 3;
+        DosError = DosCode(errno, 3);
         return;
     }
     f->hostDir = host;
@@ -117,7 +118,9 @@ namespace {
 // Looks up an existing entry by DOS name; DosError and false when there is none.
 bool Existing(std::string_view name, Target& t, struct stat& st) {
     if (int c = ResolveTarget(name, t)) {
-        DosError = c;
+        // The attribute and time services name a file by its path: DOS reports a drive that
+        // does not exist there as a path that is not found.
+        DosError = c == 15 ? 3 : c;
         return false;
     }
     if (t.isRoot || !t.entry || stat(t.hostPath.c_str(), &st) != 0) {

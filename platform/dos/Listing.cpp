@@ -46,7 +46,20 @@ Kind KindOfLink(const std::string& full, const std::string& root) {
     return Kind::Blocked;
 }
 
-std::shared_ptr<const Listing> ReadListing(const std::string& hostDir, const struct stat& dst, int d) {
+// Attributes read for the entries of the previous listing stay valid for the same entries.
+void CarryAttributes(Listing& l, const Listing& old) {
+    auto o = old.entries.begin();
+    for (Entry& e : l.entries) {
+        while (o != old.entries.end() && o->host < e.host) ++o;
+        if (o == old.entries.end()) break;
+        if (o->host == e.host) {
+            e.attrCtime = o->attrCtime;
+            e.storedAttr = o->storedAttr;
+        }
+    }
+}
+
+std::shared_ptr<Listing> ReadListing(const std::string& hostDir, const struct stat& dst, int d) {
     timespec readStart{};
     clock_gettime(CLOCK_REALTIME, &readStart);
     DIR* dir = opendir(hostDir.c_str());
@@ -147,6 +160,7 @@ std::shared_ptr<const Listing> GetListing(const std::string& hostDir, int d) {
     }
     auto l = ReadListing(hostDir, st, d);
     if (!l) return nullptr;
+    if (it != cache.end()) CarryAttributes(*l, *it->second);
     if (cache.size() > 512) cache.clear();
     cache[hostDir] = l;
     return l;

@@ -18,13 +18,6 @@
 
 extern char** environ;
 
-// The screen half of the layer hands the terminal and the shared PC state to a child and takes
-// them back; linked weakly so that the DOS half also runs without it.
-namespace pc::detail {
-[[gnu::weak]] void BeforeChild();
-[[gnu::weak]] void AfterChild();
-}  // namespace pc::detail
-
 namespace pc {
 
 using namespace dosl;
@@ -176,6 +169,7 @@ std::string FExpand(std::string_view path) {
         drive = s[0];
         s.erase(0, 2);
     }
+    bool trailing = s.size() > 1 && s.back() == '\\';
     std::string base;
     if (s.empty() || s[0] != '\\') {
         std::string cd;
@@ -184,7 +178,6 @@ std::string FExpand(std::string_view path) {
         if (base.back() != '\\') base += '\\';
         s = base + s;
     }
-    bool trailing = s.size() > 1 && s.back() == '\\';
     std::vector<std::string> parts;
     std::size_t p = 0;
     while (p < s.size()) {
@@ -253,7 +246,7 @@ void Exec(std::string_view path, std::string_view commandTail) {
         DosError = 4;
         return;
     }
-    if (&pc::detail::BeforeChild) pc::detail::BeforeChild();
+    pc::detail::BeforeChild();
     pid_t pid = fork();
     if (pid == 0) {
         if (!cwd.empty() && chdir(cwd.c_str()) != 0) {
@@ -268,7 +261,7 @@ void Exec(std::string_view path, std::string_view commandTail) {
     close(pipefd[1]);
     if (pid < 0) {
         close(pipefd[0]);
-        if (&pc::detail::AfterChild) pc::detail::AfterChild();
+        pc::detail::AfterChild();
         DosError = 8;
         return;
     }
@@ -280,7 +273,7 @@ void Exec(std::string_view path, std::string_view commandTail) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (&pc::detail::AfterChild) pc::detail::AfterChild();
+    pc::detail::AfterChild();
     InvalidateAll();  // the child may have changed any directory
     if (n == static_cast<ssize_t>(sizeof err)) {
         DosError = ExecErrorCode(err);

@@ -7,12 +7,6 @@
 
 #include "Internal.h"
 
-// The screen half of the layer gives the terminal back. Linked weakly so that a program or a
-// test built without the screen half still stops cleanly.
-namespace pc::detail {
-[[gnu::weak]] void ShutdownScreen();
-}
-
 namespace pc {
 
 int InOutRes = 0;
@@ -40,7 +34,7 @@ bool IoChecking() { return checking; }
 void SetIoChecking(bool on) { checking = on; }
 
 void RunError(int code, std::string_view detail) {
-    if (&pc::detail::ShutdownScreen) pc::detail::ShutdownScreen();
+    pc::detail::ShutdownScreen();  // the terminal back as it was found
     std::string line = "Runtime error " + std::to_string(code);
     if (!detail.empty()) line.append(": ").append(detail);
     line += '\n';

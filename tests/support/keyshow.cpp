@@ -1,5 +1,8 @@
 // KEYSHOW: opens a framed box and lists the codes of the keys it reads, one line per key
 // (an extended key as "0 SCAN"), newest at the bottom. Upper-case Q ends it.
+// "KEYSHOW /ECHO WORD..." only writes each word as a line at the cursor and ends, as a
+// program that stops with a usage line does. "KEYSHOW /KEEP" draws its box over the screen
+// as it finds it instead of clearing it first.
 #include <string>
 
 #include "Platform.h"
@@ -66,9 +69,14 @@ void Frame(int x1, int y1, int x2, int y2) {
 
 int main(int argc, char** argv) {
     pc::Startup(argc, argv);
+    if (argc > 1 && std::string(argv[1]) == "/ECHO") {
+        for (int i = 2; i < argc; ++i) pc::WriteLn(argv[i]);
+        pc::Halt(0);
+    }
     pc::SetCursorShape(0x20, 0);
+    bool keep = argc > 1 && std::string(argv[1]) == "/KEEP";
     pc::SetTextAttr(0x07);
-    pc::ClrScr();
+    if (!keep) pc::ClrScr();
     bool mono = pc::VideoMode() == 7;
     pc::SetTextAttr(mono ? 0x70 : 0x30);
     pc::GotoXY(1, 1);

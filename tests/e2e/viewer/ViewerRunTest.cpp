@@ -204,6 +204,7 @@ TEST_F(Viewer, UsageAndFileNotFound) {
                           Case{{"NODIR\\X.TXT"}, "File Not Found"}}) {
         const RunResult r = Run(c.args, "");
         EXPECT_EQ(r.exitCode, 1) << c.text;
+        EXPECT_EQ(r.stdoutText, std::string(c.text) + "\n");
         ASSERT_TRUE(r.has("exit")) << c.text;
         // An ordinary line at the cursor, the screen not taken over.
         const Snapshot& s = r.snap("exit");

@@ -1,17 +1,25 @@
-// A child program for the tests of Exec: writes what it was given to the file named by its
-// third parameter and ends with the exit code of the fourth.
+// A child program for the tests of Exec.
+//   CHILD report FILE CODE ...  writes its parameters and DOS state to FILE, ends with CODE
+//   CHILD home FILE             writes the HomeDir that FindHomeDir finds to FILE
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "Internal.h"
+#include "ScreenKit.h"
 #include "dos/Dos.h"
 
 int main(int argc, char** argv) {
     pc::detail::StartDos(argc, argv);
-    if (pc::ParamCount() < 4) return 0;
-    std::FILE* f = std::fopen(pc::ParamStr(3).c_str(), "w");
+    if (pc::ParamCount() < 2) return 0;
+    std::FILE* f = std::fopen(pc::ParamStr(2).c_str(), "w");
     if (!f) return 99;
+    if (pc::ParamStr(1) == "home") {
+        FindHomeDir("CALVORIN.EXE");
+        std::fprintf(f, "%s", HomeDir.str().c_str());
+        std::fclose(f);
+        return 0;
+    }
     std::fprintf(f, "argc %d\n", pc::ParamCount());
     for (int i = 1; i <= pc::ParamCount(); ++i) std::fprintf(f, "%s\n", pc::ParamStr(i).c_str());
     std::string cur, d;
@@ -19,5 +27,5 @@ int main(int argc, char** argv) {
     pc::GetDir(4, d);
     std::fprintf(f, "self %s\ncur %s\nD %s\n", pc::ParamStr(0).c_str(), cur.c_str(), d.c_str());
     std::fclose(f);
-    return std::atoi(pc::ParamStr(4).c_str());
+    return pc::ParamCount() >= 3 ? std::atoi(pc::ParamStr(3).c_str()) : 0;
 }

@@ -1,4 +1,9 @@
 // Untyped and text files: reading, writing, the run time's codes and the drive faults.
+#include <sys/resource.h>
+
+#include <memory>
+#include <vector>
+
 #include "DosFixture.h"
 
 using namespace pc;
@@ -217,4 +222,26 @@ TEST_F(Files, CreateWithAttributesAndTimesOfAnOpenFile) {
     SetFAttr("SWAP.$$$", 0);
     Erase("SWAP.$$$");
     EXPECT_EQ(IOResult(), 0);
+}
+
+TEST_F(Files, TooManyOpenFiles) {
+    Write("c/a.txt");
+    Start();
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    int highest = dup(0);  // the next free descriptor
+    close(highest);
+    struct rlimit low = saved;
+    low.rlim_cur = static_cast<rlim_t>(highest + 3);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<std::unique_ptr<DosFile>> files;
+    int code = 0;
+    for (int i = 0; i < 10 && code == 0; ++i) {
+        files.push_back(std::make_unique<DosFile>());
+        Assign(*files.back(), "A.TXT");
+        Reset(*files.back());
+        code = IOResult();
+    }
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(code, 4);
 }

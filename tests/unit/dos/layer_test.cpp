@@ -68,6 +68,9 @@ TEST_F(Drives, RelativePathsUseEachDrivesOwnDirectory) {
     EXPECT_EQ(IOResult(), 3);
     EXPECT_EQ(FExpand("..\\x.txt"), "C:\\ACAD\\X.TXT");
     EXPECT_EQ(FExpand("d:plan.dwg"), "D:\\WORK\\PLAN.DWG");
+    EXPECT_EQ(FExpand("c:"), "C:\\ACAD\\DWG");
+    EXPECT_EQ(FExpand("sub/"), "C:\\ACAD\\DWG\\SUB\\");
+    EXPECT_EQ(FExpand("\\"), "C:\\");
 }
 
 TEST_F(Drives, DirectoryPathsLongerThanDosAllowsCannotBeMadeOrEntered) {
@@ -91,6 +94,10 @@ TEST_F(Drives, DirectoryPathsLongerThanDosAllowsCannotBeMadeOrEntered) {
     EXPECT_EQ(IOResult(), 3);
     FindFirst(path + "\\X\\*.*", AnyFile, *std::make_unique<SearchRec>());
     EXPECT_EQ(DosError, 3);
+    // A program started down there begins at the root of that drive.
+    Dir("d");
+    Start("A=" + (top / "d").string() + ";C=" + (top / "c").string(), deep / "X");
+    EXPECT_EQ(Cwd(), "C:\\");
 }
 
 TEST_F(Drives, SymbolicLinksThatLeadOutOfTheDriveAreRefused) {

@@ -56,11 +56,6 @@ TEST_F(Programs, FindHomeDir) {
     FindHomeDir("CALVORIN.EXE");
     EXPECT_EQ(HomeDir, "");
     setenv("PATH", savedPath.c_str(), 1);
-    // Own path on a drive.
-    fs::path self = fs::canonical("/proc/self/exe");
-    Start("C=" + self.parent_path().string());
-    FindHomeDir("CALVORIN.EXE");
-    EXPECT_EQ(HomeDir, "C:\\");
 }
 
 TEST_F(Programs, ExecPassesTailStateAndExitCode) {
@@ -71,25 +66,49 @@ TEST_F(Programs, ExecPassesTailStateAndExitCode) {
     Start("C=" + (top / "c").string() + ";D=" + (top / "d").string());
     ChDir("D:\\DEEP");
     ChDir("C:\\WORK");
-    Exec("C:\\WORK\\CHILD.EXE", "  /P   12 " + (top / "out.txt").string() + " 7");
+    std::string out = (top / "out.txt").string();
+    Exec("C:\\WORK\\CHILD.EXE", "  report\t" + out + "   7 /P");
     ASSERT_EQ(DosError, 0);
     EXPECT_EQ(DosExitCode(), 7);
-    EXPECT_EQ(Read("out.txt"),
-              "argc 4\n/P\n12\n" + (top / "out.txt").string() + "\n7\nself C:\\WORK\\CHILD.EXE\ncur C:\\WORK\nD D:\\DEEP\n");
+    EXPECT_EQ(Read("out.txt"), "argc 4\nreport\n" + out + "\n7\n/P\nself C:\\WORK\\CHILD.EXE\ncur C:\\WORK\nD D:\\DEEP\n");
     Exec("C:\\WORK\\NONE.EXE", "");
     EXPECT_EQ(DosError, 2);
     Exec("C:\\NODIR\\NONE.EXE", "");
     EXPECT_EQ(DosError, 3);
+    Exec("C:\\WORK", "");
+    EXPECT_EQ(DosError, 2) << "a directory is no program";
+    // A host program in between (a shell) that changes directory takes the child with it.
+    Dir("c/work/sub");
+    fs::copy_file(child, top / "c/work/sub/CHILD.EXE");
+    Write("c/work/GO.EXE", "#!/bin/sh\ncd " + (top / "c/work/sub").string() + " && exec ./CHILD.EXE \"$@\"\n");
+    fs::permissions(top / "c/work/GO.EXE", fs::perms::owner_exec, fs::perm_options::add);
+    Start("C=" + (top / "c").string() + ";D=" + (top / "d").string(), top / "c/work");
+    ChDir("D:\\DEEP");
+    ChDir("C:\\");
+    Exec("C:\\WORK\\GO.EXE", "report " + out);
+    ASSERT_EQ(DosError, 0);
+    EXPECT_EQ(Read("out.txt"), "argc 2\nreport\n" + out + "\nself C:\\WORK\\SUB\\CHILD.EXE\ncur C:\\WORK\\SUB\nD D:\\DEEP\n");
+
     setenv("CALVO_CONV_FREE", "1000", 1);
     Start("C=" + (top / "c").string());
     Exec("C:\\WORK\\CHILD.EXE", "");
     EXPECT_EQ(DosError, 8) << "too little conventional memory";
     GiveUpMemory(100000);
-    Exec("C:\\WORK\\CHILD.EXE", "a b " + (top / "out2.txt").string() + " 0");
+    Exec("C:\\WORK\\CHILD.EXE", "");
     EXPECT_EQ(DosError, 0) << "memory given up by a swapped-out program";
     EXPECT_TRUE(TakeBackMemory());
     EXPECT_EQ(ConventionalFree(), 1000);
     unsetenv("CALVO_CONV_FREE");
+}
+
+TEST_F(Programs, FindHomeDirFromTheProgramsOwnPath) {
+    Dir("c/calvo");
+    fs::copy_file(childHost(), top / "c/calvo/CALVORIN.EXE");
+    Start();
+    std::string out = (top / "home.txt").string();
+    Exec("C:\\CALVO\\CALVORIN.EXE", "home " + out);
+    ASSERT_EQ(DosError, 0);
+    EXPECT_EQ(Read("home.txt"), "C:\\CALVO\\");
 }
 
 TEST_F(Programs, ExpandedMemory) {

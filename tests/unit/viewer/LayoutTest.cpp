@@ -12,6 +12,8 @@ struct LayoutCase {
     std::vector<std::string> attrs;  // 'n' / 'h' per cell of rows 2, 3 ...; the rest normal
 };
 
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
 const std::string a79(79, 'a'), a80(80, 'a'), x80(80, 'x'), h80(80, 'h');
 
 const LayoutCase Cases[] = {

@@ -1,0 +1,180 @@
+// HXSETUP run on real files: a drive C: in a temporary directory, the program started in
+// C:\ACAD with ACAD.PGP as the fixture left it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+
+using namespace calvotest;
+
+namespace {
+
+const std::string Heading = "\nInstallation for HOPLAX! Ver 2.5\n\n";
+
+const std::string TenLines =
+    "HX,HX /N,300000,,0\r\n"
+    "AH,HX /N /AH,300000,,0\r\n"
+    "LH,HX /N /LH,300000,,0\r\n"
+    "CN,HX /N /CN,300000,,0\r\n"
+    "CBP,HX /N /CBP,300000,,0\r\n"
+    "EE,HX /N /EE,300000,,0\r\n"
+    "EZ,HX /N /EZ,300000,,0\r\n"
+    "INSB,HX /N /INSB,300000,,0\r\n"
+    "EL,HX /N /EL,300000,,0\r\n"
+    "LL,HX /N /LL,300000,,0\r\n";
+
+const std::string SamplePgp =
+    "CATALOG,DIR /W,30000,*Files: ,0\r\n"
+    "DEL,DEL,30000,File to delete: ,0\r\n"
+    "EDIT,EDLIN,42000,File to edit: ,0\r\n";
+
+RunResult RunIn(TempDir& disk, const std::string& drive = "") {
+    RunOptions o;
+    o.program = "HXSETUP.EXE";
+    o.drivesSetting = "C=" + disk.path().string() + drive;
+    o.hostCwd = (disk.path() / "ACAD").string();
+    return RunHeadless(o);
+}
+
+std::vector<std::string> Entries(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct InstallCase {
+    const char* name;
+    std::string before;
+    std::string oldLinesAfter;  // what precedes the ten lines afterwards
+};
+
+void PrintTo(const InstallCase& c, std::ostream* os) { *os << c.name; }
+
+class HxSetupInstalls : public ::testing::TestWithParam<InstallCase> {};
+
+TEST_P(HxSetupInstalls, AppendsTheTenLinesAfterEveryOldLine) {
+    TempDir disk;
+    disk.write("ACAD/ACAD.PGP", GetParam().before);
+    RunResult r = RunIn(disk);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.stdoutText, Heading + "Installation Complete\n");
+    EXPECT_EQ(disk.read("ACAD/ACAD.PGP"), GetParam().oldLinesAfter + TenLines);
+    EXPECT_EQ(Entries(disk.path() / "ACAD"), std::vector<std::string>{"ACAD.PGP"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HxSetupInstalls,
+    ::testing::Values(
+        InstallCase{"NoHxLine", SamplePgp, SamplePgp},
+        InstallCase{"Empty", "", ""},
+        InstallCase{"LastLineWithoutLineEnd", "SH,,30000,*DOS Command: ,0\r\nTYPE,TYPE,30000",
+                    "SH,,30000,*DOS Command: ,0\r\nTYPE,TYPE,30000\r\n"},
+        InstallCase{"LineOf300CharactersCutAt255",
+                    "A" + std::string(299, 'x') + "\r\nNEXT,,0\r\n",
+                    "A" + std::string(254, 'x') + "\r\nNEXT,,0\r\n"},
+        // Only "HX," exactly at the start of a line is the entry.
+        InstallCase{"LowerCaseAndIndentedAndBareHx",
+                    "hx,HX /N,300000,,0\r\n HX,HX /N,300000,,0\r\nHX /N,1,,0\r\nHXA,1,,0\r\n",
+                    "hx,HX /N,300000,,0\r\n HX,HX /N,300000,,0\r\nHX /N,1,,0\r\nHXA,1,,0\r\n"},
+        // Lines end with LF alone in files from other editors; they are written back with CR LF.
+        InstallCase{"LfLineEnds", "A,B,1,,0\nC,D,1,,0\n", "A,B,1,,0\r\nC,D,1,,0\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HxSetup, SecondRunFindsTheEntryAndLeavesTheFileAsItWas) {
+    TempDir disk;
+    disk.write("ACAD/ACAD.PGP", SamplePgp);
+    ASSERT_EQ(RunIn(disk).exitCode, 0);
+    std::string installed = disk.read("ACAD/ACAD.PGP");
+
+    RunResult again = RunIn(disk);
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_EQ(again.stdoutText,
+              Heading + "HOPLAX! has been installed already. ACAD.PGP was not modified.\n");
+    EXPECT_EQ(disk.read("ACAD/ACAD.PGP"), installed);
+    EXPECT_EQ(Entries(disk.path() / "ACAD"), std::vector<std::string>{"ACAD.PGP"});
+}
+
+TEST(HxSetup, HxEntryAnywhereStopsWithTheFileUntouched) {
+    TempDir disk;
+    // A last line without line end and a long line: a rewrite would show in the bytes.
+    std::string before = "A,B,1,,0\nHX,OLD,1,,0\r\n" + std::string(400, 'y');
+    disk.write("ACAD/ACAD.PGP", before);
+    auto mtime = fs::last_write_time(disk.path() / "ACAD/ACAD.PGP");
+    RunResult r = RunIn(disk);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.stdoutText,
+              Heading + "HOPLAX! has been installed already. ACAD.PGP was not modified.\n");
+    EXPECT_EQ(disk.read("ACAD/ACAD.PGP"), before);
+    EXPECT_EQ(fs::last_write_time(disk.path() / "ACAD/ACAD.PGP"), mtime);
+    EXPECT_FALSE(disk.exists("ACAD/TEMP.PG$"));
+}
+
+TEST(HxSetup, WithoutAcadPgpNothingIsCreated) {
+    TempDir disk;
+    disk.write("ACAD/ACAD.LSP", "(princ)\r\n");
+    RunResult r = RunIn(disk);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.stdoutText, Heading + "Unable to open the file ACAD.PGP - Cannot continue\n");
+    EXPECT_EQ(Entries(disk.path() / "ACAD"), std::vector<std::string>{"ACAD.LSP"});
+}
+
+TEST(HxSetup, ExistingTempFileIsOverwritten) {
+    TempDir disk;
+    disk.write("ACAD/ACAD.PGP", SamplePgp);
+    disk.write("ACAD/TEMP.PG$", std::string(5000, 'z'));
+    RunResult r = RunIn(disk);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(disk.read("ACAD/ACAD.PGP"), SamplePgp + TenLines);
+    EXPECT_FALSE(disk.exists("ACAD/TEMP.PG$"));
+}
+
+TEST(HxSetup, WriteProtectedDriveKeepsAcadPgp) {
+    TempDir disk;
+    disk.write("ACAD/ACAD.PGP", SamplePgp);
+    RunResult r = RunIn(disk, ":ro");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.stdoutText,
+              Heading + "Unable to write the file TEMP.PG$ - ACAD.PGP was not modified.\n");
+    EXPECT_EQ(disk.read("ACAD/ACAD.PGP"), SamplePgp);
+    EXPECT_EQ(Entries(disk.path() / "ACAD"), std::vector<std::string>{"ACAD.PGP"});
+}
+
+TEST(HxSetup, FullDriveKeepsAcadPgp) {
+    TempDir disk;
+    disk.write("ACAD/ACAD.PGP", SamplePgp);
+    RunResult r = RunIn(disk, ":full=120");  // room for the old lines, not for the ten
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.stdoutText,
+              Heading + "Unable to write the file TEMP.PG$ - ACAD.PGP was not modified.\n");
+    EXPECT_EQ(disk.read("ACAD/ACAD.PGP"), SamplePgp);
+    EXPECT_EQ(Entries(disk.path() / "ACAD"), std::vector<std::string>{"ACAD.PGP"});
+}
+
+TEST(HxSetup, ReadFailureCountsAsUnreadable) {
+    TempDir disk;
+    disk.write("ACAD/ACAD.PGP", SamplePgp);
+    RunResult r = RunIn(disk, ":readfail");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.stdoutText, Heading + "Unable to open the file ACAD.PGP - Cannot continue\n");
+    EXPECT_EQ(disk.read("ACAD/ACAD.PGP"), SamplePgp);
+    EXPECT_EQ(Entries(disk.path() / "ACAD"), std::vector<std::string>{"ACAD.PGP"});
+}
+
+TEST(HxSetup, ReadOnlyAcadPgpIsNotReplaced) {
+    TempDir disk;
+    fs::path pgp = disk.write("ACAD/ACAD.PGP", SamplePgp);
+    fs::permissions(pgp, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    RunResult r = RunIn(disk);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.stdoutText,
+              Heading + "Unable to replace the file ACAD.PGP - ACAD.PGP was not modified.\n");
+    EXPECT_EQ(disk.read("ACAD/ACAD.PGP"), SamplePgp);
+    EXPECT_EQ(Entries(disk.path() / "ACAD"), std::vector<std::string>{"ACAD.PGP"});
+}
+
+}  // namespace

@@ -1,0 +1,384 @@
+// ScreenKit through the driver program, headless, on real files: boxes and the screen stack,
+// the error window, drive changes and the file copy routine.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "TestSupport.h"
+
+using namespace calvotest;
+
+namespace {
+
+struct Driver {
+    TempDir dir;
+    RunOptions options;
+
+    Driver() {
+        options.hostProgram = SKDRIVER;
+        options.drives['C'] = dir.path().string();
+        options.hostCwd = dir.path().string();
+    }
+    RunResult Run(std::vector<std::string> args, const std::string& keys = {}) {
+        options.args = std::move(args);
+        options.keys = keys;
+        return RunHeadless(options);
+    }
+};
+
+std::string Bytes(std::size_t n) {
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    return s;
+}
+
+// The standard box (21,10)-(50,13) with its title `title` and the screen of the driver around it.
+void ExpectStandardBox(const Snapshot& s, const std::string& title, std::uint8_t frameAttr) {
+    EXPECT_EQ(s.code(21, 10), 201);
+    EXPECT_EQ(s.code(50, 10), 187);
+    EXPECT_EQ(s.code(21, 13), 200);
+    EXPECT_EQ(s.code(50, 13), 188);
+    EXPECT_EQ(s.code(35, 10), 205);
+    EXPECT_EQ(s.code(21, 12), 186);
+    EXPECT_EQ(s.code(50, 11), 186);
+    EXPECT_EQ(s.attr(21, 10), frameAttr);
+    EXPECT_EQ(s.text(23, 11, static_cast<int>(title.size())), title);
+    EXPECT_EQ(s.attr(23, 11), frameAttr);
+}
+
+}  // namespace
+
+// --- boxes and the screen stack ------------------------------------------------------------
+
+TEST(ScreenKitBox, ColourBoxShowsCancelAndShadowAndRestoresTheScreen) {
+    Driver d;
+    RunResult r = d.Run({"box"}, "<snap open>x<snap closed>x");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    const Snapshot& open = r.snap("open");
+    ASSERT_TRUE(open.valid());
+    ExpectStandardBox(open, "Title", 0x71);
+    EXPECT_EQ(open.attr(30, 12), 0x71);  // the interior is cleared in the reverse colours
+    EXPECT_EQ(open.code(30, 12), ' ');
+    EXPECT_EQ(open.text(45, 25, 6), "Cancel");
+    EXPECT_EQ(open.attr(45, 25), 0x1F);
+    // Shadow: column 51 from row 11 to 13 and row 14 from column 22 to 51, characters kept.
+    for (int row = 11; row <= 13; ++row) {
+        EXPECT_EQ(open.attr(51, row), 0x08) << row;
+        EXPECT_EQ(open.code(51, row), 'a' + row - 1) << row;
+    }
+    for (int col = 22; col <= 51; ++col) {
+        EXPECT_EQ(open.attr(col, 14), 0x08) << col;
+        EXPECT_EQ(open.code(col, 14), 'n') << col;
+    }
+    // Just outside the shadow nothing changed.
+    EXPECT_EQ(open.attr(51, 10), 0x1F);
+    EXPECT_EQ(open.attr(52, 11), 0x1F);
+    EXPECT_EQ(open.attr(21, 14), 0x1F);
+    EXPECT_EQ(open.attr(52, 14), 0x1F);
+    EXPECT_EQ(open.attr(51, 15), 0x1F);
+
+    const Snapshot& closed = r.snap("closed");
+    EXPECT_EQ(closed.text(45, 25, 6), "Exit  ");
+    for (int row = 10; row <= 14; ++row) {
+        EXPECT_EQ(closed.row(row), std::string(80, static_cast<char>('a' + row - 1))) << row;
+        EXPECT_EQ(closed.attr(51, row), 0x1F);
+    }
+}
+
+TEST(ScreenKitBox, MonochromeShadowIsShadeCharacters) {
+    Driver d;
+    d.options.env["CALVO_VIDEO"] = "mono";
+    RunResult r = d.Run({"box"}, "<snap open>xx");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    const Snapshot& open = r.snap("open");
+    EXPECT_EQ(open.mode, 7);
+    ExpectStandardBox(open, "Title", 0x70);
+    for (int row = 11; row <= 13; ++row) {
+        EXPECT_EQ(open.code(51, row), 176) << row;
+        EXPECT_EQ(open.attr(51, row), 0x07) << row;
+    }
+    for (int col = 22; col <= 51; ++col) {
+        EXPECT_EQ(open.code(col, 14), 176) << col;
+        EXPECT_EQ(open.attr(col, 14), 0x07) << col;
+    }
+    EXPECT_EQ(open.code(21, 14), 'n');
+    EXPECT_EQ(open.code(52, 14), 'n');
+    EXPECT_EQ(open.code(51, 10), 'j');
+}
+
+// --- the error window ----------------------------------------------------------------------
+
+TEST(ScreenKitError, OnlyEnterClosesTheErrorWindow) {
+    Driver d;
+    RunResult r = d.Run({"error", "106"}, "<Esc>y<Space><F1><Up><snap still><Enter><snap gone>x");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    const Snapshot& still = r.snap("still");
+    ExpectStandardBox(still, "Invalid Numeric Format", 0x71);
+    EXPECT_EQ(still.text(23, 12, 26), "Press [Enter] to Continue ");
+    EXPECT_EQ(still.attr(23, 12), 0x1F);
+    EXPECT_EQ(still.text(45, 25, 6), "Exit  ");  // no "Cancel" on an error window
+    EXPECT_EQ(r.snap("gone").row(11), std::string(80, 'k'));
+    EXPECT_NE(r.stdoutText.find("result 1"), std::string::npos);
+}
+
+TEST(ScreenKitError, MessagesForCodes) {
+    const struct {
+        const char* code;
+        const char* title;
+    } cases[] = {
+        {"159", "ERROR:"},  // critical error 9 is not in the table
+        {"100", "Disk Read Error "},
+        {"1008", "Insufficient Disk Space"},
+        {"65535", "ERROR:"},
+    };
+    for (const auto& c : cases) {
+        Driver d;
+        RunResult r = d.Run({"error", c.code}, "<snap box><Enter>x");
+        ASSERT_EQ(r.exitCode, 0) << c.code << r.stderrText;
+        ExpectStandardBox(r.snap("box"), c.title, 0x71);
+        EXPECT_EQ(r.snap("box").text(23 + static_cast<int>(std::string(c.title).size()), 11, 1), " ") << c.code;
+    }
+}
+
+TEST(ScreenKitError, CodeZeroShowsNothing) {
+    Driver d;
+    RunResult r = d.Run({"error", "0"}, "<snap after>x");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_NE(r.stdoutText.find("result 0"), std::string::npos);
+    for (int row = 10; row <= 14; ++row)
+        EXPECT_EQ(r.snap("after").row(row), std::string(80, static_cast<char>('a' + row - 1)));
+}
+
+// --- drives --------------------------------------------------------------------------------
+
+TEST(ScreenKitDrive, NotReadyDriveIsReportedAndNothingChanges) {
+    Driver d;
+    d.dir.mkdir("SUB");
+    d.options.hostCwd = (d.dir.path() / "SUB").string();
+    d.options.drives['B'] = "!notready";
+    RunResult r = d.Run({"trydrive", "B"}, "<snap err><Enter>");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    ExpectStandardBox(r.snap("err"), "Drive Not Ready", 0x71);
+    EXPECT_NE(r.stdoutText.find("result 0 before C:\\SUB after C:\\SUB"), std::string::npos) << r.stdoutText;
+    // The "Enter New Drive" box is closed after the error was answered.
+    EXPECT_EQ(r.snap("exit").row(11), std::string(80, 'k'));
+}
+
+TEST(ScreenKitDrive, ReadyDriveSucceedsAndTheCurrentDriveStays) {
+    Driver d;
+    TempDir other;
+    other.mkdir("DEEP");
+    d.dir.mkdir("SUB");
+    d.options.hostCwd = (d.dir.path() / "SUB").string();
+    d.options.drives['D'] = other.path().string();
+    RunResult r = d.Run({"trydrive", "D"});
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_NE(r.stdoutText.find("result 1 before C:\\SUB after C:\\SUB"), std::string::npos) << r.stdoutText;
+    EXPECT_EQ(r.snap("exit").row(11), std::string(80, 'k'));
+}
+
+TEST(ScreenKitDrive, EnterOrEscIsNoDrive) {
+    Driver d;
+    RunResult r = d.Run({"trydrive", "\x1b"});
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_NE(r.stdoutText.find("result 0 before C:\\ after C:\\"), std::string::npos) << r.stdoutText;
+}
+
+// --- file copy -----------------------------------------------------------------------------
+
+TEST(ScreenKitCopy, OntoItselfIsRefusedAndTheFileIsUntouched) {
+    for (const char* destination : {"C:\\A.TXT", "c:\\a.txt", "C:\\SUB\\..\\A.TXT"}) {
+        Driver d;
+        d.dir.mkdir("SUB");
+        d.dir.write("A.TXT", "precious");
+        RunResult r = d.Run({"copy", "C:\\A.TXT", destination}, "<snap err><Enter>");
+        ASSERT_EQ(r.exitCode, 0) << destination << r.stderrText;
+        ExpectStandardBox(r.snap("err"), "Can't Copy File Onto Itself", 0x71);
+        EXPECT_NE(r.stdoutText.find("result 0"), std::string::npos);
+        EXPECT_EQ(d.dir.read("A.TXT"), "precious") << destination;
+    }
+}
+
+TEST(ScreenKitCopy, CopiesWholeFilesOfEverySize) {
+    for (std::size_t size : {0u, 1u, 29999u, 30000u, 30001u, 60000u, 95000u}) {
+        Driver d;
+        const std::string data = Bytes(size);
+        d.dir.write("SRC.BIN", data);
+        d.dir.mkdir("OUT");
+        RunResult r = d.Run({"copy", "C:\\SRC.BIN", "C:\\OUT\\DST.BIN"});
+        ASSERT_EQ(r.exitCode, 0) << size << r.stderrText;
+        EXPECT_NE(r.stdoutText.find("result 1"), std::string::npos) << size;
+        ASSERT_TRUE(d.dir.exists("OUT/DST.BIN")) << size;
+        EXPECT_EQ(d.dir.read("OUT/DST.BIN"), data) << size;
+        EXPECT_EQ(d.dir.read("SRC.BIN"), data) << size;
+    }
+}
+
+TEST(ScreenKitCopy, CopyCarriesTheSourceDateAndTime) {
+    for (std::size_t size : {0u, 40000u}) {
+        Driver d;
+        const fs::path src = d.dir.write("SRC.DWG", Bytes(size));
+        const auto stamp = std::chrono::floor<std::chrono::seconds>(fs::last_write_time(src)) -
+                           std::chrono::hours(24 * 400) - std::chrono::seconds(1);
+        // An even second, as DOS keeps times in 2-second steps.
+        const auto even = stamp - std::chrono::seconds(
+            std::chrono::duration_cast<std::chrono::seconds>(stamp.time_since_epoch()).count() % 2);
+        fs::last_write_time(src, even);
+        RunResult r = d.Run({"copy", "C:\\SRC.DWG", "C:\\DST.DWG"});
+        ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+        EXPECT_EQ(fs::last_write_time(d.dir.path() / "DST.DWG"), even) << size;
+        EXPECT_EQ(fs::last_write_time(src), even) << size;
+    }
+}
+
+TEST(ScreenKitCopy, ReadOnlySourceStaysReadOnlyAndTheCopyIsNormal) {
+    Driver d;
+    const fs::path src = d.dir.write("RO.TXT", "read only");
+    fs::permissions(src, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    RunResult r = d.Run({"copy", "C:\\RO.TXT", "C:\\COPY.TXT"});
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_NE(r.stdoutText.find("result 1"), std::string::npos);
+    EXPECT_EQ(d.dir.read("COPY.TXT"), "read only");
+    EXPECT_EQ(fs::status(src).permissions() & fs::perms::owner_write, fs::perms::none);
+    EXPECT_NE(fs::status(d.dir.path() / "COPY.TXT").permissions() & fs::perms::owner_write, fs::perms::none);
+}
+
+TEST(ScreenKitCopy, ExistingDestinationIsOverwrittenWithoutAQuestion) {
+    Driver d;
+    d.dir.write("NEW.TXT", "new");
+    d.dir.write("OLD.TXT", "an older and much longer text");
+    RunResult r = d.Run({"copy", "C:\\NEW.TXT", "C:\\OLD.TXT"});
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_NE(r.stdoutText.find("result 1"), std::string::npos);
+    EXPECT_EQ(d.dir.read("OLD.TXT"), "new");
+}
+
+TEST(ScreenKitCopy, MissingSourceAndMissingTargetDirectoryAreReported) {
+    const struct {
+        const char* source;
+        const char* destination;
+        const char* message;
+    } cases[] = {
+        {"C:\\NONE.TXT", "C:\\X.TXT", "File Not Found"},
+        {"C:\\NODIR\\A.TXT", "C:\\X.TXT", "Path Not Found"},
+        {"C:\\A.TXT", "C:\\NODIR\\X.TXT", "Path Not Found"},
+    };
+    for (const auto& c : cases) {
+        Driver d;
+        d.dir.write("A.TXT", "a");
+        RunResult r = d.Run({"copy", c.source, c.destination}, "<snap err><Enter>");
+        ASSERT_EQ(r.exitCode, 0) << c.source << r.stderrText;
+        ExpectStandardBox(r.snap("err"), c.message, 0x71);
+        EXPECT_NE(r.stdoutText.find("result 0"), std::string::npos);
+        EXPECT_FALSE(d.dir.exists("X.TXT"));
+    }
+}
+
+TEST(ScreenKitCopy, WriteProtectedTargetIsReportedAndSourceAttributeComesBack) {
+    Driver d;
+    TempDir target;
+    const fs::path src = d.dir.write("RO.TXT", "x");
+    fs::permissions(src, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    d.options.drives['A'] = target.path().string() + ":ro";
+    RunResult r = d.Run({"copy", "C:\\RO.TXT", "A:\\RO.TXT"}, "<snap err><Enter>");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    ExpectStandardBox(r.snap("err"), "Disk is Write Protected", 0x71);
+    EXPECT_FALSE(fs::exists(target.path() / "RO.TXT"));
+    EXPECT_EQ(fs::status(src).permissions() & fs::perms::owner_write, fs::perms::none);
+}
+
+TEST(ScreenKitCopy, SourceOnAWriteProtectedDiskIsCopied) {
+    Driver d;
+    TempDir source;
+    WriteFile(source.path() / "PROG.EXE", "program");
+    d.options.drives['A'] = source.path().string() + ":ro";
+    RunResult r = d.Run({"copy", "A:\\PROG.EXE", "C:\\PROG.EXE"});
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_NE(r.stdoutText.find("result 1"), std::string::npos);
+    EXPECT_EQ(d.dir.read("PROG.EXE"), "program");
+}
+
+// --- names on real drives ------------------------------------------------------------------
+
+TEST(ScreenKitNames, FileExistsAndHasSubdirectory) {
+    Driver d;
+    d.dir.write("FILES/A.TXT", "a");
+    d.dir.write("FILES/B.TXT", "b");
+    d.dir.mkdir("EMPTY");
+    d.dir.mkdir("TREE/SUB");
+    d.dir.write("TREE/X.TXT", "x");
+    RunResult r = d.Run({"exists", "C:\\FILES\\A.TXT", "C:\\FILES", "C:\\FILES\\NONE.TXT", "C:\\NODIR\\A.TXT",
+                         "Q:\\A.TXT"});
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    for (const char* line : {"exists C:\\FILES\\A.TXT 1", "exists C:\\FILES 1", "exists C:\\FILES\\NONE.TXT 0",
+                             "exists C:\\NODIR\\A.TXT 0", "exists Q:\\A.TXT 0"})
+        EXPECT_NE(r.stdoutText.find(line), std::string::npos) << line << "\n" << r.stdoutText;
+
+    r = d.Run({"subdir", "C:\\FILES\\*.*", "C:\\EMPTY\\*.*", "C:\\TREE\\*.*", "C:\\*.*"});
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    for (const char* line : {"subdir C:\\FILES\\*.* 0", "subdir C:\\EMPTY\\*.* 0", "subdir C:\\TREE\\*.* 1",
+                             "subdir C:\\*.* 1"})
+        EXPECT_NE(r.stdoutText.find(line), std::string::npos) << line << "\n" << r.stdoutText;
+}
+
+// --- file copy: full disk and read faults --------------------------------------------------
+
+TEST(ScreenKitCopy, FullDiskIsReportedOnceAndLeavesNoDestination) {
+    const struct {
+        std::size_t size;
+        int room;
+    } cases[] = {{100000, 50000}, {100000, 0}, {30000, 29999}, {95000, 90000}};
+    for (const auto& c : cases) {
+        Driver d;
+        TempDir target;
+        d.dir.write("BIG.BIN", Bytes(c.size));
+        d.options.drives['D'] = target.path().string() + ":full=" + std::to_string(c.room);
+        RunResult r = d.Run({"copy", "C:\\BIG.BIN", "D:\\BIG.BIN"}, "<snap full><Enter>");
+        // A second error box would wait for a key that the script does not have (status 86).
+        ASSERT_EQ(r.exitCode, 0) << c.room << r.stderrText;
+        ExpectStandardBox(r.snap("full"), "Insufficient Disk Space", 0x71);
+        EXPECT_NE(r.stdoutText.find("result 0"), std::string::npos) << c.room;
+        EXPECT_FALSE(fs::exists(target.path() / "BIG.BIN")) << c.room;
+        EXPECT_TRUE(fs::is_empty(target.path())) << c.room;
+        EXPECT_EQ(d.dir.read("BIG.BIN"), Bytes(c.size));
+    }
+}
+
+TEST(ScreenKitCopy, FileThatJustFitsIsCopied) {
+    Driver d;
+    TempDir target;
+    d.dir.write("BIG.BIN", Bytes(60000));
+    d.options.drives['D'] = target.path().string() + ":full=60000";
+    RunResult r = d.Run({"copy", "C:\\BIG.BIN", "D:\\BIG.BIN"});
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_NE(r.stdoutText.find("result 1"), std::string::npos);
+    EXPECT_EQ(ReadFile(target.path() / "BIG.BIN"), Bytes(60000));
+}
+
+TEST(ScreenKitCopy, ReadFaultIsReportedAndKeepsWhatWasCopiedWithTheSourceTime) {
+    Driver d;
+    TempDir faulty;
+    const fs::path src = faulty.path() / "SRC.BIN";
+    WriteFile(src, Bytes(45000));
+    const auto stamp = std::chrono::floor<std::chrono::seconds>(fs::last_write_time(src)) - std::chrono::hours(48);
+    const auto even = stamp - std::chrono::seconds(
+        std::chrono::duration_cast<std::chrono::seconds>(stamp.time_since_epoch()).count() % 2);
+    fs::last_write_time(src, even);
+    d.options.drives['E'] = faulty.path().string() + ":readfail";
+    RunResult r = d.Run({"copy", "E:\\SRC.BIN", "C:\\DST.BIN"}, "<snap fault><Enter><snap reading>x");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    ExpectStandardBox(r.snap("fault"), "Device Read Fault", 0x71);
+    const Snapshot& reading = r.snap("reading");
+    ExpectStandardBox(reading, "Error Reading", 0x71);
+    EXPECT_EQ(reading.text(23, 12, 11), "Source File");
+    EXPECT_EQ(reading.attr(23, 12), 0x71);
+    EXPECT_NE(r.stdoutText.find("result 0"), std::string::npos);
+    ASSERT_TRUE(d.dir.exists("DST.BIN"));
+    EXPECT_EQ(d.dir.read("DST.BIN"), "");
+    EXPECT_EQ(fs::last_write_time(d.dir.path() / "DST.BIN"), even);
+    EXPECT_EQ(ReadFile(src), Bytes(45000));
+}

@@ -1,0 +1,258 @@
+// The terminal presenter in a real terminal: KEYSHOW runs in tmux at 80 x 25, keys are sent
+// as a terminal sends them, and the pane must show what the headless snapshot of the same
+// keys shows; afterwards the terminal must be as it was.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TestSupport.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) {
+        if (c == '\'') q += "'\\''";
+        else q += c;
+    }
+    return q + "'";
+}
+
+std::string Shell(const std::string& cmd) {
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+bool HaveTmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t nl = text.find('\n', start);
+        if (nl == std::string::npos) nl = text.size();
+        lines.push_back(text.substr(start, nl - start));
+        start = nl + 1;
+    }
+    return lines;
+}
+
+std::string RightTrimmed(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+class Tmux {
+public:
+    explicit Tmux(const std::string& command) {
+        socket_ = (dir_.path() / "sock").string();
+        Tm("-f /dev/null new-session -d -x 80 -y 25 " + Quote(command) +
+           " \\; set -g status off \\; set -g remain-on-exit on");
+    }
+    ~Tmux() { Tm("kill-server"); }
+    std::string Tm(const std::string& args) {
+        return Shell("LANG=C.UTF-8 tmux -u -S " + Quote(socket_) + " " + args + " 2>&1");
+    }
+    void Keys(const std::string& keys) { Tm("send-keys " + keys); }
+    std::string Capture(bool attributes = false) { return Tm(std::string("capture-pane -p") + (attributes ? " -e" : "")); }
+    bool WaitFor(const std::string& text) {
+        for (auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;) {
+            if (Capture().find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+    bool WaitDead() {
+        for (auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;) {
+            // Dead and reaped: tmux knows the status or the signal. A tmux built with
+            // utempter can miss the SIGCHLD of a pane that ends quickly (the program stays a
+            // zombie): the signal is sent to the server again.
+            std::string st = Tm("display -p '#{pane_dead}:#{pane_dead_status}#{pane_dead_signal}:#{pid}'");
+            std::size_t last = st.rfind(':');
+            if (st.rfind("1:", 0) == 0 && last > 2) return true;
+            if (st.rfind("1::", 0) == 0 && last != std::string::npos) {
+                int server = std::atoi(st.c_str() + last + 1);
+                if (server > 0) kill(server, SIGCHLD);
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+
+private:
+    calvotest::TempDir dir_;
+    std::string socket_;
+};
+
+struct Variant {
+    const char* name;
+    bool noColour;
+};
+void PrintTo(const Variant& v, std::ostream* os) { *os << v.name; }
+
+class RealTerminal : public ::testing::TestWithParam<Variant> {
+protected:
+    void SetUp() override {
+        if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+    }
+    std::string Command() const {
+        std::string env = "env -u CALVO_PCSTATE -u CALVO_SCREEN -u CALVO_VIDEO -u NO_COLOR -u CALVO_KEYS ";
+        if (GetParam().noColour) env += "NO_COLOR=1 ";
+        return env + calvotest::SupportProgram("KEYSHOW.EXE").string();
+    }
+};
+
+TEST_P(RealTerminal, PaneEqualsTheHeadlessSnapshot) {
+    // The same keys twice: from a key script, and from tmux as a terminal sends them.
+    calvotest::RunOptions o;
+    o.hostProgram = calvotest::SupportProgram("KEYSHOW.EXE").string();
+    o.keys = "<Alt-C><F1><Ins><Del><PgDn><Esc><Ctrl-C>q<Home><F10><Alt-Z>";
+    if (GetParam().noColour) o.env["NO_COLOR"] = "1";
+    auto headless = calvotest::RunHeadless(o);
+    ASSERT_TRUE(headless.has("end")) << headless.stderrText;
+    const auto& snap = headless.snap("end");
+
+    Tmux tmux(Command());
+    ASSERT_TRUE(tmux.WaitFor("Key codes")) << tmux.Capture();
+    tmux.Keys("M-c");
+    tmux.Keys("F1 IC DC NPage");
+    tmux.Keys("Escape");
+    std::this_thread::sleep_for(300ms);  // Esc alone is Esc only after a pause
+    tmux.Keys("C-c q Home F10 M-z");
+    ASSERT_TRUE(tmux.WaitFor("Alt-Z")) << tmux.Capture();
+
+    std::vector<std::string> pane = Lines(tmux.Capture());
+    pane.resize(25);
+    for (int r = 1; r <= 25; ++r)
+        EXPECT_EQ(RightTrimmed(pane[r - 1]), RightTrimmed(snap.row(r))) << "row " << r;
+
+    // The codes as the program read them.
+    const char* expected[] = {"0 46  Alt-C", "0 59  F1", "0 82  Ins", "0 83  Del", "0 81  PgDn",
+                              "27  Esc", "3  Ctrl-C", "113  'q'", "0 71  Home", "0 68  F10", "0 44  Alt-Z"};
+    for (int i = 0; i < 11; ++i) EXPECT_EQ(snap.text(21, 5 + i, static_cast<int>(std::string(expected[i]).size())), expected[i]);
+
+    std::string attrs = tmux.Capture(true);
+    if (GetParam().noColour) {
+        // Monochrome: bold, blink, reverse and nothing else.
+        for (const char* colour : {"[44m", ";44m", "[34m", "[97m", "[46m"})
+            EXPECT_EQ(attrs.find(colour), std::string::npos) << colour;
+        EXPECT_NE(attrs.find("7m"), std::string::npos);
+    } else {
+        EXPECT_NE(attrs.find("44m"), std::string::npos) << "blue background (DOS 1) is terminal colour 4";
+        EXPECT_NE(attrs.find("41m"), std::string::npos) << "red background (DOS 4) is terminal colour 1";
+    }
+    EXPECT_NE(attrs.find("5m"), std::string::npos) << "the blink bit";
+
+    // Ctrl-C did not end it; Q does, and the terminal is given back as it was.
+    tmux.Keys("Q");
+    ASSERT_TRUE(tmux.WaitDead());
+    EXPECT_EQ(tmux.Tm("display -p '#{pane_dead_status}#{pane_dead_signal}'"), "0\n");
+    EXPECT_EQ(tmux.Capture().find("KEYSHOW"), std::string::npos) << "left the alternate screen";
+    EXPECT_EQ(tmux.Tm("display -p '#{alternate_on}'"), "0\n");
+}
+
+TEST_P(RealTerminal, TerminationGivesTheTerminalBack) {
+    Tmux tmux(Command());
+    ASSERT_TRUE(tmux.WaitFor("Key codes")) << tmux.Capture();
+    std::string pid = tmux.Tm("display -p '#{pane_pid}'");
+    ASSERT_GT(std::stoi(pid), 0);
+    kill(std::stoi(pid), SIGTERM);
+    ASSERT_TRUE(tmux.WaitDead());
+    EXPECT_EQ(tmux.Capture().find("KEYSHOW"), std::string::npos);
+    EXPECT_EQ(tmux.Tm("display -p '#{alternate_on}'"), "0\n");
+}
+
+// A terminal smaller than 80 x 25 gets a notice; made large enough, it gets the screen.
+TEST(RealTerminalSize, SmallTerminalGetsANoticeUntilResized) {
+    if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+    calvotest::TempDir dir;
+    std::string socket = (dir.path() / "sock").string();
+    auto tm = [&](const std::string& args) {
+        return Shell("LANG=C.UTF-8 tmux -u -S " + Quote(socket) + " " + args + " 2>&1");
+    };
+    tm("-f /dev/null new-session -d -x 60 -y 20 " +
+       Quote("env -u CALVO_PCSTATE -u CALVO_SCREEN " + calvotest::SupportProgram("KEYSHOW.EXE").string()) +
+       " \\; set -g status off \\; set -g window-size manual");
+    auto waitFor = [&](const std::string& text) {
+        for (auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;) {
+            if (tm("capture-pane -p").find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitFor("at least 80 x 25")) << tm("capture-pane -p");
+    EXPECT_EQ(tm("capture-pane -p").find("Key codes"), std::string::npos);
+    tm("resize-window -x 100 -y 30");
+    tm("send-keys a");
+    EXPECT_TRUE(waitFor("97  'a'")) << tm("capture-pane -p");
+    std::string pane = tm("capture-pane -p");
+    EXPECT_EQ(pane.find("at least"), std::string::npos);
+    EXPECT_NE(pane.find("Key codes"), std::string::npos);
+    tm("kill-server");
+}
+
+// A parent and a layer child share the terminal: the child draws on the parent's screen, and
+// between them nothing clears the screen or leaves the alternate screen. A child outside the
+// layer (a shell) draws what the parent cannot know: the parent redraws everything after it.
+TEST(RealTerminalChild, ParentAndChildShareTheTerminal) {
+    if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+    calvotest::TempDir dir;
+    std::string raw = (dir.path() / "raw").string();
+    Tmux tmux("env -u CALVO_PCSTATE -u CALVO_SCREEN " + std::string(SCREEN_CHILD_DRIVER) + " " +
+              calvotest::SupportProgram("KEYSHOW.EXE").string() + " /KEEP");
+    ASSERT_TRUE(tmux.WaitFor("PARENT")) << tmux.Capture();
+    tmux.Tm("pipe-pane -o " + Quote("cat >> " + Quote(raw)));
+    tmux.Keys("p");
+    ASSERT_TRUE(tmux.WaitFor("Key codes")) << tmux.Capture();
+    tmux.Keys("x");
+    ASSERT_TRUE(tmux.WaitFor("120  'x'")) << tmux.Capture();
+    EXPECT_NE(tmux.Capture().find("PARENT p"), std::string::npos);
+    tmux.Keys("Q");
+    std::this_thread::sleep_for(200ms);
+    tmux.Keys("z");
+    ASSERT_TRUE(tmux.WaitFor("AFTER z")) << tmux.Capture();
+    std::string pane = tmux.Capture();
+    EXPECT_NE(pane.find("PARENT p"), std::string::npos);
+    EXPECT_NE(pane.find("120  'x'"), std::string::npos) << "the parent shows what the child left";
+    EXPECT_EQ(tmux.Tm("display -p '#{alternate_on}'"), "1\n");
+    tmux.Tm("pipe-pane");
+    std::string bytes = calvotest::ReadFile(raw);
+    EXPECT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes.find("\x1b[2J"), std::string::npos) << "no clear between parent and child";
+    EXPECT_EQ(bytes.find("\x1b[?1049"), std::string::npos) << "the alternate screen stays";
+}
+
+TEST(RealTerminalChild, ParentRedrawsAfterAChildOutsideTheLayer) {
+    if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+    Tmux tmux("env -u CALVO_PCSTATE -u CALVO_SCREEN " + std::string(SCREEN_CHILD_DRIVER) +
+              " /bin/sh -c " + Quote("printf '\\033[2J\\033[3;1HGARBAGE'"));
+    ASSERT_TRUE(tmux.WaitFor("PARENT")) << tmux.Capture();
+    tmux.Keys("p");
+    tmux.Keys("w");
+    ASSERT_TRUE(tmux.WaitFor("AFTER w")) << tmux.Capture();
+    std::string pane = tmux.Capture();
+    EXPECT_EQ(pane.find("GARBAGE"), std::string::npos) << pane;
+    EXPECT_NE(pane.find("PARENT p"), std::string::npos) << pane;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, RealTerminal,
+                         ::testing::Values(Variant{"colour", false}, Variant{"mono", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
