@@ -2,6 +2,7 @@
 // source's date and time kept on the copy. Every failure is shown in its own box before the
 // routine returns, so callers only look at the result.
 #include <memory>
+#include <new>
 #include <string>
 
 #include "ScreenKit.h"
@@ -12,6 +13,10 @@ namespace {
 
 constexpr std::int64_t CopyBufferSize = 30000;
 constexpr int DiskWriteError = 101;
+
+struct BufferRelease {
+    void operator()(unsigned char* p) const { ::operator delete[](p, std::align_val_t(4096)); }
+};
 
 std::uint16_t Code(int result) { return static_cast<std::uint16_t>(result); }
 
@@ -59,11 +64,18 @@ bool FileCopy(std::string_view source, std::string_view destination) {
         return false;
     }
 
-    auto buffer = std::make_unique<unsigned char[]>(CopyBufferSize);
+    // Page-aligned, which lets the host move the blocks faster.
+    std::unique_ptr<unsigned char[], BufferRelease> buffer(
+        new (std::align_val_t(4096)) unsigned char[CopyBufferSize]);
     SaveScreen();
     bool readFailed = false, writeFailed = false, diskFull = false;
     std::int64_t n = 0;
     bool atEnd = false;
+    // The end of the source is where its size said it was when the copy began; counting the
+    // bytes read spares asking the host for the position and size after every block.
+    const std::int64_t size = pc::FileSize(src);
+    pc::IOResult();
+    std::int64_t position = 0;
     do {
         n = 0;
         pc::BlockRead(src, buffer.get(), CopyBufferSize, &n);
@@ -91,8 +103,8 @@ bool FileCopy(std::string_view source, std::string_view destination) {
                 writeFailed = true;
             }
         }
-        atEnd = pc::Eof(src);
-        pc::IOResult();
+        position += n;
+        atEnd = position >= size;
     } while (!atEnd && !readFailed && !writeFailed && n != 0);
     RestoreScreen();
 

@@ -1,5 +1,6 @@
 #include "video/FrameRenderer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "video/Cp437.h"
@@ -22,6 +23,12 @@ int MonoState(std::uint8_t attr) {
 }
 
 bool MonoInvisible(std::uint8_t attr) { return (attr & 0x77) == 0; }
+
+// A cell whose glyph is the blank (a space or code 0).
+bool IsBlank(std::uint16_t cell) {
+    auto ch = cell & 0xFF;
+    return ch == 0x20 || ch == 0;
+}
 
 void AppendNumber(std::string& out, int n) {
     char buf[12];
@@ -202,6 +209,28 @@ void RenderFrame(const std::uint16_t* video, const RenderTarget& t, TerminalShow
                 for (; c < e; ++c) AppendCell(s, row[c], t, out);
                 s.column = c;
                 continue;
+            }
+            if (s.column != c) AppendMove(s.column, s.row, c, r, out);
+            if (!t.mono && IsBlank(row[c])) {
+                // Blanks in one attribute: erased with the background colour instead of
+                // written, to the end of the row (EL) or for a long run (ECH).
+                int e = c;
+                while (e < W && IsBlank(row[e]) && (row[e] >> 8) == (row[c] >> 8)) ++e;
+                if (e == W && e - c >= 4) {
+                    AppendAttribute(s.sgr, static_cast<std::uint8_t>(row[c] >> 8), t, out, s.sgr);
+                    out += "\x1b[K";
+                    b = W - 1;
+                    break;
+                }
+                int n = std::min(e, b + 1) - c;
+                if (n >= 12) {
+                    AppendAttribute(s.sgr, static_cast<std::uint8_t>(row[c] >> 8), t, out, s.sgr);
+                    out += "\x1b[";
+                    AppendNumber(out, n);
+                    out += 'X';
+                    c += n;
+                    continue;
+                }
             }
             AppendCell(s, row[c], t, out);
             ++c;

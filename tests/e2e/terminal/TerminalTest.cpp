@@ -28,7 +28,7 @@ std::string Quote(const std::string& s) {
     return q + "'";
 }
 
-std::string Run(const std::string& cmd) {
+std::string Shell(const std::string& cmd) {
     std::string out;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return out;
@@ -67,7 +67,7 @@ public:
     }
     ~Tmux() { Tm("kill-server"); }
     std::string Tm(const std::string& args) {
-        return Run("LANG=C.UTF-8 tmux -u -S " + Quote(socket_) + " " + args + " 2>&1");
+        return Shell("LANG=C.UTF-8 tmux -u -S " + Quote(socket_) + " " + args + " 2>&1");
     }
     void Keys(const std::string& keys) { Tm("send-keys " + keys); }
     std::string Capture(bool attributes = false) { return Tm(std::string("capture-pane -p") + (attributes ? " -e" : "")); }
@@ -80,7 +80,16 @@ public:
     }
     bool WaitDead() {
         for (auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;) {
-            if (Tm("display -p '#{pane_dead}'").rfind("1", 0) == 0) return true;
+            // Dead and reaped: tmux knows the status or the signal. A tmux built with
+            // utempter can miss the SIGCHLD of a pane that ends quickly (the program stays a
+            // zombie): the signal is sent to the server again.
+            std::string st = Tm("display -p '#{pane_dead}:#{pane_dead_status}#{pane_dead_signal}:#{pid}'");
+            std::size_t last = st.rfind(':');
+            if (st.rfind("1:", 0) == 0 && last > 2) return true;
+            if (st.rfind("1::", 0) == 0 && last != std::string::npos) {
+                int server = std::atoi(st.c_str() + last + 1);
+                if (server > 0) kill(server, SIGCHLD);
+            }
             std::this_thread::sleep_for(50ms);
         }
         return false;
@@ -167,6 +176,79 @@ TEST_P(RealTerminal, TerminationGivesTheTerminalBack) {
     ASSERT_TRUE(tmux.WaitDead());
     EXPECT_EQ(tmux.Capture().find("KEYSHOW"), std::string::npos);
     EXPECT_EQ(tmux.Tm("display -p '#{alternate_on}'"), "0\n");
+}
+
+// A terminal smaller than 80 x 25 gets a notice; made large enough, it gets the screen.
+TEST(RealTerminalSize, SmallTerminalGetsANoticeUntilResized) {
+    if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+    calvotest::TempDir dir;
+    std::string socket = (dir.path() / "sock").string();
+    auto tm = [&](const std::string& args) {
+        return Shell("LANG=C.UTF-8 tmux -u -S " + Quote(socket) + " " + args + " 2>&1");
+    };
+    tm("-f /dev/null new-session -d -x 60 -y 20 " +
+       Quote("env -u CALVO_PCSTATE -u CALVO_SCREEN " + calvotest::SupportProgram("KEYSHOW.EXE").string()) +
+       " \\; set -g status off \\; set -g window-size manual");
+    auto waitFor = [&](const std::string& text) {
+        for (auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;) {
+            if (tm("capture-pane -p").find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitFor("at least 80 x 25")) << tm("capture-pane -p");
+    EXPECT_EQ(tm("capture-pane -p").find("Key codes"), std::string::npos);
+    tm("resize-window -x 100 -y 30");
+    tm("send-keys a");
+    EXPECT_TRUE(waitFor("97  'a'")) << tm("capture-pane -p");
+    std::string pane = tm("capture-pane -p");
+    EXPECT_EQ(pane.find("at least"), std::string::npos);
+    EXPECT_NE(pane.find("Key codes"), std::string::npos);
+    tm("kill-server");
+}
+
+// A parent and a layer child share the terminal: the child draws on the parent's screen, and
+// between them nothing clears the screen or leaves the alternate screen. A child outside the
+// layer (a shell) draws what the parent cannot know: the parent redraws everything after it.
+TEST(RealTerminalChild, ParentAndChildShareTheTerminal) {
+    if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+    calvotest::TempDir dir;
+    std::string raw = (dir.path() / "raw").string();
+    Tmux tmux("env -u CALVO_PCSTATE -u CALVO_SCREEN " + std::string(SCREEN_CHILD_DRIVER) + " " +
+              calvotest::SupportProgram("KEYSHOW.EXE").string() + " /KEEP");
+    ASSERT_TRUE(tmux.WaitFor("PARENT")) << tmux.Capture();
+    tmux.Tm("pipe-pane -o " + Quote("cat >> " + Quote(raw)));
+    tmux.Keys("p");
+    ASSERT_TRUE(tmux.WaitFor("Key codes")) << tmux.Capture();
+    tmux.Keys("x");
+    ASSERT_TRUE(tmux.WaitFor("120  'x'")) << tmux.Capture();
+    EXPECT_NE(tmux.Capture().find("PARENT p"), std::string::npos);
+    tmux.Keys("Q");
+    std::this_thread::sleep_for(200ms);
+    tmux.Keys("z");
+    ASSERT_TRUE(tmux.WaitFor("AFTER z")) << tmux.Capture();
+    std::string pane = tmux.Capture();
+    EXPECT_NE(pane.find("PARENT p"), std::string::npos);
+    EXPECT_NE(pane.find("120  'x'"), std::string::npos) << "the parent shows what the child left";
+    EXPECT_EQ(tmux.Tm("display -p '#{alternate_on}'"), "1\n");
+    tmux.Tm("pipe-pane");
+    std::string bytes = calvotest::ReadFile(raw);
+    EXPECT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes.find("\x1b[2J"), std::string::npos) << "no clear between parent and child";
+    EXPECT_EQ(bytes.find("\x1b[?1049"), std::string::npos) << "the alternate screen stays";
+}
+
+TEST(RealTerminalChild, ParentRedrawsAfterAChildOutsideTheLayer) {
+    if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+    Tmux tmux("env -u CALVO_PCSTATE -u CALVO_SCREEN " + std::string(SCREEN_CHILD_DRIVER) +
+              " /bin/sh -c " + Quote("printf '\\033[2J\\033[3;1HGARBAGE'"));
+    ASSERT_TRUE(tmux.WaitFor("PARENT")) << tmux.Capture();
+    tmux.Keys("p");
+    tmux.Keys("w");
+    ASSERT_TRUE(tmux.WaitFor("AFTER w")) << tmux.Capture();
+    std::string pane = tmux.Capture();
+    EXPECT_EQ(pane.find("GARBAGE"), std::string::npos) << pane;
+    EXPECT_NE(pane.find("PARENT p"), std::string::npos) << pane;
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, RealTerminal,

@@ -2,6 +2,7 @@
 // changes, the emulated terminal must end up showing exactly the video memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -101,6 +102,18 @@ struct Emulator {
                 break;
             case 'C': col += arg(0, 1); break;
             case 'D': col -= arg(0, 1); break;
+            case 'K':
+                for (int c = col; c < 80; ++c) {
+                    glyph[row][c] = U' ';
+                    pen[row][c] = cur;
+                }
+                break;
+            case 'X':
+                for (int c = col; c < std::min(80, col + arg(0, 1)); ++c) {
+                    glyph[row][c] = U' ';
+                    pen[row][c] = cur;
+                }
+                break;
             case 'J':
                 for (auto& r : glyph)
                     for (auto& g : r) g = U' ';
@@ -197,7 +210,7 @@ TEST(Renderer, FramesReproduceVideoMemory) {
         for (auto& v : video) v = static_cast<std::uint16_t>(rng() & 0xFFFF);
         TerminalShown shown = FreshShown();
         Emulator emu;
-        for (int frame = 0; frame < 60; ++frame) {
+        for (int frame = 0; frame < 200; ++frame) {
             RenderTarget t = base;
             t.cursorVisible = frame % 3 == 0;
             t.cursorColumn = static_cast<int>(rng() % 80);
@@ -212,14 +225,18 @@ TEST(Renderer, FramesReproduceVideoMemory) {
                 EXPECT_EQ(emu.col, t.cursorColumn);
             }
             if (HasFailure()) return;
-            // Edits: a few runs of cells, sometimes only attributes, sometimes a whole row.
+            // Edits: runs of new cells, of new attributes only, or of blanks in one attribute
+            // (long enough to reach the end of a row now and then).
             int edits = static_cast<int>(rng() % 6);
             for (int k = 0; k < edits; ++k) {
-                int at = static_cast<int>(rng() % 2000), len = static_cast<int>(rng() % 30) + 1;
-                bool attrOnly = rng() % 2;
+                int at = static_cast<int>(rng() % 2000), len = static_cast<int>(rng() % 90) + 1;
+                int kind = static_cast<int>(rng() % 3);
                 std::uint16_t v = static_cast<std::uint16_t>(rng());
-                for (int i = at; i < std::min(2000, at + len); ++i)
-                    video[i] = attrOnly ? static_cast<std::uint16_t>((video[i] & 0xFF) | (v & 0xFF00)) : static_cast<std::uint16_t>(rng());
+                for (int i = at; i < std::min(2000, at + len); ++i) {
+                    if (kind == 0) video[i] = static_cast<std::uint16_t>(rng());
+                    else if (kind == 1) video[i] = static_cast<std::uint16_t>((video[i] & 0xFF) | (v & 0xFF00));
+                    else video[i] = static_cast<std::uint16_t>((v & 0xFF00) | ((v & 1) ? 0x20 : 0));
+                }
             }
         }
     }
