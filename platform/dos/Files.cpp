@@ -368,7 +368,10 @@ struct DosText::Impl : OpenFile {
 };
 
 DosText::DosText() : impl_(std::make_unique<Impl>()) {}
-DosText::~DosText() = default;
+// A text file that goes out of use without Close still gets what was written to it.
+DosText::~DosText() {
+    if (impl_->open() && impl_->mode == Impl::Output) impl_->flush();
+}
 
 void Assign(DosText& t, std::string_view name) {
     auto* i = t.impl();
