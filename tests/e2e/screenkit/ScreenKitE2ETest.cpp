@@ -382,3 +382,23 @@ TEST(ScreenKitCopy, ReadFaultIsReportedAndKeepsWhatWasCopiedWithTheSourceTime) {
     EXPECT_EQ(fs::last_write_time(d.dir.path() / "DST.BIN"), even);
     EXPECT_EQ(ReadFile(src), Bytes(45000));
 }
+
+// --- the file-name editor with typed keys --------------------------------------------------
+
+TEST(ScreenKitEdit, CursorShowsWhileTypingAndHidesAfter) {
+    Driver d;
+    RunResult r = d.Run({"edit", ".DWG"}, "hou<snap typing>se<Enter><snap done>x");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    const Snapshot& typing = r.snap("typing");
+    EXPECT_EQ(typing.text(23, 12, 12), "HOU.DWG     ");
+    EXPECT_EQ(typing.text(22, 13, 3), "Ins");
+    EXPECT_EQ(typing.text(45, 25, 6), "Cancel");
+    EXPECT_TRUE(typing.cursorShown);
+    EXPECT_EQ(typing.cursorColumn, 26);
+    EXPECT_EQ(typing.cursorRow, 12);
+    const Snapshot& done = r.snap("done");
+    EXPECT_FALSE(done.cursorShown);
+    EXPECT_EQ(done.text(23, 12, 12), "HOUSE.DWG   ");
+    EXPECT_NE(r.stdoutText.find("text [HOUSE.DWG] lastkey 0"), std::string::npos) << r.stdoutText;
+    EXPECT_EQ(r.snap("exit").row(12), std::string(80, 'l'));
+}

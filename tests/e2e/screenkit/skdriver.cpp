@@ -6,8 +6,6 @@
 //   skdriver trydrive LETTER              TryDrive in an "Enter New Drive" box, prints the
 //                                         result and the current directory before and after
 //   skdriver edit TEXT [wild]             EditLine in the standard box, prints text and LastKey
-//   skdriver field TEXT                   EditField on row 5, prints text and LastKey
-//   skdriver ask                          AskYesNo, prints LastKey
 //   skdriver error CODE                   ReportError shown, prints the result
 //   skdriver box                          OpenBox with "Cancel", a key, RestoreScreen, a key
 //   skdriver exists NAME...               FileExists of each name, one line each
@@ -58,7 +56,7 @@ std::string Current() {
 }
 
 int Usage() {
-    std::cout << "usage: skdriver copy|trydrive|edit|field|ask|error|box ...\n";
+    std::cout << "usage: skdriver copy|trydrive|edit|error|box|exists|subdir ...\n";
     return 2;
 }
 
@@ -87,15 +85,6 @@ int main(int argc, char** argv) {
         std::cout << "text [" << text.view() << "] lastkey " << static_cast<int>(LastKey) << "\n";
         pc::ReadKey();  // the box stays up until a key, for a snapshot of the editor's end
         RestoreScreen();
-    } else if (scenario == "field") {
-        BoundedString<79> text = arg(2);
-        EditField(10, 5, 75, 5, text, 65);
-        std::cout << "text [" << text.view() << "] lastkey " << static_cast<int>(LastKey) << "\n";
-        pc::ReadKey();
-    } else if (scenario == "ask") {
-        AskYesNo(21, 10, 50, 13, "Delete File", "Are you sure?", {27, 'N'});
-        std::cout << "lastkey " << static_cast<int>(LastKey) << "\n";
-        pc::ReadKey();
     } else if (scenario == "error") {
         const bool shown = ReportError(static_cast<std::uint16_t>(std::atoi(arg(2).c_str())), true);
         std::cout << "result " << shown << "\n";

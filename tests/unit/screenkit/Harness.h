@@ -7,3 +7,5 @@
 void StartHeadlessScreen(bool mono);
 // Keys in the key-script notation, read by the next waits for a key.
 void PushKeys(const std::string& script);
+// Keys typed ahead: straight into the keyboard buffer, before any wait.
+void TypeAhead(const std::string& script);

@@ -476,4 +476,23 @@ TEST_F(ScreenKitTest, AskYesNoEchoesTheAnswer) {
     }
 }
 
+// Keys typed before a box opens never answer it: the message box, the error window and the
+// Yes/No box empty the keyboard buffer before they wait.
+TEST_F(ScreenKitTest, DialogsIgnoreKeysTypedAhead) {
+    TypeAhead("y");
+    PushKeys("n");
+    AskYesNo(21, 10, 50, 13, "Delete File", "Sure?", {27, 'N'});
+    EXPECT_EQ(LastKey, 'N');
+
+    TypeAhead("<Enter>");
+    PushKeys("<Esc><Enter>z");
+    EXPECT_TRUE(ReportError(5, true));
+    EXPECT_EQ(pc::ReadKey(), 'z');  // the Esc was read and ignored, the Enter closed the box
+
+    TypeAhead("q");
+    PushKeys("wz");
+    MessageBox("Title", "Text");
+    EXPECT_EQ(pc::ReadKey(), 'z');
+}
+
 }  // namespace
