@@ -54,6 +54,8 @@ void ParseDrives(const char* setting) {
         if (end == std::string::npos) end = s.size();
         std::string item = s.substr(pos, end - pos);
         pos = end + 1;
+        std::size_t b = item.find_first_not_of(" \t"), e = item.find_last_not_of(" \t");
+        item = b == std::string::npos ? std::string() : item.substr(b, e - b + 1);
         if (item.size() < 3 || item[1] != '=') continue;
         char letter = UpCase(item[0]);
         if (letter < 'A' || letter > 'Z') continue;
