@@ -1,6 +1,8 @@
 // The one quicksort, applied to the directory list and to the file list.
 #include "Sorting.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -9,11 +11,28 @@
 
 namespace {
 
-std::string NameKey(const FileEntry& e) { return e.Name + " " + e.Ext; }
-std::string ExtKey(const FileEntry& e) { return e.Ext + " " + e.Name; }
+// A text key, name and extension joined by a blank (at most 8 + 1 + 3 characters), compared
+// character by character on the unsigned codes, a prefix before the longer text.
+struct TextKey {
+    unsigned char text[12];
+    std::size_t length = 0;
 
-// Text keys compare character by character on the unsigned codes, a prefix first: exactly
-// what std::string's comparison does.
+    TextKey() = default;
+    TextKey(std::string_view first, std::string_view second) {
+        std::memcpy(text, first.data(), first.size());
+        text[first.size()] = ' ';
+        std::memcpy(text + first.size() + 1, second.data(), second.size());
+        length = first.size() + 1 + second.size();
+    }
+    friend bool operator<(const TextKey& a, const TextKey& b) {
+        int c = std::memcmp(a.text, b.text, std::min(a.length, b.length));
+        return c < 0 || (c == 0 && a.length < b.length);
+    }
+};
+
+TextKey NameKey(const FileEntry& e) { return TextKey(e.Name, e.Ext); }
+TextKey ExtKey(const FileEntry& e) { return TextKey(e.Ext, e.Name); }
+
 template <typename KeyOf>
 void SortFilesBy(KeyOf keyOf) {
     decltype(keyOf(FileList[1])) pivot{};
