@@ -203,7 +203,7 @@ void Restore() {
     auto& s = State();
     if (!g_ownerHere || !s.termActive) return;
     WriteAll(g_restoreSeq, g_restoreLen);
-    if (s.haveSavedTermios) tcsetattr(g_fd, TCSADRAIN, &s.savedTermios);
+    if (s.haveSavedTermios) tcsetattr(g_fd, TCSANOW, &s.savedTermios);
     s.termActive = false;
     if (!Outermost()) s.screenTaken = false;
     g_ownerHere = false;

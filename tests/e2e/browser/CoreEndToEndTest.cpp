@@ -244,6 +244,20 @@ TEST(BrowserStartUp, OnlyTheWholeMarkerEntryCounts) {
     }
 }
 
+TEST(BrowserStartUp, ResumingFromTheExitWindowKeepsThePanes) {
+    Drive d;
+    d.file("W/A.DWG");
+    d.state("C:\\W\\");
+    // Space tags the file; a rescan would clear the tag.
+    RunResult r = d.run(Pass + "<Space><snap before><Esc><idle>x<snap resumed>" + Leave);
+    const Snapshot& b = r.snap("before");
+    const Snapshot& a = r.snap("resumed");
+    EXPECT_EQ(a.rows, b.rows);
+    EXPECT_EQ(a.code(18, 5), 4);
+    ExpectCells(a, 49, 25, Blanks(31));  // no product notice
+    EXPECT_EQ(r.exitCode, 0);
+}
+
 TEST(BrowserStartUp, CtrlBreakAndCtrlCDoNotEndTheProgram) {
     Drive d;
     d.dir("WORK");
@@ -410,6 +424,22 @@ TEST(BrowserScreen, HiddenAndSystemFilesAreNeverListed) {
     }
 }
 
+TEST(BrowserScreen, SizesPastDosLimitsKeepTheirColumns) {
+    Drive d;
+    d.file("BIG/HUGE.DAT");
+    d.file("BIG/SMALL.DAT", "12345");
+    fs::resize_file(d.tmp.path() / "C/BIG/HUGE.DAT", 5000000000ULL);  // sparse
+    d.state("C:\\BIG\\", "*.*", 1, 1, 3);                            // sorted by size
+    RunResult r = d.run(Pass + "<snap main>" + Leave);
+    const Snapshot& s = r.snap("main");
+    EXPECT_EQ(s.text(18, 5, 21), " SMALL    DAT       5");
+    EXPECT_EQ(s.text(18, 6, 21), " HUGE     DAT4882813K");
+    EXPECT_EQ(s.code(43, 6), '-');  // the date still in its place
+    EXPECT_EQ(s.code(46, 6), '-');
+    EXPECT_EQ(s.code(52, 6), ':');
+    ExpectCells(s, 62, 8, "5000000005 Bytes", Normal);
+}
+
 TEST(BrowserScreen, PathLineKeepsTheTailOfALongerPath) {
     // A directory 63 characters below the root (DOS's limit) holding a 12-character name.
     Drive d;
@@ -466,7 +496,8 @@ TEST(BrowserNavigation, EnterAndLeaveSubdirectories) {
     d.dir("DRAWINGS/STRUCT/OLD");
     d.file("DRAWINGS/STRUCT/BEAM.DWG");
     d.state("C:\\DRAWINGS\\STRUCT\\");
-    RunResult r = d.run(Pass + "<snap start>-<snap parent>+<snap entered>-<Home>-<snap root>-<snap still>" + Leave);
+    RunResult r = d.run(Pass + "<snap start>+<snap plus>-<snap parent>+<snap entered>-<Home>-<snap root>-<snap still>" + Leave);
+    EXPECT_EQ(r.snap("plus").rows, r.snap("start").rows) << "+ on entry 1 does nothing";
     const Snapshot& p = r.snap("parent");
     ExpectPath(p, "C:\\DRAWINGS\\STRUCT");
     ExpectCells(p, 3, 5, "DRAWINGS", Normal);
