@@ -109,6 +109,8 @@ TEST_F(Drives, SymbolicLinksThatLeadOutOfTheDriveAreRefused) {
     fs::create_symlink(top / "outside/secret.txt", top / "c/SECRET.TXT");
     fs::create_directory_symlink(top / "c/inner", top / "c/in");
     fs::create_symlink("../../outside", top / "c/inner/up");
+    fs::create_symlink(top / "c/gone", top / "c/dangling");
+    ASSERT_EQ(mkfifo((top / "c/pipe").c_str(), 0644), 0);
     Start();
     EXPECT_EQ(List("*.*"), "IN INNER") << "links out are not listed";
     ChDir("OUT");
@@ -181,6 +183,12 @@ TEST_F(Search, AttributesAreKeptInTheExtendedAttribute) {
     EXPECT_EQ(a, Directory | Hidden) << "a directory is never made read-only";
     SetFAttr("PLAN.DWG", Directory);
     EXPECT_EQ(DosError, 5);
+    // Another program changes the stored attribute: the next search sees it.
+    SetFAttr("PLAN.DWG", Archive);
+    EXPECT_EQ(List("*.DWG", 0), "PLAN.DWG");
+    ASSERT_EQ(setxattr((top / "c/plan.dwg").c_str(), "user.DOSATTRIB", "0x22", 4, 0), 0);
+    EXPECT_EQ(List("*.DWG", 0), "");
+    EXPECT_EQ(List("*.DWG", Hidden), "PLAN.DWG");
     SetFAttr("NONE.DWG", 0);
     EXPECT_EQ(DosError, 2);
 }
