@@ -161,6 +161,36 @@ TEST_F(Search, OrderAttributesAndDotEntries) {
     EXPECT_EQ(DosError, 3);
 }
 
+TEST_F(Search, ALargeDirectoryListsInOrderWithItsAttributes) {
+    // Large enough for the search to look ahead on several threads.
+    Dir("c/big");
+    std::string expect;
+    std::int64_t bytes = 0;
+    for (int i = 0; i < 3000; ++i) {
+        bytes += i % 7;
+        char n[32];
+        std::snprintf(n, sizeof n, "F%04d.TXT", i);
+        Write(std::string("c/big/") + n, std::string(static_cast<std::size_t>(i % 7), 'x'));
+        if (i % 100 == 50) {
+            ASSERT_EQ(setxattr((top / "c/big" / n).c_str(), "user.DOSATTRIB", "0x2", 3, 0), 0);
+            continue;
+        }
+        expect += std::string(expect.empty() ? "" : " ") + n;
+    }
+    Start();
+    EXPECT_EQ(List("BIG\\*.TXT", 0), expect);
+    pc::SearchRec s;
+    pc::FindFirst("BIG\\*.*", Hidden, s);
+    std::int64_t total = 0;
+    int count = 0;
+    for (; DosError == 0; FindNext(s)) {
+        total += s.Size;
+        ++count;
+    }
+    EXPECT_EQ(count, 3000);
+    EXPECT_EQ(total, bytes);
+}
+
 TEST_F(Search, AttributesAreKeptInTheExtendedAttribute) {
     Write("c/plan.dwg");
     Dir("c/dir");
