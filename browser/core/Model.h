@@ -34,6 +34,9 @@ void ValidateCurrentPath(bool save);
 void CheckDirLimit();
 void CheckFileLimit();
 
+// File-list searches made since start-up (skipped scans not counted).
+extern std::uint32_t FileScans;
+
 // Error codes of the browser's own conditions.
 constexpr std::uint16_t ErrMaxDirs = 1001;
 constexpr std::uint16_t ErrMaxFiles = 1002;

@@ -1,6 +1,7 @@
 #include "dos/DosNames.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -35,11 +36,22 @@ std::string AliasPart(std::string_view s, std::size_t limit) {
     return out;
 }
 
-std::string Candidate(const std::string& base, const std::string& ext, unsigned n) {
-    std::string tail = "~" + std::to_string(n);
-    std::string name = base.substr(0, 8 - std::min<std::size_t>(8, tail.size())) + tail;
-    if (!ext.empty()) name += "." + ext;
-    return name;
+// BASE~N.EXT into buf, the basis shortened so that ~N fits in 8 characters.
+std::string_view Candidate(char* buf, const std::string& base, const std::string& ext, unsigned n) {
+    char tail[12];
+    int tl = std::snprintf(tail, sizeof tail, "~%u", n);
+    std::size_t keep = std::min<std::size_t>(base.size(), 8 - std::min<std::size_t>(8, static_cast<std::size_t>(tl)));
+    std::size_t len = 0;
+    std::memcpy(buf, base.data(), keep);
+    len += keep;
+    std::memcpy(buf + len, tail, static_cast<std::size_t>(tl));
+    len += static_cast<std::size_t>(tl);
+    if (!ext.empty()) {
+        buf[len++] = '.';
+        std::memcpy(buf + len, ext.data(), ext.size());
+        len += ext.size();
+    }
+    return std::string_view(buf, len);
 }
 
 }  // namespace
@@ -71,20 +83,22 @@ std::string ValidDosName(std::string_view host) {
     return out;
 }
 
-std::vector<std::string> AssignDosNames(const std::vector<std::string>& sorted) {
+std::vector<std::string> AssignDosNames(const std::vector<std::string_view>& sorted) {
     std::vector<std::string> result(sorted.size());
-    std::unordered_set<std::string> taken;
+    // Views of the names given so far; each points into `result`, whose strings stay put.
+    std::unordered_set<std::string_view> taken;
     taken.reserve(sorted.size() * 2);
     std::vector<std::size_t> needAlias;
     for (std::size_t i = 0; i < sorted.size(); ++i) {
-        std::string v = ValidDosName(sorted[i]);
-        if (!v.empty() && taken.insert(v).second)
-            result[i] = std::move(v);
-        else
+        result[i] = ValidDosName(sorted[i]);
+        if (result[i].empty() || !taken.insert(result[i]).second) {
+            result[i].clear();
             needAlias.push_back(i);
+        }
     }
     // The next number to try for each basis, so that many names on one basis cost one try each.
     std::unordered_map<std::string, unsigned> next;
+    char buf[16];
     for (std::size_t i : needAlias) {
         std::string_view h = sorted[i];
         std::size_t start = h.find_first_not_of('.');
@@ -98,18 +112,23 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string>& sorted) 
             base = AliasPart(s, 8);
         }
         if (base.empty()) base = "_";
-        std::string key = base + "." + ext;
-        unsigned& n = next.try_emplace(key, 1).first->second;
+        unsigned& n = next.try_emplace(base + "." + ext, 1).first->second;
         for (; n <= 999999; ++n) {
-            std::string c = Candidate(base, ext, n);
-            if (taken.insert(c).second) {
-                result[i] = std::move(c);
+            std::string_view c = Candidate(buf, base, ext, n);
+            if (taken.count(c) == 0) {
+                result[i].assign(c);
+                taken.insert(result[i]);
                 ++n;
                 break;
             }
         }
     }
     return result;
+}
+
+std::vector<std::string> AssignDosNames(const std::vector<std::string>& sorted) {
+    std::vector<std::string_view> views(sorted.begin(), sorted.end());
+    return AssignDosNames(views);
 }
 
 bool CanonicalComponent(std::string_view comp, bool wildcards, std::string& out) {

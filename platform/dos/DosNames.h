@@ -24,6 +24,7 @@ std::string ValidDosName(std::string_view host);
 // of several case variants wins); every other name gets NAME~N.EXT, numbered in the order of
 // the host names and never equal to another name of the directory. An entry that cannot be
 // given a name (more than a million collisions) gets "".
+std::vector<std::string> AssignDosNames(const std::vector<std::string_view>& sorted);
 std::vector<std::string> AssignDosNames(const std::vector<std::string>& sorted);
 
 // Canonical form of one component of a DOS path as DOS reads it: upper-cased, the name cut at

@@ -44,6 +44,7 @@ struct Entry {
     std::string host;  // host name
     std::string dos;   // its DOS name
     Kind kind = Kind::File;
+    unsigned char dirType = 0;  // the type the directory read reported (DT_*)
     // The stored DOS attributes as last read, valid while the entry's change time is the same
     // (setting an extended attribute or the permissions changes it).
     mutable timespec attrCtime{-1, 0};
@@ -52,7 +53,7 @@ struct Entry {
 
 struct Listing {
     std::vector<Entry> entries;  // ascending host name, each with a DOS name
-    std::unordered_map<std::string, std::uint32_t> byDos;
+    std::unordered_map<std::string_view, std::uint32_t> byDos;  // views of entries' DOS names
     dev_t dev = 0;
     ino_t ino = 0;
     timespec mtime{}, ctime{};
@@ -121,7 +122,7 @@ bool ReadOnlyMode(const struct stat& st);  // a file without the owner's write p
 std::uint8_t AttrOf(const std::string& hostPath, std::string_view hostName, const struct stat& st);
 // The same for an entry of a listing, reading the extended attribute only when the entry
 // changed since it was last read.
-std::uint8_t AttrOf(const Entry& e, const std::string& hostPath, const struct stat& st);
+std::uint8_t AttrOf(const Entry& e, int dirfd, const std::string& hostDir, const struct stat& st);
 // Stores hidden, system and archive (silently nothing where the file system cannot).
 void StoreXattr(const std::string& hostPath, std::uint8_t attr);
 std::int32_t PackHostTime(const timespec& t);

@@ -1,6 +1,7 @@
 // Drives, the current drive and directories, DOS paths and their host paths.
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
@@ -53,6 +54,8 @@ void ParseDrives(const char* setting) {
         if (end == std::string::npos) end = s.size();
         std::string item = s.substr(pos, end - pos);
         pos = end + 1;
+        std::size_t b = item.find_first_not_of(" \t"), e = item.find_last_not_of(" \t");
+        item = b == std::string::npos ? std::string() : item.substr(b, e - b + 1);
         if (item.size() < 3 || item[1] != '=') continue;
         char letter = UpCase(item[0]);
         if (letter < 'A' || letter > 'Z') continue;
@@ -345,15 +348,42 @@ int DosCode(int err, int notFound) {
 bool ReadOnlyMode(const struct stat& st) { return !S_ISDIR(st.st_mode) && !(st.st_mode & S_IWUSR); }
 
 namespace {
-// Hidden, system and archive as stored, or -1 when nothing is stored.
-int StoredAttr(const std::string& hostPath) {
-    char buf[32];
-    ssize_t n = getxattr(hostPath.c_str(), "user.DOSATTRIB", buf, sizeof buf - 1);
+int ParseStored(char* buf, ssize_t n) {
     if (n > 2 && buf[0] == '0' && (buf[1] == 'x' || buf[1] == 'X')) {
         buf[n] = 0;
         return static_cast<int>(std::strtoul(buf + 2, nullptr, 16) & (Hidden | SysFile | Archive));
     }
     return -1;
+}
+
+// Hidden, system and archive as stored, or -1 when nothing is stored.
+int StoredAttr(const std::string& hostPath) {
+    char buf[32];
+    return ParseStored(buf, getxattr(hostPath.c_str(), "user.DOSATTRIB", buf, sizeof buf - 1));
+}
+
+// The same relative to an open directory: one step of path lookup instead of the whole path,
+// where the kernel has the call (Linux 6.13 and later); else through the full path.
+#if defined(__x86_64__) || defined(__aarch64__)
+constexpr long GetXattrAt = 464;
+#else
+constexpr long GetXattrAt = -1;
+#endif
+bool haveGetXattrAt = GetXattrAt > 0;
+
+int StoredAttrAt(int dirfd, const std::string& name, const std::string& hostDir) {
+    if (haveGetXattrAt) {
+        char buf[32];
+        struct {
+            std::uint64_t value;
+            std::uint32_t size;
+            std::uint32_t flags;
+        } args{reinterpret_cast<std::uintptr_t>(buf), sizeof buf - 1, 0};
+        long n = syscall(GetXattrAt, dirfd, name.c_str(), 0, "user.DOSATTRIB", &args, sizeof args);
+        if (n >= 0 || errno != ENOSYS) return ParseStored(buf, n);
+        haveGetXattrAt = false;
+    }
+    return StoredAttr(Join(hostDir, name));
 }
 
 std::uint8_t Compose(std::string_view hostName, const struct stat& st, int stored) {
@@ -376,10 +406,16 @@ std::uint8_t AttrOf(const std::string& hostPath, std::string_view hostName, cons
     return Compose(hostName, st, StoredAttr(hostPath));
 }
 
-std::uint8_t AttrOf(const Entry& e, const std::string& hostPath, const struct stat& st) {
+std::uint8_t AttrOf(const Entry& e, int dirfd, const std::string& hostDir, const struct stat& st) {
     if (e.attrCtime.tv_sec != st.st_ctim.tv_sec || e.attrCtime.tv_nsec != st.st_ctim.tv_nsec) {
-        e.storedAttr = StoredAttr(hostPath);
-        e.attrCtime = st.st_ctim;
+        e.storedAttr = StoredAttrAt(dirfd, e.host, hostDir);
+        // A change time within the clock's granularity of now could hide a second change in
+        // the same tick: read again next time.
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        bool racy = st.st_ctim.tv_sec * 1'000'000'000LL + st.st_ctim.tv_nsec + 30'000'000LL >=
+                    now.tv_sec * 1'000'000'000LL + now.tv_nsec;
+        e.attrCtime = racy ? timespec{-1, 0} : st.st_ctim;
     }
     return Compose(e.host, st, e.storedAttr);
 }

@@ -44,8 +44,29 @@ namespace {
 
 enum class Open { Read, Write, ReadWrite, Create, Append };
 
+// The character devices a program may open by name, in any directory and with any extension:
+// NUL, and EMMXXXX0 while the expanded-memory manager is installed.
+bool IsDevice(std::string_view path) {
+    std::size_t cut = path.find_last_of("\\/:");
+    std::string_view last = cut == std::string_view::npos ? path : path.substr(cut + 1);
+    std::string base = UpperCase(last.substr(0, last.find('.')));
+    return base == "NUL" || (base == "EMMXXXX0" && EmsPresent());
+}
+
 // Opens or creates f.name. Returns 0 or the DOS code.
 int OpenHost(OpenFile& f, Open how, std::uint8_t createAttr = 0) {
+    if (IsDevice(f.name)) {
+        // A device reads as empty and takes whatever is written to it.
+        int fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        if (fd < 0) return DosCode(errno);
+        f.drop();
+        f.fd = fd;
+        f.hostPath.clear();
+        f.drive = -1;
+        f.canRead = how != Open::Write;
+        f.canWrite = how != Open::Read;
+        return 0;
+    }
     Target t;
     DosPath p;
     bool create = how == Open::Create;
@@ -117,7 +138,7 @@ std::int64_t WriteHost(OpenFile& f, const char* p, std::int64_t n, int& err) {
         err = 5;
         return 0;
     }
-    std::int64_t room = WriteRoom(f.drive);
+    std::int64_t room = f.drive < 0 ? INT64_MAX : WriteRoom(f.drive);
     std::int64_t want = std::min(n, room);
     std::int64_t done = 0;
     while (done < want) {
@@ -129,8 +150,10 @@ std::int64_t WriteHost(OpenFile& f, const char* p, std::int64_t n, int& err) {
         }
         done += w;
     }
-    if (done > 0) f.wrote = true;
-    CountWritten(f.drive, done);
+    if (done > 0 && f.drive >= 0) {
+        f.wrote = true;
+        CountWritten(f.drive, done);
+    }
     return done;
 }
 
@@ -150,7 +173,7 @@ std::int64_t ReadHost(OpenFile& f, char* p, std::int64_t n, int& err) {
         err = 5;
         return 0;
     }
-    if (drives[f.drive].readFault) {
+    if (f.drive >= 0 && drives[f.drive].readFault) {
         err = 161;
         return 0;
     }
@@ -278,7 +301,7 @@ bool Eof(DosFile& f) {
 void Close(DosFile& f) {
     auto* i = f.impl();
     if (!i->open()) return SetInOutRes(103);
-    if (i->timePending) {
+    if (i->timePending && !i->hostPath.empty()) {
         timespec ts[2];
         ts[0].tv_sec = 0;
         ts[0].tv_nsec = UTIME_OMIT;
@@ -368,7 +391,10 @@ struct DosText::Impl : OpenFile {
 };
 
 DosText::DosText() : impl_(std::make_unique<Impl>()) {}
-DosText::~DosText() = default;
+// A text file that goes out of use without Close still gets what was written to it.
+DosText::~DosText() {
+    if (impl_->open() && impl_->mode == Impl::Output) impl_->flush();
+}
 
 void Assign(DosText& t, std::string_view name) {
     auto* i = t.impl();

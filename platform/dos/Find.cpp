@@ -60,7 +60,7 @@ void Next(SearchRec& s) {
         if (!names::MatchPadded(f->mask, names::PadName(e.dos))) continue;
         struct stat st;
         if (fstatat(f->fd, e.host.c_str(), &st, 0) != 0) continue;  // gone since the listing
-        std::uint8_t a = AttrOf(e, JoinHost(f->hostDir, e.host), st);
+        std::uint8_t a = AttrOf(e, f->fd, f->hostDir, st);
         if (!Allowed(a, f->attr)) continue;
         s.Attr = a;
         s.Time = PackHostTime(st.st_mtim);

@@ -65,12 +65,13 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, const struct st
     DIR* dir = opendir(hostDir.c_str());
     if (!dir) return nullptr;
     auto l = std::make_shared<Listing>();
-    std::vector<std::pair<std::string, unsigned char>> raw;
     errno = 0;
     while (dirent* e = readdir(dir)) {
         const char* n = e->d_name;
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-        raw.emplace_back(n, e->d_type);
+        Entry& en = l->entries.emplace_back();
+        en.host = n;
+        en.dirType = e->d_type;
     }
     int err = errno;
     closedir(dir);
@@ -78,18 +79,16 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, const struct st
         errno = err;
         return nullptr;
     }
-    std::sort(raw.begin(), raw.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(l->entries.begin(), l->entries.end(), [](const Entry& a, const Entry& b) { return a.host < b.host; });
     const std::string& root = drives[d].root;
     std::string prefix = hostDir == "/" ? "/" : hostDir + "/";
-    l->entries.resize(raw.size());
-    std::vector<std::string> named;
+    std::vector<std::string_view> named;
     std::vector<std::uint32_t> namedIndex;
-    named.reserve(raw.size());
-    namedIndex.reserve(raw.size());
-    for (std::size_t i = 0; i < raw.size(); ++i) {
+    named.reserve(l->entries.size());
+    namedIndex.reserve(l->entries.size());
+    for (std::size_t i = 0; i < l->entries.size(); ++i) {
         Entry& en = l->entries[i];
-        en.host = std::move(raw[i].first);
-        unsigned char t = raw[i].second;
+        unsigned char t = en.dirType;
         if (t == DT_UNKNOWN) {
             struct stat st;
             if (lstat((prefix + en.host).c_str(), &st) != 0)
@@ -121,7 +120,11 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, const struct st
         }
         Entry& en = l->entries[namedIndex[k]];
         en.dos = std::move(dos[k]);
-        l->byDos.emplace(en.dos, namedIndex[k]);
+    }
+    // The entries stay where they are from here on, so views of their names stay valid.
+    for (std::size_t k = 0; k < dos.size(); ++k) {
+        const Entry& en = l->entries[namedIndex[k]];
+        if (!en.dos.empty()) l->byDos.emplace(en.dos, namedIndex[k]);
     }
     l->dev = dst.st_dev;
     l->ino = dst.st_ino;
@@ -134,7 +137,7 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, const struct st
 }  // namespace
 
 const Entry* Listing::Find(std::string_view dosName) const {
-    auto it = byDos.find(std::string(dosName));
+    auto it = byDos.find(dosName);
     return it == byDos.end() ? nullptr : &entries[it->second];
 }
 

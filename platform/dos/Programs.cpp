@@ -90,6 +90,46 @@ int ExecErrorCode(int err) {
     default: return 1;
     }
 }
+
+// The current drive and the current directory of each drive belong to the machine, not to
+// one program: what a child leaves them at is what its parent finds when the child has
+// ended (CALVO.BAT and AutoCAD go on in the directory the browser changed to). A child
+// started by Exec gets the write end of a pipe, named in CALVO_DOSRETURN, and writes its
+// state there when it ends, one line in the form of CALVO_DOSSTATE; the parent takes the
+// last line it finds once the child has ended.
+int returnFd = -1;
+
+void ReturnDosState() {
+    if (returnFd < 0) return;
+    std::string s = StateForChild("") + "\n";
+    ssize_t w = write(returnFd, s.data(), s.size());
+    (void)w;
+    close(returnFd);
+    returnFd = -1;
+}
+
+void TakeReturnedState(const std::string& text) {
+    std::size_t end = text.rfind('\n');
+    if (end == std::string::npos) return;
+    std::size_t begin = text.rfind('\n', end == 0 ? 0 : end - 1);
+    begin = (begin == std::string::npos || begin >= end) ? 0 : begin + 1;
+    std::string line = text.substr(begin, end - begin);
+    if (std::size_t c = line.find("|cwd="); c != std::string::npos) line.erase(c);
+    if (line.empty() || line[0] < 'A' || line[0] > 'Z') return;
+    int current = line[0] - 'A';
+    std::size_t pos = line.find('|');
+    while (pos != std::string::npos) {
+        std::size_t next = line.find('|', pos + 1);
+        std::string f = line.substr(pos + 1, next == std::string::npos ? std::string::npos : next - pos - 1);
+        pos = next;
+        if (f.size() >= 3 && f[0] >= 'A' && f[0] <= 'Z' && f[1] == ':' && f[2] == '\\') {
+            if (drives[f[0] - 'A'].mapped) drives[f[0] - 'A'].curDir = f.substr(2);
+        } else if (f.size() >= 5 && f.compare(0, 2, "w:") == 0 && f[2] >= 'A' && f[2] <= 'Z' && f[3] == '=') {
+            drives[f[2] - 'A'].written = std::strtoll(f.c_str() + 4, nullptr, 10);
+        }
+    }
+    if (drives[current].mapped) currentDrive = current;
+}
 }  // namespace
 
 namespace dosl {
@@ -98,6 +138,19 @@ void InitPrograms(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) args.emplace_back(argv[i] ? argv[i] : "");
     exitCode = 0;
     envSnapshot.clear();
+    static bool returnSet = false;
+    if (!returnSet) {
+        returnSet = true;
+        if (const char* r = std::getenv("CALVO_DOSRETURN"); r && *r) {
+            char* endp = nullptr;
+            long fd = std::strtol(r, &endp, 10);
+            if (endp && *endp == 0 && fd > 2 && fcntl(static_cast<int>(fd), F_GETFD) >= 0) {
+                returnFd = static_cast<int>(fd);
+                fcntl(returnFd, F_SETFD, FD_CLOEXEC);  // not for this program's own children
+                std::atexit(ReturnDosState);
+            }
+        }
+    }
 }
 }  // namespace dosl
 
@@ -233,16 +286,24 @@ void Exec(std::string_view path, std::string_view commandTail) {
     if (cwd.empty()) cwd = drives[currentDrive].root;
     std::vector<std::string> envs;
     for (char** e = environ; e && *e; ++e)
-        if (std::strncmp(*e, "CALVO_DOSSTATE=", 15) != 0) envs.emplace_back(*e);
+        if (std::strncmp(*e, "CALVO_DOSSTATE=", 15) != 0 && std::strncmp(*e, "CALVO_DOSRETURN=", 16) != 0)
+            envs.emplace_back(*e);
     envs.push_back("CALVO_DOSSTATE=" + StateForChild(cwd));
+    int retfd[2] = {-1, -1};
+    if (pipe2(retfd, O_CLOEXEC | O_NONBLOCK) == 0) envs.push_back("CALVO_DOSRETURN=" + std::to_string(retfd[1]));
     std::vector<char*> av, ev;
     for (auto& a : argvs) av.push_back(a.data());
     av.push_back(nullptr);
     for (auto& e : envs) ev.push_back(e.data());
     ev.push_back(nullptr);
 
+    auto closeReturn = [&] {
+        for (int& fd : retfd)
+            if (fd >= 0) close(fd), fd = -1;
+    };
     int pipefd[2];
     if (pipe2(pipefd, O_CLOEXEC) != 0) {
+        closeReturn();
         DosError = 4;
         return;
     }
@@ -252,6 +313,7 @@ void Exec(std::string_view path, std::string_view commandTail) {
         if (!cwd.empty() && chdir(cwd.c_str()) != 0) {
             // stays in the parent's directory
         }
+        if (retfd[1] >= 0) fcntl(retfd[1], F_SETFD, 0);
         execve(av[0], av.data(), ev.data());
         int err = errno;
         ssize_t w = write(pipefd[1], &err, sizeof err);
@@ -259,7 +321,9 @@ void Exec(std::string_view path, std::string_view commandTail) {
         _exit(127);
     }
     close(pipefd[1]);
+    if (retfd[1] >= 0) close(retfd[1]), retfd[1] = -1;
     if (pid < 0) {
+        closeReturn();
         close(pipefd[0]);
         pc::detail::AfterChild();
         DosError = 8;
@@ -275,6 +339,15 @@ void Exec(std::string_view path, std::string_view commandTail) {
     }
     pc::detail::AfterChild();
     InvalidateAll();  // the child may have changed any directory
+    if (retfd[0] >= 0) {
+        std::string returned;
+        char buf[512];
+        ssize_t got;
+        while ((got = read(retfd[0], buf, sizeof buf)) > 0 || (got < 0 && errno == EINTR))
+            if (got > 0) returned.append(buf, static_cast<std::size_t>(got));
+        closeReturn();
+        if (n != static_cast<ssize_t>(sizeof err)) TakeReturnedState(returned);
+    }
     if (n == static_cast<ssize_t>(sizeof err)) {
         DosError = ExecErrorCode(err);
         return;

@@ -82,12 +82,14 @@ void PutChar(unsigned char c) {
 }
 
 void Output(std::string_view text) {
+    detail::NoteActivity();
     if (!detail::TakenOver()) detail::EchoToStdout(text);
     for (char c : text) PutChar(static_cast<unsigned char>(c));
     detail::FrameTick();
 }
 
 void Owned() {
+    detail::NoteActivity();
     detail::TakeOver();
     detail::FrameTick();
 }
@@ -188,7 +190,7 @@ char ReadKey() {
 }
 
 bool KeyPressed() {
-    Owned();
+    detail::TakeOver();  // a test for a key is not activity: see PollInput
     if (g.pendingScan >= 0) return true;
     detail::PollInput();
     return !detail::KeyBufferEmpty();

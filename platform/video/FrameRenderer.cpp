@@ -195,9 +195,14 @@ void RenderFrame(const std::uint16_t* video, const RenderTarget& t, TerminalShow
                 // A run of unchanged cells: rewrite it or jump over it, whichever is shorter.
                 int e = c;
                 while (e <= b && row[e] == shownRow[e]) ++e;
+                // (The terminal's cursor may lag behind c after an erase.)
                 int sgr = s.sgr;
-                std::size_t rewrite = RewriteCost(row, c, e, t, sgr);
                 int probeCol = s.column, probeRow = s.row;
+                std::string toStart;
+                AppendMove(probeCol, probeRow, c, r, toStart);
+                std::size_t rewrite = toStart.size() + RewriteCost(row, c, e, t, sgr);
+                probeCol = s.column;
+                probeRow = s.row;
                 std::string jump;
                 AppendMove(probeCol, probeRow, e, r, jump);
                 if (jump.size() < rewrite) {
@@ -206,6 +211,8 @@ void RenderFrame(const std::uint16_t* video, const RenderTarget& t, TerminalShow
                     c = e;
                     continue;
                 }
+                out += toStart;
+                s.column = c;
                 for (; c < e; ++c) AppendCell(s, row[c], t, out);
                 s.column = c;
                 continue;

@@ -17,6 +17,7 @@ struct TerminalShown {
     bool valid;             // false: the terminal's contents are unknown (draw everything)
     int column, row;        // terminal cursor, 0-based; -1 when unknown
     int cursorVisible;      // 0 / 1; -1 when unknown
+    int cursorStyle;        // DECSCUSR style last set (2 block, 4 underline); 0 none yet
     int sgr;                // last attribute set (presenter's encoding); -1 when unknown
 };
 

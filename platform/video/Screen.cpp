@@ -26,6 +26,7 @@ bool g_test = false;
 bool g_taken = false;
 bool g_shutDown = false;
 std::uint32_t g_attachBeforeChild = 0;
+unsigned g_emptyPolls = 0;
 
 using Clock = std::chrono::steady_clock;
 Clock::time_point g_frameDue{};
@@ -186,10 +187,17 @@ void WaitForKeyInBuffer() {
 void PollInput() {
     Started();
     if (g_mode == Mode::Terminal && State().termActive) {
-        term::Poll(0);
+        // A program that does nothing but test for a key (a DOS idle loop) would keep a
+        // processor busy: after many empty tests in a row each one waits a millisecond.
+        bool idle = g_emptyPolls > 1000;
+        term::Poll(idle ? 1 : 0);
         FrameTick();
+        if (KeyBufferEmpty()) ++g_emptyPolls;
+        else g_emptyPolls = 0;
     }
 }
+
+void NoteActivity() { g_emptyPolls = 0; }
 
 void SleepMilliseconds(int ms) {
     auto until = Clock::now() + std::chrono::milliseconds(ms);

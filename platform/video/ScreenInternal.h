@@ -24,8 +24,10 @@ void PresentNow();
 // Blocks until the keyboard buffer holds a key: shows the frame and reads the terminal, or
 // (headless) writes a pending snapshot and releases the next chunk of the key script.
 void WaitForKeyInBuffer();
-// Reads what the terminal has sent so far into the buffer (never blocks).
+// Reads what the terminal has sent so far into the buffer (never blocks for long).
 void PollInput();
+// Output or any other work between key tests: the program is not idling.
+void NoteActivity();
 void SleepMilliseconds(int ms);
 
 // --- console of this program (per process, as a program's Crt variables are) ----------------

@@ -31,6 +31,7 @@ namespace {
 int g_fd = -1;               // the terminal, for reading and writing
 bool g_terminfo = false;
 std::string g_enter, g_leave;  // alternate screen on / off
+std::string g_styleSet, g_styleReset;  // cursor style (terminfo Ss / Se), when the terminal has it
 keys::KeyDecoder g_decoder;
 bool g_decoderReady = false;
 bool g_small = false;        // the notice for a too small terminal is up
@@ -95,7 +96,7 @@ void PrepareDecoder() {
 }
 
 void PrepareRestore() {
-    std::string seq = "\x1b[0m\x1b[?25h" + g_leave;
+    std::string seq = "\x1b[0m\x1b[?25h" + g_styleReset + g_leave;
     g_restoreLen = std::min(seq.size(), sizeof g_restoreSeq);
     std::memcpy(g_restoreSeq, seq.data(), g_restoreLen);
 }
@@ -147,6 +148,7 @@ void ForgetShown() {
     sh.valid = false;
     sh.column = sh.row = -1;
     sh.cursorVisible = -1;
+    sh.cursorStyle = 0;
     sh.sgr = -1;
 }
 
@@ -167,6 +169,9 @@ int ProbeColours() {
     }
     g_enter = Cap("smcup");
     g_leave = Cap("rmcup");
+    g_styleSet = Cap("Ss");
+    g_styleReset = Cap("Se");
+    if (g_styleSet.empty()) g_styleReset.clear();
     int colours = tigetnum(const_cast<char*>("colors"));
     return colours < 0 ? 0 : colours;
 }
@@ -198,7 +203,7 @@ void Restore() {
     auto& s = State();
     if (!g_ownerHere || !s.termActive) return;
     WriteAll(g_restoreSeq, g_restoreLen);
-    if (s.haveSavedTermios) tcsetattr(g_fd, TCSADRAIN, &s.savedTermios);
+    if (s.haveSavedTermios) tcsetattr(g_fd, TCSANOW, &s.savedTermios);
     s.termActive = false;
     if (!Outermost()) s.screenTaken = false;
     g_ownerHere = false;
@@ -248,6 +253,17 @@ void Present() {
     t.cursorRow = s.cursorRow;
     std::string out;
     RenderFrame(s.video, t, s.shown, out);
+    // The cursor's shape: a block when it covers more than the cell's lower lines (the BIOS
+    // shape 0-7 of an insert cursor), else an underline as the PC shows it by default.
+    if (t.cursorVisible && !g_styleSet.empty()) {
+        int cellLines = s.videoMode == 7 ? 14 : 8;
+        int style = (s.cursorEnd >= s.cursorStart && s.cursorEnd - s.cursorStart + 1 > cellLines / 2) ? 2 : 4;
+        if (style != s.shown.cursorStyle) {
+            char* seq = tparm(g_styleSet.data(), style, 0, 0, 0, 0, 0, 0, 0, 0);
+            if (seq) out += seq;
+            s.shown.cursorStyle = style;
+        }
+    }
     if (!out.empty()) WriteAll(out);
 }
 

@@ -82,8 +82,13 @@ public:
     // A headless run; underAcad puts AutoCAD's marker entry into the environment.
     RunResult run(const std::string& keys, bool underAcad = false,
                   std::vector<std::string> args = {}) {
+        return start((homeDir() / "CALVORIN.EXE").string(), keys, underAcad, std::move(args));
+    }
+    // The same, with the browser started by the host program `parent` and its arguments.
+    RunResult start(const std::string& program, const std::string& keys, bool underAcad,
+                    std::vector<std::string> args) {
         RunOptions o;
-        o.hostProgram = (homeDir() / "CALVORIN.EXE").string();
+        o.hostProgram = program;
         o.args = std::move(args);
         o.keys = keys;
         o.drivesSetting = "C=" + c().string();

@@ -275,4 +275,39 @@ TEST(ChangeToExitDir, OnlyModeOneGoesToTheAutoCadDirectory) {
     }
 }
 
+TEST(ChangeToExitDir, TheBrowserEndsInTheDirectoryOfItsMode) {
+    // The browser runs from a stand-in of the command interpreter, which reports the current
+    // directory it finds once the browser has ended.
+    struct Case {
+        std::uint8_t mode;
+        bool acad;
+        const char* dir;
+    } cases[] = {
+        {0x01, true, "C:\\ACAD"},      {0x00, true, "C:\\ACAD\\DWG"},
+        {0x02, true, "C:\\ACAD\\DWG"}, {0x03, true, "C:\\ACAD\\DWG"},
+        {0x01, false, "C:\\ACAD"},     {0x03, false, "C:\\ACAD\\DWG"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + (c.acad ? " under AutoCAD" : " from DOS"));
+        BrowserDrive b;
+        HouseDrive(b);
+        b.dir("OTHER");
+        BrowserConfig cfg;
+        cfg.exitDirMode = c.mode;
+        b.config(cfg);
+        const fs::path out = b.root() / "dir.txt";
+        RunResult r = b.start(EXIT_DIR_PROBE, std::string(SelectHouse) + (c.acad ? "<Enter>E" : "<Enter>"),
+                              c.acad, {out.string(), "C:\\CALVO\\CALVORIN.EXE"});
+        EXPECT_EQ(r.exitCode, c.acad ? 1 : 0) << r.stderrText;
+        EXPECT_EQ(ReadFile(out), c.dir);
+    }
+    // Leaving without a drawing does not change the directory.
+    BrowserDrive b;
+    HouseDrive(b);
+    const fs::path out = b.root() / "dir.txt";
+    RunResult r = b.start(EXIT_DIR_PROBE, "<Esc><Esc>", false, {out.string(), "C:\\CALVO\\CALVORIN.EXE"});
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(ReadFile(out), "C:\\");
+}
+
 }  // namespace

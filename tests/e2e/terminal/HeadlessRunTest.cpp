@@ -77,6 +77,20 @@ TEST(HeadlessRun, LinesBeforeTakingOverGoToStandardOutput) {
     EXPECT_EQ(r.snap("exit").cursorRow, 3);
 }
 
+// A CALVO_PCSTATE that does not lead to this run's state (closed descriptor, another file,
+// garbage) starts a run of its own.
+TEST(HeadlessRun, StaleSharedStateStartsANewRun) {
+    for (const char* stale : {"250:1234abcd", "0:1", "2:ffff", "junk"}) {
+        auto o = KeyShow("a<snap one>Q");
+        o.env["CALVO_PCSTATE"] = stale;
+        auto r = RunHeadless(o);
+        EXPECT_EQ(r.exitCode, 0) << stale << ": " << r.stderrText;
+        ASSERT_TRUE(r.has("one")) << stale;
+        EXPECT_EQ(r.snap("one").text(21, 5, 7), "97  'a'") << stale;
+        EXPECT_TRUE(r.has("exit")) << stale << ": the program is the outermost of its run";
+    }
+}
+
 TEST(HeadlessRun, BadKeyScriptIsReported) {
     auto r = RunHeadless(KeyShow("a<Bogus>"));
     EXPECT_EQ(r.exitCode, 87);

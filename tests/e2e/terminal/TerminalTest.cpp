@@ -3,8 +3,11 @@
 // keys shows; afterwards the terminal must be as it was.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -176,6 +179,45 @@ TEST_P(RealTerminal, TerminationGivesTheTerminalBack) {
     ASSERT_TRUE(tmux.WaitDead());
     EXPECT_EQ(tmux.Capture().find("KEYSHOW"), std::string::npos);
     EXPECT_EQ(tmux.Tm("display -p '#{alternate_on}'"), "0\n");
+}
+
+// A program that ends before it takes over the screen leaves its lines in the terminal as
+// ordinary output, and sends nothing else: no mode change, no alternate screen, no clearing.
+TEST(RealTerminalLines, LinesBeforeTakingOverAreAllTheTerminalGets) {
+    int master = -1;
+    struct winsize ws{};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    std::string program = calvotest::SupportProgram("KEYSHOW.EXE").string();
+    pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        unsetenv("CALVO_PCSTATE");
+        unsetenv("CALVO_SCREEN");
+        setenv("TERM", "xterm-256color", 1);
+        execl(program.c_str(), program.c_str(), "/ECHO", "Usage: KEYSHOW", "File Not Found",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    struct termios before{};
+    tcgetattr(master, &before);
+    std::string out;
+    for (;;) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 5000) <= 0) break;
+        char buf[1024];
+        ssize_t n = read(master, buf, sizeof buf);
+        if (n <= 0) break;  // EIO once the program has gone
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(out, "Usage: KEYSHOW\r\nFile Not Found\r\n");
+    struct termios after{};
+    tcgetattr(master, &after);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    close(master);
 }
 
 // A terminal smaller than 80 x 25 gets a notice; made large enough, it gets the screen.

@@ -61,7 +61,7 @@ TEST(DosNames, ManyNamesOnOneBasisShortenTheBasisForLongerNumbers) {
 }
 
 TEST(DosNames, LeadingDotsAndNonAsciiNames) {
-    std::vector<std::string> dos = AssignDosNames({".bashrc", "...", "plan\xc3\xa9t\xc3\xa9.dwg"});
+    std::vector<std::string> dos = AssignDosNames(std::vector<std::string>{".bashrc", "...", "plan\xc3\xa9t\xc3\xa9.dwg"});
     EXPECT_EQ(dos[0], "BASHRC~1");
     EXPECT_EQ(dos[1], "_~1");
     EXPECT_EQ(dos[2], "PLAN_T~1.DWG") << "one _ per UTF-8 character";

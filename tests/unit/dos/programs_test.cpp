@@ -129,12 +129,27 @@ TEST_F(Programs, ExpandedMemory) {
     EXPECT_TRUE(EmsFree(h1));
     EXPECT_FALSE(EmsFree(h1));
     EXPECT_EQ(EmsFreePages(), 4);
+    // The manager's device can be opened by name while it is installed.
+    DosFile dev;
+    Assign(dev, "EMMXXXX0");
+    Reset(dev);
+    EXPECT_EQ(IOResult(), 0);
+    Close(dev);
+    Assign(dev, "C:\\ANY\\NUL.TXT");
+    Rewrite(dev);
+    BlockWrite(dev, "gone", 4);
+    Close(dev);
+    EXPECT_EQ(IOResult(), 0);
+    EXPECT_FALSE(fs::exists(top / "c/NUL.TXT"));
     setenv("CALVO_EMS_FRAME", "none", 1);
     Start();
     EXPECT_EQ(EmsPageFrame(), 0);
     setenv("CALVO_EMS_KB", "0", 1);
     Start();
     EXPECT_FALSE(EmsPresent());
+    Assign(dev, "EMMXXXX0");
+    Reset(dev);
+    EXPECT_EQ(IOResult(), 2);
     unsetenv("CALVO_EMS_KB");
     unsetenv("CALVO_EMS_FRAME");
     EXPECT_EQ(BiosMemoryKb(), 640);

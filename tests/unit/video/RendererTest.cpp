@@ -206,8 +206,15 @@ TEST(Renderer, FramesReproduceVideoMemory) {
     for (const auto& base : targets) {
         SCOPED_TRACE(::testing::Message() << "mono " << base.mono << " colours " << base.colours);
         std::mt19937 rng(7);
+        // Mostly a few attributes, as real screens have them (so that rewriting a gap is
+        // often cheaper than jumping over it), now and then any attribute at all.
+        const std::uint16_t palette[] = {0x1F00, 0x7100, 0x1E00, 0x0700};
+        auto attr = [&]() -> std::uint16_t {
+            return rng() % 8 ? palette[rng() % 4] : static_cast<std::uint16_t>(rng() & 0xFF00);
+        };
+        auto cell = [&]() { return static_cast<std::uint16_t>(attr() | (rng() % 4 ? 'a' + rng() % 3 : rng() & 0xFF)); };
         std::vector<std::uint16_t> video(2000);
-        for (auto& v : video) v = static_cast<std::uint16_t>(rng() & 0xFFFF);
+        for (auto& v : video) v = cell();
         TerminalShown shown = FreshShown();
         Emulator emu;
         for (int frame = 0; frame < 200; ++frame) {
@@ -227,18 +234,42 @@ TEST(Renderer, FramesReproduceVideoMemory) {
             if (HasFailure()) return;
             // Edits: runs of new cells, of new attributes only, or of blanks in one attribute
             // (long enough to reach the end of a row now and then).
-            int edits = static_cast<int>(rng() % 6);
+            int edits = static_cast<int>(rng() % 24);
             for (int k = 0; k < edits; ++k) {
-                int at = static_cast<int>(rng() % 2000), len = static_cast<int>(rng() % 90) + 1;
-                int kind = static_cast<int>(rng() % 3);
-                std::uint16_t v = static_cast<std::uint16_t>(rng());
+                int at = static_cast<int>(rng() % 2000), len = static_cast<int>(rng() % 40) + 1;
+                int kind = static_cast<int>(rng() % 4);
+                if (kind == 3) kind = 2;  // blank runs twice as often: they take the erase paths
+                std::uint16_t a = attr();
+                bool zero = rng() % 2;
                 for (int i = at; i < std::min(2000, at + len); ++i) {
-                    if (kind == 0) video[i] = static_cast<std::uint16_t>(rng());
-                    else if (kind == 1) video[i] = static_cast<std::uint16_t>((video[i] & 0xFF) | (v & 0xFF00));
-                    else video[i] = static_cast<std::uint16_t>((v & 0xFF00) | ((v & 1) ? 0x20 : 0));
+                    if (kind == 0) video[i] = cell();
+                    else if (kind == 1) video[i] = static_cast<std::uint16_t>((video[i] & 0xFF) | a);
+                    else video[i] = static_cast<std::uint16_t>(a | (zero ? 0 : 0x20));
                 }
             }
         }
+    }
+}
+
+// Erased blanks leave the terminal's cursor where the run began: what follows must still land
+// in its own cells, whether it is rewritten or jumped to.
+TEST(Renderer, CellsAfterAnErasedRun) {
+    for (int gap : {1, 2, 6}) {
+        std::vector<std::uint16_t> video(2000, 0x1F78);
+        TerminalShown shown = FreshShown();
+        RenderTarget t;
+        t.colours = 256;
+        Emulator emu;
+        std::string out;
+        RenderFrame(video.data(), t, shown, out);
+        emu.Feed(out);
+        for (int c = 10; c < 30; ++c) video[3 * 80 + c] = 0x1F20;  // 20 blanks, then unchanged cells
+        video[3 * 80 + 30 + gap] = 0x1F5A;                         // and one changed cell
+        out.clear();
+        RenderFrame(video.data(), t, shown, out);
+        emu.Feed(out);
+        ExpectShows(emu, video.data(), t);
+        if (HasFailure()) return;
     }
 }
 

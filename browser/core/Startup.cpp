@@ -1,0 +1,85 @@
+// Start-up, the main sequence and the way out.
+#include "Startup.h"
+
+#include "CommandLoop.h"
+#include "Config.h"
+#include "Handoff.h"
+#include "MainScreen.h"
+#include "Model.h"
+#include "Sorting.h"
+#include "dos/Dos.h"
+#include "keyboard/Keyboard.h"
+#include "video/Crt.h"
+
+bool RunningUnderAcad() {
+    int count = pc::EnvCount();
+    for (int i = 1; i <= count; ++i)
+        if (pc::EnvStr(i) == AcadMarker) return true;
+    return false;
+}
+
+BoundedString<8> DrawingNameFrom(std::string_view argument) {
+    return BoundedString<8>(pc::UpperCase(LastPathPart(argument)));
+}
+
+void StartUp() {
+    pc::SetCheckBreak(false);
+    pc::SetDosBreakFlag(false);
+    FindHomeDir("CALVORIN.EXE");
+    if (pc::VideoMode() == 7)
+        SetMonoScheme();
+    else
+        SetColourScheme();
+    SaveCursorShape();
+    HideCursor();
+    InitVideoPointer();
+
+    FileListLoaded = false;
+    FirstPass = true;
+    MovePending = false;
+    CopyPending = false;
+    PendingKey = false;
+    AutoRefresh = true;
+    QuitRequested = false;
+    NewDrawingChosen = false;
+
+    ScreenRows = 25;
+    DrawingName.clear();
+    ScreenStackTop = 1;
+    ListHeight = ScreenRows - 6;
+    CurrentWindow = 0;
+    InitWindowTable();
+    for (int d = 0; d < 26; ++d) {
+        DriveStates[d].Path = std::string(1, static_cast<char>('A' + d)) + ":\\";
+        DriveStates[d].DirIndex = 1;
+        DriveStates[d].DirRow = 1;
+    }
+
+    LoadConfig();
+    LoadState();
+
+    // Child programs run without swapping until the swap file can be prepared.
+    SwapAvailable = false;
+
+    SearchSpec = CurrentPath + FileMask;
+    SelectedPath = "None";
+    SelectedFile = "None";
+}
+
+int MainSequence() {
+    int startMode = pc::VideoMode();
+    StartUp();
+    DrawMainScreen();
+    ValidateCurrentPath(true);
+    ReadDirList();
+    CheckDirLimit();
+    SortDirs(2, DirCount);
+    do {
+        CommandLoop();
+        FirstPass = false;
+        ExitWindow();
+    } while (!QuitRequested);
+    ShowCursor();
+    pc::SetVideoMode(startMode);
+    return RunningUnderAcad() ? 1 : 0;
+}
