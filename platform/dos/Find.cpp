@@ -213,6 +213,13 @@ int DriveOf(std::string_view name) {
 void GetFAttr(std::string_view name, std::uint16_t& attr) {
     Target t;
     struct stat st;
+    // A root has no entry of its own; it answers as a directory, so that a program can test
+    // any directory of a path, a root included, for existence.
+    if (ResolveTarget(name, t) == 0 && t.isRoot) {
+        attr = Directory;
+        DosError = 0;
+        return;
+    }
     if (!Existing(name, t, st)) return;
     attr = AttrOf(t.hostPath, t.entry->host, st);
     DosError = 0;

@@ -155,6 +155,12 @@ TEST_F(Search, OrderAttributesAndDotEntries) {
     EXPECT_EQ(a, Hidden | Archive);
     GetFAttr("SUB\\DEEPER", a);
     EXPECT_EQ(a, Directory);
+    a = 0;
+    GetFAttr("C:\\", a);
+    EXPECT_EQ(DosError, 0) << "a root exists";
+    EXPECT_EQ(a, Directory);
+    GetFAttr("C:\\NOWHERE", a);
+    EXPECT_EQ(DosError, 2);
     FindFirst("SUB\\*.XYZ", AnyFile, *std::make_unique<SearchRec>());
     EXPECT_EQ(DosError, 18);
     FindFirst("NOWHERE\\*.*", AnyFile, *std::make_unique<SearchRec>());
