@@ -3,6 +3,7 @@
 // each against `find DIR -maxdepth 1 -printf '%s %T@ %m\n'` in the same run.
 //
 //   listing_bench [WORKDIR [ENTRIES]]
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,8 +27,16 @@ namespace {
 
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
+double CpuSeconds(int who) {
+    struct rusage ru;
+    getrusage(who, &ru);
+    return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+double findCpu = 0, layerCpu = 0;
+
 double TimeFind(const fs::path& dir) {
     auto a = Clock::now();
+    double c0 = CpuSeconds(RUSAGE_CHILDREN);
     pid_t pid = fork();
     if (pid == 0) {
         if (!std::freopen("/dev/null", "w", stdout)) _exit(126);
@@ -37,6 +46,7 @@ double TimeFind(const fs::path& dir) {
     int status = 0;
     waitpid(pid, &status, 0);
     auto b = Clock::now();
+    findCpu += CpuSeconds(RUSAGE_CHILDREN) - c0;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "find failed\n");
         std::exit(1);
@@ -47,6 +57,7 @@ double TimeFind(const fs::path& dir) {
 // One whole search as a program makes it; the sum keeps the work from being optimised away.
 double TimeListing(long& count, long long& sum) {
     auto a = Clock::now();
+    double c0 = CpuSeconds(RUSAGE_SELF);
     pc::SearchRec s;
     count = 0;
     sum = 0;
@@ -56,7 +67,9 @@ double TimeListing(long& count, long long& sum) {
         sum += s.Size + s.Time + s.Attr + s.Name.size();
         pc::FindNext(s);
     }
-    return Seconds(a, Clock::now());
+    double t = Seconds(a, Clock::now());
+    layerCpu += CpuSeconds(RUSAGE_SELF) - c0;
+    return t;
 }
 
 double Median(std::vector<double> v) {
@@ -90,6 +103,7 @@ int main(int argc, char** argv) {
     char* args[] = {argv[0], nullptr};
 
     TimeFind(big);  // warm the host's caches for both
+    findCpu = 0;
     const int rounds = 5;
     std::vector<double> findFirst, layerFirst, findChanged, layerChanged;
     long count = 0;
@@ -110,6 +124,8 @@ int main(int argc, char** argv) {
     std::printf("entries listed: %ld (checksum %lld)\n", count, sum);
     std::printf("first listing:   layer %.1f ms, find %.1f ms, ratio %.2f\n", lf * 1e3, ff * 1e3, lf / ff);
     std::printf("after a change:  layer %.1f ms, find %.1f ms, ratio %.2f\n", lc * 1e3, fc * 1e3, lc / fc);
+    std::printf("processor time, all rounds: layer %.0f ms, find %.0f ms (the layer looks at a large\n"
+                "directory on several threads)\n", layerCpu * 1e3, findCpu * 1e3);
     std::printf("ratio %.2f (target at most 1.50)\n", (lf + lc) / (ff + fc));
     return 0;
 }

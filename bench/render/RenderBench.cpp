@@ -110,6 +110,7 @@ struct Ours {
         shown.cursorVisible = -1;
         shown.sgr = -1;
         target.colours = 256;
+        target.erase = true;  // as xterm and tmux erase
     }
     long Frame(const Screen& s) {
         std::string out;

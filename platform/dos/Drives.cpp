@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -369,7 +370,7 @@ constexpr long GetXattrAt = 464;
 #else
 constexpr long GetXattrAt = -1;
 #endif
-bool haveGetXattrAt = GetXattrAt > 0;
+std::atomic<bool> haveGetXattrAt{GetXattrAt > 0};
 
 int StoredAttrAt(int dirfd, const std::string& name, const std::string& hostDir) {
     if (haveGetXattrAt) {

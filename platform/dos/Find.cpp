@@ -4,7 +4,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "dos/Dos.h"
 #include "dos/DosNames.h"
@@ -16,6 +21,15 @@ using namespace dosl;
 
 namespace {
 
+// What a search reports of one entry.
+struct Found {
+    std::uint32_t index = 0;  // in the listing
+    bool present = false;     // false: gone since the listing was read
+    std::uint8_t attr = 0;
+    std::int32_t time = 0;
+    std::int64_t size = 0;
+};
+
 struct FindState {
     std::shared_ptr<const Listing> listing;
     std::string hostDir;
@@ -24,14 +38,65 @@ struct FindState {
     std::uint8_t attr = 0;
     int dots = 0;  // 0 ".", 1 "..", 2 the entries
     std::size_t next = 0;
+    std::size_t examined = 0;
+    std::vector<Found> ahead;  // looked at in advance, in listing order
+    std::size_t aheadPos = 0;
     ~FindState() {
         if (fd >= 0) close(fd);
     }
+    // An entry the search may report at all, before its attributes are known.
+    bool Candidate(const Entry& e) const {
+        if (e.kind == Kind::Blocked) return false;
+        if (e.kind == Kind::Dir && !(attr & Directory)) return false;
+        return names::MatchPadded(mask, names::PadName(e.dos));
+    }
+    void Look(Found& r) const {
+        const Entry& e = listing->entries[r.index];
+        struct stat st;
+        r.present = fstatat(fd, e.host.c_str(), &st, 0) == 0;
+        if (!r.present) return;
+        r.attr = AttrOf(e, fd, hostDir, st);
+        r.time = PackHostTime(st.st_mtim);
+        r.size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::int64_t>(st.st_size);
+    }
+    void LookAhead();
 };
+
+// A search that goes on past its first entries through a large directory looks at all the
+// remaining candidates at once, on several threads (each entry is one stat and one attribute
+// read, which the host serves in parallel). The threads end before the call returns.
+void FindState::LookAhead() {
+    const auto& entries = listing->entries;
+    for (std::size_t i = next; i < entries.size(); ++i)
+        if (Candidate(entries[i])) ahead.push_back(Found{static_cast<std::uint32_t>(i)});
+    next = entries.size();
+    aheadPos = 0;
+    unsigned workers = std::min<unsigned>(8, std::max(1u, std::thread::hardware_concurrency()));
+    std::size_t n = ahead.size();
+    if (n < 1024 || workers < 2) {
+        for (Found& r : ahead) Look(r);
+        return;
+    }
+    std::atomic<std::size_t> cursor{0};
+    auto work = [&] {
+        for (std::size_t k; (k = cursor.fetch_add(256)) < n;)
+            for (std::size_t j = k; j < std::min(n, k + 256); ++j) Look(ahead[j]);
+    };
+    std::vector<std::thread> pool;
+    try {
+        for (unsigned w = 1; w < workers; ++w) pool.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No more threads: the others and this one share the work.
+    }
+    work();
+    for (auto& t : pool) t.join();
+}
 
 bool Allowed(std::uint8_t entryAttr, std::uint8_t asked) {
     return (entryAttr & (Hidden | SysFile | Directory) & ~asked) == 0;
 }
+
+constexpr std::size_t LookAheadAfter = 64;  // entries examined one by one before
 
 void Next(SearchRec& s) {
     auto* f = static_cast<FindState*>(s.state.get());
@@ -53,19 +118,27 @@ void Next(SearchRec& s) {
         return;
     }
     const auto& entries = f->listing->entries;
-    while (f->next < entries.size()) {
-        const Entry& e = entries[f->next++];
-        if (e.kind == Kind::Blocked) continue;
-        if (e.kind == Kind::Dir && !(f->attr & Directory)) continue;
-        if (!names::MatchPadded(f->mask, names::PadName(e.dos))) continue;
-        struct stat st;
-        if (fstatat(f->fd, e.host.c_str(), &st, 0) != 0) continue;  // gone since the listing
-        std::uint8_t a = AttrOf(e, f->fd, f->hostDir, st);
-        if (!Allowed(a, f->attr)) continue;
-        s.Attr = a;
-        s.Time = PackHostTime(st.st_mtim);
-        s.Size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::int64_t>(st.st_size);
-        s.Name = e.dos;
+    for (;;) {
+        Found r;
+        if (f->aheadPos < f->ahead.size()) {
+            r = f->ahead[f->aheadPos++];
+        } else if (f->next < entries.size()) {
+            if (f->examined >= LookAheadAfter && entries.size() - f->next > 4 * LookAheadAfter) {
+                f->LookAhead();
+                continue;
+            }
+            r.index = static_cast<std::uint32_t>(f->next++);
+            if (!f->Candidate(entries[r.index])) continue;
+            ++f->examined;
+            f->Look(r);
+        } else {
+            break;
+        }
+        if (!r.present || !Allowed(r.attr, f->attr)) continue;
+        s.Attr = r.attr;
+        s.Time = r.time;
+        s.Size = r.size;
+        s.Name = entries[r.index].dos;
         DosError = 0;
         return;
     }
@@ -140,6 +213,13 @@ int DriveOf(std::string_view name) {
 void GetFAttr(std::string_view name, std::uint16_t& attr) {
     Target t;
     struct stat st;
+    // A root has no entry of its own; it answers as a directory, so that a program can test
+    // any directory of a path, a root included, for existence.
+    if (ResolveTarget(name, t) == 0 && t.isRoot) {
+        attr = Directory;
+        DosError = 0;
+        return;
+    }
     if (!Existing(name, t, st)) return;
     attr = AttrOf(t.hostPath, t.entry->host, st);
     DosError = 0;

@@ -134,8 +134,20 @@ void TakeReturnedState(const std::string& text) {
 
 namespace dosl {
 void InitPrograms(int argc, char** argv) {
+    // A DOS program gets one command tail and splits it at blanks and tabs; so do the host
+    // arguments here, whichever way the host split them.
     args.clear();
-    for (int i = 0; i < argc; ++i) args.emplace_back(argv[i] ? argv[i] : "");
+    args.emplace_back(argc > 0 && argv[0] ? argv[0] : "");
+    for (int i = 1; i < argc; ++i) {
+        std::string_view a = argv[i] ? argv[i] : "";
+        std::size_t p = 0;
+        while ((p = a.find_first_not_of(" \t", p)) != std::string_view::npos) {
+            std::size_t e = a.find_first_of(" \t", p);
+            if (e == std::string_view::npos) e = a.size();
+            args.emplace_back(a.substr(p, e - p));
+            p = e;
+        }
+    }
     exitCode = 0;
     envSnapshot.clear();
     static bool returnSet = false;

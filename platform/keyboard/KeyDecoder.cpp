@@ -92,7 +92,13 @@ KeyDecoder::Match KeyDecoder::DecodeOne(bool final, std::vector<std::uint16_t>& 
     long cp = cp437::DecodeUtf8(pending_, pos);
     if (cp >= 0) {
         int code = cp437::CodeOf(static_cast<char32_t>(cp));
-        if (code >= 0) out.push_back(Entry(static_cast<std::uint8_t>(code), 0));
+        if (code >= 0) {
+            out.push_back(Entry(static_cast<std::uint8_t>(code), 0));
+        } else if (cp >= 0xC0 && cp <= 0xFF) {
+            // A terminal that sends Alt as the eighth bit, encoded as UTF-8 (xterm's default):
+            // a Latin-1 letter that the PC cannot show is Alt with the letter below it.
+            if (std::uint16_t alt = AltEntry(static_cast<unsigned char>(cp & 0x7F))) out.push_back(alt);
+        }
         pending_.erase(0, pos);
         return Match::Complete;
     }

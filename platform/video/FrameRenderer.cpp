@@ -179,6 +179,22 @@ void AppendAttribute(int from, std::uint8_t attr, const RenderTarget& t, std::st
 void RenderFrame(const std::uint16_t* video, const RenderTarget& t, TerminalShown& s,
                  std::string& out) {
     constexpr int W = 80, H = 25;
+    if (!s.valid && !t.mono && t.erase) {
+        // A whole frame: clear the screen in the commonest blank attribute first, and draw
+        // only what differs from that.
+        int count[256] = {};
+        for (int i = 0; i < W * H; ++i)
+            if (IsBlank(video[i])) ++count[video[i] >> 8];
+        int best = 0;
+        for (int a = 1; a < 256; ++a)
+            if (count[a] > count[best]) best = a;
+        if (count[best] >= W) {
+            AppendAttribute(s.sgr, static_cast<std::uint8_t>(best), t, out, s.sgr);
+            out += "\x1b[2J";
+            for (auto& cell : s.cells) cell = static_cast<std::uint16_t>(best << 8 | ' ');
+            s.valid = true;
+        }
+    }
     for (int r = 0; r < H; ++r) {
         const std::uint16_t* row = video + r * W;
         std::uint16_t* shownRow = s.cells + r * W;
@@ -218,7 +234,7 @@ void RenderFrame(const std::uint16_t* video, const RenderTarget& t, TerminalShow
                 continue;
             }
             if (s.column != c) AppendMove(s.column, s.row, c, r, out);
-            if (!t.mono && IsBlank(row[c])) {
+            if (!t.mono && t.erase && IsBlank(row[c])) {
                 // Blanks in one attribute: erased with the background colour instead of
                 // written, to the end of the row (EL) or for a long run (ECH).
                 int e = c;

@@ -13,6 +13,8 @@ namespace pc::detail {
 struct RenderTarget {
     bool mono = false;      // show attributes as a monochrome adapter does
     int colours = 8;        // 8: bright foregrounds as bold; 16 or more: the bright colours
+    bool erase = false;     // erasing fills with the current background (terminfo bce):
+                            // runs of blanks may be erased instead of written
     bool cursorVisible = false;
     int cursorColumn = 0;   // 0-based
     int cursorRow = 0;

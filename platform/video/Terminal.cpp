@@ -32,6 +32,7 @@ int g_fd = -1;               // the terminal, for reading and writing
 bool g_terminfo = false;
 std::string g_enter, g_leave;  // alternate screen on / off
 std::string g_styleSet, g_styleReset;  // cursor style (terminfo Ss / Se), when the terminal has it
+bool g_bce = false;  // erasing fills with the current background
 keys::KeyDecoder g_decoder;
 bool g_decoderReady = false;
 bool g_small = false;        // the notice for a too small terminal is up
@@ -169,6 +170,9 @@ int ProbeColours() {
     }
     g_enter = Cap("smcup");
     g_leave = Cap("rmcup");
+    g_bce = tigetflag(const_cast<char*>("bce")) > 0;
+    // tmux erases in the current background although its description does not say so.
+    if (const char* term = std::getenv("TERM"); term && std::strncmp(term, "tmux", 4) == 0) g_bce = true;
     g_styleSet = Cap("Ss");
     g_styleReset = Cap("Se");
     if (g_styleSet.empty()) g_styleReset.clear();
@@ -248,6 +252,7 @@ void Present() {
     RenderTarget t;
     t.colours = s.termColours;
     t.mono = s.videoMode == 7 || s.termColours < 8;
+    t.erase = g_bce;
     t.cursorVisible = !(s.cursorStart & 0x20);
     t.cursorColumn = s.cursorColumn;
     t.cursorRow = s.cursorRow;

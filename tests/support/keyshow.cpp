@@ -2,10 +2,12 @@
 // (an extended key as "0 SCAN"), newest at the bottom. Upper-case Q ends it.
 // "KEYSHOW /ECHO WORD..." only writes each word as a line at the cursor and ends, as a
 // program that stops with a usage line does. "KEYSHOW /KEEP" draws its box over the screen
-// as it finds it instead of clearing it first.
+// as it finds it instead of clearing it first. "KEYSHOW /FAIL" stops with run-time error 162
+// at the first key, as a program does on an I/O failure that it does not handle.
 #include <string>
 
 #include "Platform.h"
+#include "runtime/IoResult.h"
 #include "video/Crt.h"
 
 namespace {
@@ -97,9 +99,11 @@ int main(int argc, char** argv) {
     pc::Window(21, 5, 59, 19);
     pc::SetTextAttr(mono ? 0x07 : 0x1F);
     pc::ClrScr();
+    bool fail = argc > 1 && std::string(argv[1]) == "/FAIL";
     int count = 0;
     for (;;) {
         char c = pc::ReadKey();
+        if (fail) pc::RunError(162);
         if (c == 'Q') break;
         std::string line;
         if (c == 0) {

@@ -171,13 +171,29 @@ TEST_P(RealTerminal, PaneEqualsTheHeadlessSnapshot) {
 }
 
 TEST_P(RealTerminal, TerminationGivesTheTerminalBack) {
-    Tmux tmux(Command());
+    for (int sig : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        Tmux tmux(Command());
+        ASSERT_TRUE(tmux.WaitFor("Key codes")) << tmux.Capture();
+        std::string pid = tmux.Tm("display -p '#{pane_pid}'");
+        ASSERT_GT(std::stoi(pid), 0);
+        kill(std::stoi(pid), sig);
+        ASSERT_TRUE(tmux.WaitDead());
+        EXPECT_EQ(tmux.Tm("display -p '#{pane_dead_signal}'"), std::to_string(sig) + "\n");
+        EXPECT_EQ(tmux.Capture().find("KEYSHOW"), std::string::npos);
+        EXPECT_EQ(tmux.Tm("display -p '#{alternate_on}'"), "0\n");
+    }
+}
+
+TEST_P(RealTerminal, RunErrorGivesTheTerminalBack) {
+    Tmux tmux(Command() + " /FAIL");
     ASSERT_TRUE(tmux.WaitFor("Key codes")) << tmux.Capture();
-    std::string pid = tmux.Tm("display -p '#{pane_pid}'");
-    ASSERT_GT(std::stoi(pid), 0);
-    kill(std::stoi(pid), SIGTERM);
+    tmux.Keys("x");
     ASSERT_TRUE(tmux.WaitDead());
-    EXPECT_EQ(tmux.Capture().find("KEYSHOW"), std::string::npos);
+    EXPECT_EQ(tmux.Tm("display -p '#{pane_dead_status}'"), "162\n");
+    std::string pane = tmux.Capture();
+    EXPECT_EQ(pane.find("KEYSHOW"), std::string::npos);
+    EXPECT_NE(pane.find("162"), std::string::npos) << "the report is on the main screen: " << pane;
     EXPECT_EQ(tmux.Tm("display -p '#{alternate_on}'"), "0\n");
 }
 

@@ -109,6 +109,8 @@ TEST_F(Drives, SymbolicLinksThatLeadOutOfTheDriveAreRefused) {
     fs::create_symlink(top / "outside/secret.txt", top / "c/SECRET.TXT");
     fs::create_directory_symlink(top / "c/inner", top / "c/in");
     fs::create_symlink("../../outside", top / "c/inner/up");
+    fs::create_symlink(top / "c/gone", top / "c/dangling");
+    ASSERT_EQ(mkfifo((top / "c/pipe").c_str(), 0644), 0);
     Start();
     EXPECT_EQ(List("*.*"), "IN INNER") << "links out are not listed";
     ChDir("OUT");
@@ -153,10 +155,46 @@ TEST_F(Search, OrderAttributesAndDotEntries) {
     EXPECT_EQ(a, Hidden | Archive);
     GetFAttr("SUB\\DEEPER", a);
     EXPECT_EQ(a, Directory);
+    a = 0;
+    GetFAttr("C:\\", a);
+    EXPECT_EQ(DosError, 0) << "a root exists";
+    EXPECT_EQ(a, Directory);
+    GetFAttr("C:\\NOWHERE", a);
+    EXPECT_EQ(DosError, 2);
     FindFirst("SUB\\*.XYZ", AnyFile, *std::make_unique<SearchRec>());
     EXPECT_EQ(DosError, 18);
     FindFirst("NOWHERE\\*.*", AnyFile, *std::make_unique<SearchRec>());
     EXPECT_EQ(DosError, 3);
+}
+
+TEST_F(Search, ALargeDirectoryListsInOrderWithItsAttributes) {
+    // Large enough for the search to look ahead on several threads.
+    Dir("c/big");
+    std::string expect;
+    std::int64_t bytes = 0;
+    for (int i = 0; i < 3000; ++i) {
+        bytes += i % 7;
+        char n[32];
+        std::snprintf(n, sizeof n, "F%04d.TXT", i);
+        Write(std::string("c/big/") + n, std::string(static_cast<std::size_t>(i % 7), 'x'));
+        if (i % 100 == 50) {
+            ASSERT_EQ(setxattr((top / "c/big" / n).c_str(), "user.DOSATTRIB", "0x2", 3, 0), 0);
+            continue;
+        }
+        expect += std::string(expect.empty() ? "" : " ") + n;
+    }
+    Start();
+    EXPECT_EQ(List("BIG\\*.TXT", 0), expect);
+    pc::SearchRec s;
+    pc::FindFirst("BIG\\*.*", Hidden, s);
+    std::int64_t total = 0;
+    int count = 0;
+    for (; DosError == 0; FindNext(s)) {
+        total += s.Size;
+        ++count;
+    }
+    EXPECT_EQ(count, 3000);
+    EXPECT_EQ(total, bytes);
 }
 
 TEST_F(Search, AttributesAreKeptInTheExtendedAttribute) {
@@ -181,6 +219,12 @@ TEST_F(Search, AttributesAreKeptInTheExtendedAttribute) {
     EXPECT_EQ(a, Directory | Hidden) << "a directory is never made read-only";
     SetFAttr("PLAN.DWG", Directory);
     EXPECT_EQ(DosError, 5);
+    // Another program changes the stored attribute: the next search sees it.
+    SetFAttr("PLAN.DWG", Archive);
+    EXPECT_EQ(List("*.DWG", 0), "PLAN.DWG");
+    ASSERT_EQ(setxattr((top / "c/plan.dwg").c_str(), "user.DOSATTRIB", "0x22", 4, 0), 0);
+    EXPECT_EQ(List("*.DWG", 0), "");
+    EXPECT_EQ(List("*.DWG", Hidden), "PLAN.DWG");
     SetFAttr("NONE.DWG", 0);
     EXPECT_EQ(DosError, 2);
 }

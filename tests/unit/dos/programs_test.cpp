@@ -111,6 +111,18 @@ TEST_F(Programs, FindHomeDirFromTheProgramsOwnPath) {
     EXPECT_EQ(Read("home.txt"), "C:\\CALVO\\");
 }
 
+TEST_F(Programs, ParametersAreSplitAtBlanksAsDosSplitsTheTail) {
+    Start();
+    char a0[] = "PROG", a1[] = "  one\ttwo ", a2[] = "", a3[] = "C:\\DRAWINGS\\HOUSE";
+    char* argv[] = {a0, a1, a2, a3, nullptr};
+    detail::StartDos(4, argv);
+    ASSERT_EQ(ParamCount(), 3);
+    EXPECT_EQ(ParamStr(1), "one");
+    EXPECT_EQ(ParamStr(2), "two");
+    EXPECT_EQ(ParamStr(3), "C:\\DRAWINGS\\HOUSE");
+    EXPECT_EQ(ParamStr(4), "");
+}
+
 TEST_F(Programs, ExpandedMemory) {
     setenv("CALVO_EMS_KB", "64", 1);
     Start();

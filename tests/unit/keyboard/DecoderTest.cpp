@@ -77,6 +77,8 @@ TEST(KeyDecoder, Sequences) {
         {"esc esc", "\x1b\x1b", {Entry(27, 1), Entry(27, 1)}},
         {"esc then arrow", "\x1b\x1b[A", {Entry(27, 1), Extended(72)}},
         {"utf-8 to code page", "\xc3\xa9", {Entry(0x82, 0)}},
+        {"alt-c as utf-8 meta", "\xc3\xa3", {Extended(46)}},
+        {"alt-x as utf-8 meta", "\xc3\xb8", {Extended(45)}},
         {"unmapped utf-8 dropped", "\xe2\x82\xac" "a", {Entry('a', 30)}},
         {"unknown csi dropped whole", "\x1b[200~x", {Entry('x', 45)}},
         {"mouse report dropped", "\x1b[<0;3;4Mk", {Entry('k', 37)}},

@@ -28,6 +28,7 @@ struct Emulator {
     char32_t glyph[25][80];
     Pen pen[25][80];
     Pen cur;
+    bool bce = true;  // erased cells take the current background (else the default pen)
     int row = 0, col = 0;
     bool cursorOn = true;
 
@@ -88,6 +89,11 @@ struct Emulator {
         }
     }
 
+    void Erase(int r, int c) {
+        glyph[r][c] = U' ';
+        pen[r][c] = bce ? cur : Pen{};
+    }
+
     void Csi(char fin, bool priv, const std::vector<int>& p) {
         auto arg = [&](std::size_t k, int def) { return k < p.size() && p[k] >= 0 ? p[k] : def; };
         if (priv) {
@@ -103,20 +109,15 @@ struct Emulator {
             case 'C': col += arg(0, 1); break;
             case 'D': col -= arg(0, 1); break;
             case 'K':
-                for (int c = col; c < 80; ++c) {
-                    glyph[row][c] = U' ';
-                    pen[row][c] = cur;
-                }
+                for (int c = col; c < 80; ++c) Erase(row, c);
                 break;
             case 'X':
-                for (int c = col; c < std::min(80, col + arg(0, 1)); ++c) {
-                    glyph[row][c] = U' ';
-                    pen[row][c] = cur;
-                }
+                for (int c = col; c < std::min(80, col + arg(0, 1)); ++c) Erase(row, c);
                 break;
             case 'J':
-                for (auto& r : glyph)
-                    for (auto& g : r) g = U' ';
+                ASSERT_EQ(arg(0, 0), 2);
+                for (int r = 0; r < 25; ++r)
+                    for (int c = 0; c < 80; ++c) Erase(r, c);
                 break;
             case 'm':
                 for (std::size_t k = 0; k < p.size(); ++k) {
@@ -202,9 +203,10 @@ TEST(Renderer, ColoursSwapRedAndBlue) {
 // Random screens and random edits, in colour with 8 and 16 colours and in monochrome: after
 // every frame the terminal shows the video memory cell for cell.
 TEST(Renderer, FramesReproduceVideoMemory) {
-    const RenderTarget targets[] = {{false, 16}, {false, 8}, {true, 16}};
+    const RenderTarget targets[] = {{false, 16, true}, {false, 8, true}, {false, 16, false}, {true, 16, true}};
     for (const auto& base : targets) {
-        SCOPED_TRACE(::testing::Message() << "mono " << base.mono << " colours " << base.colours);
+        SCOPED_TRACE(::testing::Message() << "mono " << base.mono << " colours " << base.colours
+                                          << " erase " << base.erase);
         std::mt19937 rng(7);
         // Mostly a few attributes, as real screens have them (so that rewriting a gap is
         // often cheaper than jumping over it), now and then any attribute at all.
@@ -217,7 +219,9 @@ TEST(Renderer, FramesReproduceVideoMemory) {
         for (auto& v : video) v = cell();
         TerminalShown shown = FreshShown();
         Emulator emu;
+        emu.bce = base.erase;
         for (int frame = 0; frame < 200; ++frame) {
+            if (frame % 50 == 49) shown.valid = false;  // now and then a whole frame again
             RenderTarget t = base;
             t.cursorVisible = frame % 3 == 0;
             t.cursorColumn = static_cast<int>(rng() % 80);
@@ -259,6 +263,7 @@ TEST(Renderer, CellsAfterAnErasedRun) {
         TerminalShown shown = FreshShown();
         RenderTarget t;
         t.colours = 256;
+        t.erase = true;
         Emulator emu;
         std::string out;
         RenderFrame(video.data(), t, shown, out);
@@ -293,6 +298,7 @@ TEST(Renderer, HighlightMoveIsCheap) {
     TerminalShown shown = FreshShown();
     RenderTarget t;
     t.colours = 256;
+    t.erase = true;
     std::string out;
     RenderFrame(video.data(), t, shown, out);
     for (int c = 2; c < 15; ++c) {
