@@ -304,6 +304,7 @@ TEST(BrowserConfig, DamagedStateFileGivesAllDefaults) {
         ExpectCells(s, 1, 1, "C:\\" + Blanks(10));
         ExpectCells(s, 65, 3, "C:*.*" + Blanks(9));
         ExpectCells(s, 3, 5, "\\ (Root)", Reverse);
+        EXPECT_EQ(d.stateText(), text) << "the state file is only read";
     }
 }
 
@@ -344,6 +345,18 @@ TEST(BrowserState, VanishedDirectoryFallsBackToItsParentAndIsSaved) {
     ExpectPath(s, "C:\\ACAD");
     ExpectCells(s, 3, 5, "ACAD", Reverse);
     EXPECT_EQ(d.stateText(), Lines({"C:", "C:\\ACAD\\", "*.DWG", "1", "1", "2"}));
+}
+
+TEST(BrowserState, RememberedHighlightAtTheRootIsKept) {
+    Drive d;
+    d.dir("ACAD");
+    d.dir("WORK");
+    d.state("C:\\", "*.*", 3, 3);
+    std::string before = d.stateText();
+    RunResult r = d.run(Pass + "<snap main>" + Leave);
+    ExpectPath(r.snap("main"), "C:\\CALVO");
+    ExpectCells(r.snap("main"), 4, 7, "CALVO", Reverse);
+    EXPECT_EQ(d.stateText(), before);
 }
 
 TEST(BrowserState, RememberedIndexBeyondTheListStartsOnEntryOne) {
