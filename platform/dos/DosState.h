@@ -28,6 +28,9 @@ struct Drive {
 
 extern Drive drives[26];
 extern int currentDrive;  // 0 = A
+// Whether this program took its DOS state from a parent (CALVO_DOSSTATE); false for the
+// outermost program of a run.
+extern bool inheritedState;
 
 // 0 when the drive can be used, else 15 (not mapped) or 152 (not ready; also a mapped
 // directory that does not exist). Brings `root` up to date.

@@ -23,6 +23,7 @@ namespace pc::dosl {
 
 Drive drives[26];
 int currentDrive = 2;
+bool inheritedState = false;
 
 void InitPrograms(int argc, char** argv);  // Programs.cpp
 void ResetMemory();                        // Memory.cpp
@@ -460,6 +461,7 @@ void StartDos(int argc, char** argv) {
     char buf[PATH_MAX];
     std::string cwd = getcwd(buf, sizeof buf) ? std::string(buf) : std::string();
     bool inherited = ParseState(std::getenv("CALVO_DOSSTATE"));
+    inheritedState = inherited;
     // A child started by a host program that changed directory (a shell) starts where that
     // program left the host's working directory.
     if (inherited) {

@@ -96,16 +96,38 @@ int ExecErrorCode(int err) {
 // ended (CALVO.BAT and AutoCAD go on in the directory the browser changed to). A child
 // started by Exec gets the write end of a pipe, named in CALVO_DOSRETURN, and writes its
 // state there when it ends, one line in the form of CALVO_DOSSTATE; the parent takes the
-// last line it finds once the child has ended.
+// last line it finds once the child has ended. The bytes written per drive come back too:
+// a disk fills up whoever writes to it.
+//
+// The outermost program of a run has nobody to hand its state to; with CALVO_DOSSTATE_OUT
+// set it writes it to that host file instead, for whatever started the run:
+//   line 1        the current drive, "C:"
+//   lines 2...    the current directory of each mapped drive, in letter order, "C:\ACAD"
 int returnFd = -1;
 
-void ReturnDosState() {
-    if (returnFd < 0) return;
-    std::string s = StateForChild("") + "\n";
-    ssize_t w = write(returnFd, s.data(), s.size());
+void WriteReport(const char* file) {
+    std::string s(1, static_cast<char>('A' + currentDrive));
+    s += ":\n";
+    for (int d = 0; d < 26; ++d)
+        if (drives[d].mapped) s += std::string(1, static_cast<char>('A' + d)) + ":" + drives[d].curDir + "\n";
+    int fd = open(file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    ssize_t w = write(fd, s.data(), s.size());
     (void)w;
-    close(returnFd);
-    returnFd = -1;
+    close(fd);
+}
+
+void ReturnDosState() {
+    if (returnFd >= 0) {
+        std::string s = StateForChild("") + "\n";
+        ssize_t w = write(returnFd, s.data(), s.size());
+        (void)w;
+        close(returnFd);
+        returnFd = -1;
+        return;
+    }
+    if (inheritedState) return;
+    if (const char* out = std::getenv("CALVO_DOSSTATE_OUT"); out && *out) WriteReport(out);
 }
 
 void TakeReturnedState(const std::string& text) {
@@ -150,6 +172,8 @@ void InitPrograms(int argc, char** argv) {
     }
     exitCode = 0;
     envSnapshot.clear();
+    // Handed on at the program's end, however it ends (return from main, Halt, a run-time
+    // stop: each goes through exit).
     static bool returnSet = false;
     if (!returnSet) {
         returnSet = true;
@@ -159,9 +183,9 @@ void InitPrograms(int argc, char** argv) {
             if (endp && *endp == 0 && fd > 2 && fcntl(static_cast<int>(fd), F_GETFD) >= 0) {
                 returnFd = static_cast<int>(fd);
                 fcntl(returnFd, F_SETFD, FD_CLOEXEC);  // not for this program's own children
-                std::atexit(ReturnDosState);
             }
         }
+        std::atexit(ReturnDosState);
     }
 }
 }  // namespace dosl

@@ -194,6 +194,8 @@ RunResult RunHeadless(const RunOptions& o) {
     env.push_back("CALVO_SCREEN=headless");
     env.push_back("CALVO_KEYS=" + keys.string());
     env.push_back("CALVO_SNAPSHOTS=" + result.snapshotDir.string());
+    fs::path dosState = work / "dosstate.txt";
+    env.push_back("CALVO_DOSSTATE_OUT=" + dosState.string());
     std::string drives = o.drivesSetting;
     if (drives.empty()) {
         for (const auto& [letter, dir] : o.drives) {
@@ -315,7 +317,23 @@ RunResult RunHeadless(const RunOptions& o) {
         if (entry.path().extension() != ".snap") continue;
         result.snapshots[entry.path().stem().string()] = ReadSnapshot(entry.path());
     }
+    if (fs::exists(dosState)) {
+        std::istringstream lines(ReadFile(dosState));
+        std::string line;
+        bool first = true;
+        while (std::getline(lines, line)) {
+            if (line.size() < 2 || line[1] != ':') continue;
+            if (first) result.finalDrive = line[0];
+            else result.finalDirs[line[0]] = line;
+            first = false;
+        }
+    }
     return result;
+}
+
+std::string RunResult::finalDir(char letter) const {
+    auto it = finalDirs.find(letter);
+    return it == finalDirs.end() ? std::string() : it->second;
 }
 
 }  // namespace calvotest

@@ -73,6 +73,12 @@ struct RunResult {
     fs::path snapshotDir;
     std::map<std::string, Snapshot> snapshots;  // by name, "end" and "exit" included
     std::shared_ptr<TempDir> workDir;         // holds the key file and the snapshots
+    // The DOS state the outermost program ended with (CALVO_DOSSTATE_OUT): the current drive
+    // ('\0' when it wrote none) and the current directory of each drive ("C:\\ACAD").
+    char finalDrive = 0;
+    std::map<char, std::string> finalDirs;
+    // The current directory of a drive at the end ("" when the drive was not mapped).
+    std::string finalDir(char letter) const;
     // Throws std::out_of_range naming the snapshots there are when `name` is not one of them.
     const Snapshot& snap(const std::string& name) const;
     bool has(const std::string& name) const { return snapshots.count(name) != 0; }

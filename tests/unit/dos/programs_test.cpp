@@ -1,6 +1,7 @@
 // The command line, the environment, FindHomeDir, child programs and memory.
 #include "DosFixture.h"
 #include "ScreenKit.h"
+#include "TestSupport.h"
 
 using namespace pc;
 
@@ -99,6 +100,74 @@ TEST_F(Programs, ExecPassesTailStateAndExitCode) {
     EXPECT_TRUE(TakeBackMemory());
     EXPECT_EQ(ConventionalFree(), 1000);
     unsetenv("CALVO_CONV_FREE");
+}
+
+// The current drive and directories are the machine's: whatever way a child ends, its parent
+// goes on where the child left them, on every drive.
+TEST_F(Programs, ChildsDriveAndDirectoriesComeBackToTheParent) {
+    Dir("c/work/sub");
+    Dir("d/deep");
+    Dir("d/other");
+    fs::copy_file(childHost(), top / "c/work/CHILD.EXE");
+    struct Case {
+        const char* how;
+        int exitCode;
+    } cases[] = {{"end", 0}, {"halt", 3}, {"stop", 101}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        Start("C=" + (top / "c").string() + ";D=" + (top / "d").string());
+        ChDir("D:\\DEEP");
+        ChDir("C:\\WORK");
+        Exec("C:\\WORK\\CHILD.EXE", std::string("go ") + c.how + " SUB D:\\OTHER");
+        ASSERT_EQ(DosError, 0);
+        EXPECT_EQ(DosExitCode(), c.exitCode);
+        EXPECT_EQ(CurrentDriveLetter(), 'D');
+        EXPECT_EQ(Cwd(3), "C:\\WORK\\SUB");
+        EXPECT_EQ(Cwd(4), "D:\\OTHER");
+        EXPECT_EQ(List("*.*", Directory), ". ..") << "relative names go on in D:\\OTHER";
+    }
+    // A child that cannot be started changes nothing.
+    Start("C=" + (top / "c").string() + ";D=" + (top / "d").string());
+    ChDir("D:\\DEEP");
+    ChDir("C:\\WORK");
+    Write("c/work/BAD.EXE", "not a program");
+    fs::permissions(top / "c/work/BAD.EXE", fs::perms::owner_exec, fs::perm_options::add);
+    Exec("C:\\WORK\\BAD.EXE", "");
+    EXPECT_NE(DosError, 0);
+    EXPECT_EQ(CurrentDriveLetter(), 'C');
+    EXPECT_EQ(Cwd(4), "D:\\DEEP");
+}
+
+// The outermost program of a run reports its final drive and directories, also what a child
+// of it left behind.
+TEST_F(Programs, OutermostProgramReportsItsFinalState) {
+    Dir("c/work/sub");
+    Dir("d/deep");
+    fs::copy_file(childHost(), top / "c/work/CHILD.EXE");
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+    } cases[] = {
+        {{"go", "end", "D:\\DEEP", "C:\\WORK\\SUB"}, 0},
+        {{"go", "halt", "C:\\WORK", "D:\\DEEP"}, 3},
+        {{"go", "stop", "D:\\DEEP", "C:SUB"}, 101},
+        {{"exec", "C:\\WORK\\CHILD.EXE", "go", "halt", "C:\\WORK\\SUB", "D:\\DEEP"}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        calvotest::RunOptions o;
+        o.hostProgram = (top / "c/work/CHILD.EXE").string();
+        o.args = c.args;
+        o.drives = {{'C', (top / "c").string()}, {'D', (top / "d").string()}};
+        o.hostCwd = (top / "c/work").string();
+        calvotest::RunResult r = calvotest::RunHeadless(o);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.stderrText;
+        bool endsOnD = c.args.back()[0] == 'D';
+        EXPECT_EQ(r.finalDrive, endsOnD ? 'D' : 'C');
+        EXPECT_EQ(r.finalDir('C'), c.args[1] == "halt" ? "C:\\WORK" : "C:\\WORK\\SUB");
+        EXPECT_EQ(r.finalDir('D'), "D:\\DEEP");
+        EXPECT_EQ(r.finalDir('E'), "");
+    }
 }
 
 TEST_F(Programs, FindHomeDirFromTheProgramsOwnPath) {
