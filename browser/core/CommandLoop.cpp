@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "ChildPrograms.h"
 #include "FilePane.h"
 #include "Handoff.h"
+#include "Help.h"
 #include "MainScreen.h"
 #include "Model.h"
 #include "Sorting.h"
@@ -107,10 +109,12 @@ void DispatchExtended() {
         case ScanRight: EnterFilePane(); break;
         case ScanAltS: SortMenu(); break;
         case ScanAltN: NameNewDrawing(); break;  // sets CommandLoopDone when a name was chosen
+        case ScanAltO: ShellToDos(); break;
+        case ScanF1: HelpWindow(); break;
         // Directory and drive commands, copy and move, search and masks, the shell and help
         // join this table with their modules.
         case ScanIns: case ScanDel: case ScanAltR: case ScanAltD: case ScanAltM: case ScanAltF:
-        case ScanAltC: case ScanAltO: case ScanF1:
+        case ScanAltC:
         default:
             break;
     }

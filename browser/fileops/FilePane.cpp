@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <string>
 
+#include "ChildPrograms.h"
+#include "Help.h"
 #include "MainScreen.h"
 #include "Model.h"
 #include "Sorting.h"
@@ -228,13 +230,12 @@ void FilePaneLoop(std::uint8_t startRow) {
             case ScanHome: FileHome(); break;
             case ScanEnd: FileEnd(); break;
             case ScanLeft: FilePaneDone = true; break;
-            // Del (delete), Alt-R (rename), Alt-V (view) and F1 (help) are the commands of the
-            // file operations, the viewer and the help window; the pane hands them on once
-            // those commands are part of the browser.
+            case ScanAltV: ViewFile(); break;
+            case ScanF1: HelpWindow(); break;
+            // Del (delete) and Alt-R (rename) are the commands of the file operations; the
+            // pane hands them on once those commands are part of the browser.
             case ScanDel:
-            case ScanAltR:
-            case ScanAltV:
-            case ScanF1: break;
+            case ScanAltR: break;
             case ScanIns:
             case ScanAltS:
             case ScanAltD:
