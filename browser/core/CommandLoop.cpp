@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "DirsDrives.h"
 #include "FilePane.h"
 #include "Handoff.h"
 #include "MainScreen.h"
@@ -107,10 +108,13 @@ void DispatchExtended() {
         case ScanRight: EnterFilePane(); break;
         case ScanAltS: SortMenu(); break;
         case ScanAltN: NameNewDrawing(); break;  // sets CommandLoopDone when a name was chosen
-        // Directory and drive commands, copy and move, search and masks, the shell and help
-        // join this table with their modules.
-        case ScanIns: case ScanDel: case ScanAltR: case ScanAltD: case ScanAltM: case ScanAltF:
-        case ScanAltC: case ScanAltO: case ScanF1:
+        case ScanIns: MakeDirCommand(); break;
+        case ScanDel: RemoveDirCommand(); break;
+        case ScanAltR: RenameDirCommand(); break;
+        case ScanAltD: ChangeDriveCommand(); break;
+        // Copy and move, search and masks, the shell and help join this table with their
+        // modules.
+        case ScanAltM: case ScanAltF: case ScanAltC: case ScanAltO: case ScanF1:
         default:
             break;
     }
