@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "CopyMove.h"
 #include "FilePane.h"
 #include "Handoff.h"
 #include "MainScreen.h"
 #include "Model.h"
+#include "Search.h"
 #include "Sorting.h"
 #include "dos/Dos.h"
 #include "keyboard/Keyboard.h"
@@ -84,7 +86,10 @@ void DispatchOrdinary() {
         case KeyEnter: EnterFilePane(); break;
         case KeyEsc:
             // A pending copy or move asks first (the copy command's own question).
-            if (!CopyPending && !MovePending) CommandLoopDone = true;
+            if (!CopyPending && !MovePending)
+                CommandLoopDone = true;
+            else
+                ClearCopyMove();
             break;
         case ' ': InvertAllTags(); break;
         case '+': EnterSubdir(true); break;
@@ -109,8 +114,11 @@ void DispatchExtended() {
         case ScanAltN: NameNewDrawing(); break;  // sets CommandLoopDone when a name was chosen
         // Directory and drive commands, copy and move, search and masks, the shell and help
         // join this table with their modules.
-        case ScanIns: case ScanDel: case ScanAltR: case ScanAltD: case ScanAltM: case ScanAltF:
-        case ScanAltC: case ScanAltO: case ScanF1:
+        case ScanAltM: NewMaskCommand(); break;
+        case ScanAltF: FileSearchCommand(); break;
+        case ScanAltC: CopyMoveCommand(); break;
+        case ScanIns: case ScanDel: case ScanAltR: case ScanAltD:
+        case ScanAltO: case ScanF1:
         default:
             break;
     }
