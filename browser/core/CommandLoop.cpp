@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "CopyMove.h"
+#include "DirsDrives.h"
 #include "FilePane.h"
 #include "Handoff.h"
 #include "MainScreen.h"
@@ -112,12 +113,14 @@ void DispatchExtended() {
         case ScanRight: EnterFilePane(); break;
         case ScanAltS: SortMenu(); break;
         case ScanAltN: NameNewDrawing(); break;  // sets CommandLoopDone when a name was chosen
-        // Directory and drive commands, copy and move, search and masks, the shell and help
-        // join this table with their modules.
+        case ScanIns: MakeDirCommand(); break;
+        case ScanDel: RemoveDirCommand(); break;
+        case ScanAltR: RenameDirCommand(); break;
+        case ScanAltD: ChangeDriveCommand(); break;
         case ScanAltM: NewMaskCommand(); break;
         case ScanAltF: FileSearchCommand(); break;
         case ScanAltC: CopyMoveCommand(); break;
-        case ScanIns: case ScanDel: case ScanAltR: case ScanAltD:
+        // The shell and help join this table with their modules.
         case ScanAltO: case ScanF1:
         default:
             break;
