@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "CopyMove.h"
 #include "DirsDrives.h"
 #include "FilePane.h"
 #include "Handoff.h"
 #include "MainScreen.h"
 #include "Model.h"
+#include "Search.h"
 #include "Sorting.h"
 #include "dos/Dos.h"
 #include "keyboard/Keyboard.h"
@@ -85,7 +87,10 @@ void DispatchOrdinary() {
         case KeyEnter: EnterFilePane(); break;
         case KeyEsc:
             // A pending copy or move asks first (the copy command's own question).
-            if (!CopyPending && !MovePending) CommandLoopDone = true;
+            if (!CopyPending && !MovePending)
+                CommandLoopDone = true;
+            else
+                ClearCopyMove();
             break;
         case ' ': InvertAllTags(); break;
         case '+': EnterSubdir(true); break;
@@ -112,9 +117,11 @@ void DispatchExtended() {
         case ScanDel: RemoveDirCommand(); break;
         case ScanAltR: RenameDirCommand(); break;
         case ScanAltD: ChangeDriveCommand(); break;
-        // Copy and move, search and masks, the shell and help join this table with their
-        // modules.
-        case ScanAltM: case ScanAltF: case ScanAltC: case ScanAltO: case ScanF1:
+        case ScanAltM: NewMaskCommand(); break;
+        case ScanAltF: FileSearchCommand(); break;
+        case ScanAltC: CopyMoveCommand(); break;
+        // The shell and help join this table with their modules.
+        case ScanAltO: case ScanF1:
         default:
             break;
     }
