@@ -254,13 +254,7 @@ void RunConfigEditor() {
     pc::SetDosBreakFlag(false);
     FindHomeDir("CALVORIN.EXE");
     StartVideoMode = pc::VideoMode();
-    if (StartVideoMode == 7)
-        SetMonoScheme();
-    else
-        SetColourScheme();
-    SaveCursorShape();
-    HideCursor();
-    InitVideoPointer();
+    StartScreenKit();
     ExitRequested = false;
     ScreenRows = 25;
     ScreenStackTop = 1;

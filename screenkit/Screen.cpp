@@ -92,6 +92,16 @@ void SelectWindow(std::uint8_t n) {
 
 void InitVideoPointer() { VideoPointer = pc::VideoMemory(); }
 
+void StartScreenKit() {
+    if (pc::VideoMode() == 7)
+        SetMonoScheme();
+    else
+        SetColourScheme();
+    SaveCursorShape();
+    HideCursor();
+    InitVideoPointer();
+}
+
 // --- writing ------------------------------------------------------------------------------
 
 void WriteAt(int x, int y, std::int32_t number, std::string_view text) {

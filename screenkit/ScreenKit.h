@@ -51,6 +51,9 @@ void UseHeadingColours();
 void InitWindowTable();
 void SelectWindow(std::uint8_t n);
 void InitVideoPointer();
+// The library's start-up steps, the same in every program that links it: the colour scheme by
+// the video mode (7: monochrome), SaveCursorShape, HideCursor, InitVideoPointer.
+void StartScreenKit();
 
 // --- writing ------------------------------------------------------------------------------
 void WriteAt(int x, int y, std::int32_t number, std::string_view text);

@@ -6,13 +6,7 @@
 
 int main(int argc, char** argv) {
     pc::Startup(argc, argv);
-    if (pc::VideoMode() == 7)
-        SetMonoScheme();
-    else
-        SetColourScheme();
-    SaveCursorShape();
-    HideCursor();
-    InitVideoPointer();
+    StartScreenKit();
     ScreenRows = 25;
     ScreenStackTop = 1;
     if (argc != 3) pc::Halt(2);

@@ -26,13 +26,7 @@ void StartUp() {
     pc::SetCheckBreak(false);
     pc::SetDosBreakFlag(false);
     FindHomeDir("CALVORIN.EXE");
-    if (pc::VideoMode() == 7)
-        SetMonoScheme();
-    else
-        SetColourScheme();
-    SaveCursorShape();
-    HideCursor();
-    InitVideoPointer();
+    StartScreenKit();
 
     FileListLoaded = false;
     FirstPass = true;

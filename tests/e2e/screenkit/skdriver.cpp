@@ -23,13 +23,7 @@ namespace {
 
 // The suite's start-up order for the library.
 void StartLibrary() {
-    if (pc::VideoMode() == 7)
-        SetMonoScheme();
-    else
-        SetColourScheme();
-    SaveCursorShape();
-    HideCursor();
-    InitVideoPointer();
+    StartScreenKit();
     ScreenRows = 25;
     ScreenStackTop = 1;
     ListHeight = ScreenRows - 6;

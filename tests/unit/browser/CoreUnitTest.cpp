@@ -56,7 +56,9 @@ TEST(QuickSort, TiesEndInTheOrderOfTheRecursiveSteps) {
         LoopSort(b, 1, n);
         for (int k = 1; k <= n; ++k) {
             ASSERT_EQ(a[k].id, b[k].id) << "round " << round << " position " << k;
-            if (k > 1) ASSERT_LE(b[k - 1].key, b[k].key);
+            if (k > 1) {
+                ASSERT_LE(b[k - 1].key, b[k].key);
+            }
         }
     }
 }

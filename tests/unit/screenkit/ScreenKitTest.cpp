@@ -28,13 +28,7 @@ protected:
 
     void StartLibrary(bool mono) {
         StartHeadlessScreen(mono);
-        if (pc::VideoMode() == 7)
-            SetMonoScheme();
-        else
-            SetColourScheme();
-        SaveCursorShape();
-        HideCursor();
-        InitVideoPointer();
+        StartScreenKit();
         ScreenRows = 25;
         ScreenStackTop = 1;
         ScreenStackOverflow = 0;
