@@ -82,17 +82,18 @@ TEST(DeleteFile, AsksOnTheCursorLineAndOnlyYDeletes) {
 
 TEST(DeleteFile, TheOnlyFileLeavesThePaneAtOnce) {
     BrowserDrive b;
-    StartInDwg(b, {{"ONLY.DWG", 10}});
+    StartInDwg(b, {{"README", 10}});  // named README. to DOS, which ignores the dot
     // The Esc after the delete is the directory pane's: it opens the exit window.
-    RunResult r = RunBrowser(b, "<Enter><Del>Y<snap empty><Esc><snap exitwin><Esc>");
+    RunResult r = RunBrowser(b, "<Enter><Del><snap ask>Y<snap empty><Esc><snap exitwin><Esc>");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(r.snap("ask").text(18, 5, 24), " Delete File README. ?  ");
     const Snapshot& s = r.snap("empty");
     EXPECT_EQ(s.text(18, 5, 16), " No *.* Files   ");
     EXPECT_EQ(TotalFiles(s), "0 Files");
     EXPECT_EQ(s.text(45, 25, 6), "Exit  ");
     EXPECT_EQ(Trimmed(s.text(65, 17, 14)), "None");
     EXPECT_EQ(r.snap("exitwin").text(30, 8, 11), "Exit Window");
-    EXPECT_FALSE(OnHost(b, "ONLY.DWG"));
+    EXPECT_FALSE(OnHost(b, "README"));
 }
 
 TEST(DeleteFile, KeepsTheCursorLineInALongScrolledList) {

@@ -35,7 +35,7 @@ TEST(MakeDir, AsksThenMakesAndKeepsTheHighlightedDirectory) {
         b, "<Ins><snap box>aaa<Enter><snap ask>N<snap no>"
            "<Ins>aaa<Enter>Y<snap before>"
            "<Ins>zzz<Enter>y<snap after>"
-           "<Ins><Esc><snap esc>"
+           "<Ins><Esc><Ins><Enter><snap esc>"  // Esc, and an empty name
            "<Ins>bbb<Enter>Y<snap exists><Enter><snap kept><Esc><Esc>");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
 
@@ -193,6 +193,38 @@ TEST(RenameDir, KeepsItsPlaceUntilTheListIsReadAgain) {
     EXPECT_TRUE(fs::exists(b.c() / "ZZZ" / "PLAN.DWG"));
     EXPECT_FALSE(fs::exists(b.c() / "AAA"));
     EXPECT_TRUE(fs::is_directory(b.c() / "MMM"));
+}
+
+TEST(DirsAndFiles, OnAWriteProtectedDiskEveryCommandFailsAndNothingChanges) {
+    BrowserDrive b("h");  // the program directory on D:, so that C: can be write-protected
+    b.dir("DWG");
+    b.file("DWG/PLAN.DWG");
+    b.dir("EMPTY");
+    b.state("C:\\", "*.*", 2, 2);  // \, DWG, EMPTY: DWG highlighted
+    RunPlace place;
+    place.cOptions = ":ro";
+    place.drives['D'] = (b.root() / "h").string();
+    RunResult r = RunBrowser(
+        b, "<Ins>new<Enter>Y<snap mkdir><Enter>"
+           "<Down><Del><snap rmdir><Enter>"
+           "<Alt-R><Del>x<Enter><snap rendir><Enter><snap dirs>"
+           "<Up><Enter><Del>Y<snap erase><Enter>"
+           "<Alt-R><Del>x<Enter><snap renfile><Enter><snap files><Esc><Esc><Esc>",
+        place);
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    for (const char* snap : {"mkdir", "rmdir", "rendir", "erase", "renfile"})
+        EXPECT_EQ(BoxTitle(r.snap(snap)), "Disk is Write Protected") << snap << "\n"
+                                                                     << ScreenText(r, snap);
+    const Snapshot& dirs = r.snap("dirs");
+    EXPECT_EQ(DirRows(dirs, 4), (Rows{"\\ (Root)", "├DWG", "└EMPTY", ""}));
+    EXPECT_EQ(DirHighlight(dirs), 3);
+    const Snapshot& files = r.snap("files");
+    EXPECT_EQ(PaneFile(files, 1), "PLAN.DWG");
+    EXPECT_EQ(HighlightedLine(files), 1);
+    EXPECT_EQ(TotalFiles(files), "1 Files");
+    EXPECT_TRUE(fs::exists(b.c() / "DWG" / "PLAN.DWG"));
+    EXPECT_TRUE(fs::is_directory(b.c() / "EMPTY"));
+    EXPECT_FALSE(fs::exists(b.c() / "NEW"));
 }
 
 TEST(ChangeDrive, EachDriveKeepsItsPlaceAndAFailedDriveChangesNothing) {

@@ -15,13 +15,14 @@ namespace calvotest {
 struct RunPlace {
     std::map<char, std::string> drives;  // further drives: letter -> CALVO_DRIVES entry
     std::string hostCwd;                 // host directory of the start; "" for C:\ itself
+    std::string cOptions;                // options of drive C: (":ro")
 };
 
 inline RunResult RunBrowser(BrowserDrive& b, const std::string& keys, const RunPlace& place = {}) {
     RunOptions o;
     o.hostProgram = (b.homeDir() / "CALVORIN.EXE").string();
     o.keys = keys;
-    o.drivesSetting = "C=" + b.c().string();
+    o.drivesSetting = "C=" + b.c().string() + place.cOptions;
     for (const auto& [letter, entry] : place.drives)
         o.drivesSetting += ";" + std::string(1, letter) + "=" + entry;
     o.env["CALVO_VIDEO"] = "colour";
