@@ -160,8 +160,9 @@ TEST(CopyMove, CopiesTheTaggedFilesIntoTheHighlightedDirectory) {
 TEST(CopyMove, TheListFileHoldsTheCountAndTheTaggedNames) {
     BrowserDrive b;
     SourceAndDestination(b);
-    // Tag B.TXT and README in the file pane; the run ends while the copy is pending.
-    RunResult r = b.run("<Enter><Down><Space><Space><Esc><Alt-C>C<snap highlight>");
+    // Tag B.TXT and README in the file pane, whose Alt-C starts the copy as in the directory
+    // pane; the run ends while the copy is pending.
+    RunResult r = b.run("<Enter><Down><Space><Space><Alt-C>C<snap highlight>");
     ASSERT_EQ(r.exitCode, 86) << r.stderrText;
     EXPECT_EQ(b.homeFile("TagFile.LST"), "2\r\nB.TXT\r\nREADME.\r\n");
 }
@@ -446,6 +447,42 @@ TEST(CopyMove, AWriteProtectedDiskFailsEveryFileAndKeepsTheSources) {
         EXPECT_EQ(Names(b.c() / "SRC"), (std::vector<std::string>{"A.TXT", "B.TXT"}));
         EXPECT_FALSE(b.hasHomeFile("TagFile.LST"));
     }
+}
+
+TEST(CopyMove, APanelShowsTheLast76CharactersOfALongName) {
+    BrowserDrive b;
+    std::string dir, dos;
+    for (char c = 'A'; c <= 'G'; ++c) {
+        dir += std::string(8, c) + "/";
+        dos += "\\" + std::string(8, c);
+    }
+    SourceFile(b, dir + "ABCDEFGH.TXT", "x");
+    b.state("C:" + dos + "\\");
+    // Onto itself: the one file fails, and the completion box follows.
+    RunResult r = b.run("<Space><Alt-C>C<snap pending><Alt-C><idle>N<idle><Enter>"
+                        "<snap complete><Enter><Esc><Esc>");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText << ScreenText(r, "end");
+    ExpectPanel(r.snap("pending"), 22, "Copy From", "C:" + dos);
+    const std::string file = dos + "\\ABCDEFGH.TXT";  // 76 characters, without the drive
+    ASSERT_EQ(file.size(), 76u);
+    const Snapshot& c = r.snap("complete");
+    EXPECT_EQ(c.text(23, 11, 17), "Copy Complete ...");
+    EXPECT_EQ(c.text(3, 21, 76), file);
+    EXPECT_EQ(c.text(3, 23, 76), file);
+    EXPECT_EQ(c.code(79, 21), ' ');
+    EXPECT_EQ(c.code(80, 21), 186);
+}
+
+TEST(CopyMove, AListFileThatCannotBeWrittenStartsNothing) {
+    BrowserDrive b("d");
+    SourceAndDestination(b);
+    RunResult r = RunWithDrives(b, "<Space><Alt-C><snap err><Enter><snap after><Esc><snap exitwin>",
+                                "C=" + b.c().string() + ";D=" + (b.root() / "d").string() + ":ro");
+    EXPECT_EQ(r.snap("err").text(23, 11, 23), "Disk is Write Protected");
+    ExpectNoPanel(r.snap("after"));
+    // Nothing is pending: Esc opens the exit window.
+    EXPECT_EQ(r.snap("exitwin").text(30, 8, 11), "Exit Window");
+    EXPECT_FALSE(b.hasHomeFile("TagFile.LST"));
 }
 
 }  // namespace
