@@ -35,7 +35,7 @@ TEST(MakeDir, AsksThenMakesAndKeepsTheHighlightedDirectory) {
         b, "<Ins><snap box>aaa<Enter><snap ask>N<snap no>"
            "<Ins>aaa<Enter>Y<snap before>"
            "<Ins>zzz<Enter>y<snap after>"
-           "<Ins><Esc><snap esc>"
+           "<Ins><Esc><Ins><Enter><snap esc>"  // Esc, and an empty name
            "<Ins>bbb<Enter>Y<snap exists><Enter><snap kept><Esc><Esc>");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
 
