@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "DeleteRename.h"
 #include "MainScreen.h"
 #include "Model.h"
 #include "Sorting.h"
@@ -228,11 +229,10 @@ void FilePaneLoop(std::uint8_t startRow) {
             case ScanHome: FileHome(); break;
             case ScanEnd: FileEnd(); break;
             case ScanLeft: FilePaneDone = true; break;
-            // Del (delete), Alt-R (rename), Alt-V (view) and F1 (help) are the commands of the
-            // file operations, the viewer and the help window; the pane hands them on once
-            // those commands are part of the browser.
-            case ScanDel:
-            case ScanAltR:
+            case ScanDel: DeleteCommand(); break;
+            case ScanAltR: RenameFileCommand(); break;
+            // Alt-V (view) and F1 (help) are the commands of the viewer and the help window;
+            // the pane hands them on once those commands are part of the browser.
             case ScanAltV:
             case ScanF1: break;
             case ScanIns:

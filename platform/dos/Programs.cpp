@@ -355,6 +355,7 @@ void Exec(std::string_view path, std::string_view commandTail, const std::vector
         DosError = 4;
         return;
     }
+    FlushHeldWrites();  // the child sees every file as written so far
     pc::detail::BeforeChild();
     pid_t pid = fork();
     if (pid == 0) {
