@@ -5,11 +5,14 @@
 #include <cstdlib>
 
 #include "ChildPrograms.h"
+#include "CopyMove.h"
+#include "DirsDrives.h"
 #include "FilePane.h"
 #include "Handoff.h"
 #include "Help.h"
 #include "MainScreen.h"
 #include "Model.h"
+#include "Search.h"
 #include "Sorting.h"
 #include "dos/Dos.h"
 #include "keyboard/Keyboard.h"
@@ -86,7 +89,10 @@ void DispatchOrdinary() {
         case KeyEnter: EnterFilePane(); break;
         case KeyEsc:
             // A pending copy or move asks first (the copy command's own question).
-            if (!CopyPending && !MovePending) CommandLoopDone = true;
+            if (!CopyPending && !MovePending)
+                CommandLoopDone = true;
+            else
+                ClearCopyMove();
             break;
         case ' ': InvertAllTags(); break;
         case '+': EnterSubdir(true); break;
@@ -109,12 +115,15 @@ void DispatchExtended() {
         case ScanRight: EnterFilePane(); break;
         case ScanAltS: SortMenu(); break;
         case ScanAltN: NameNewDrawing(); break;  // sets CommandLoopDone when a name was chosen
+        case ScanIns: MakeDirCommand(); break;
+        case ScanDel: RemoveDirCommand(); break;
+        case ScanAltR: RenameDirCommand(); break;
+        case ScanAltD: ChangeDriveCommand(); break;
+        case ScanAltM: NewMaskCommand(); break;
+        case ScanAltF: FileSearchCommand(); break;
+        case ScanAltC: CopyMoveCommand(); break;
         case ScanAltO: ShellToDos(); break;
         case ScanF1: HelpWindow(); break;
-        // Directory and drive commands, copy and move, search and masks, the shell and help
-        // join this table with their modules.
-        case ScanIns: case ScanDel: case ScanAltR: case ScanAltD: case ScanAltM: case ScanAltF:
-        case ScanAltC:
         default:
             break;
     }

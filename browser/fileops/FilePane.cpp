@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ChildPrograms.h"
+#include "DeleteRename.h"
 #include "Help.h"
 #include "MainScreen.h"
 #include "Model.h"
@@ -230,12 +231,10 @@ void FilePaneLoop(std::uint8_t startRow) {
             case ScanHome: FileHome(); break;
             case ScanEnd: FileEnd(); break;
             case ScanLeft: FilePaneDone = true; break;
+            case ScanDel: DeleteCommand(); break;
+            case ScanAltR: RenameFileCommand(); break;
             case ScanAltV: ViewFile(); break;
             case ScanF1: HelpWindow(); break;
-            // Del (delete) and Alt-R (rename) are the commands of the file operations; the
-            // pane hands them on once those commands are part of the browser.
-            case ScanDel:
-            case ScanAltR: break;
             case ScanIns:
             case ScanAltS:
             case ScanAltD:

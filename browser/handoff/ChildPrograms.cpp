@@ -2,6 +2,7 @@
 #include "ChildPrograms.h"
 
 #include "CommandLoop.h"
+#include "CopyMove.h"
 #include "FilePane.h"
 #include "MainScreen.h"
 #include "Model.h"
@@ -176,6 +177,7 @@ void ShellToDos() {
             InitWindowTable();
             DrawMainScreen();
             ShowBytesFree(CurrentDrive.empty() ? 0 : pc::UpCase(CurrentDrive[0]) - 'A' + 1);
+            if (CopyPending || MovePending) ShowFromPanel();
             ChangeDir(CurrentDrive + "\\");
             ReloadPanes();
         }

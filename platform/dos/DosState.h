@@ -115,6 +115,11 @@ std::string CurrentHostDir(int d);
 std::string StateForChild(const std::string& childCwd);
 std::string JoinHost(const std::string& dir, std::string_view name);
 
+// --- files ------------------------------------------------------------------------------
+// Hands the bytes that open files hold back to the host (before a child runs, before a file
+// is opened, at the program's end). A failure is reported by that file's next operation.
+void FlushHeldWrites();
+
 // --- host failures ------------------------------------------------------------------------
 // errno as the DOS code for the same situation; `notFound` is the code for ENOENT (2 or 3).
 int DosCode(int err, int notFound = 2);

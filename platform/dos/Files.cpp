@@ -1,13 +1,18 @@
 // Untyped files (record size 1) and text files with CR LF line ends.
 #include <fcntl.h>
+#include <linux/falloc.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "dos/Dos.h"
 #include "dos/DosState.h"
@@ -29,16 +34,139 @@ struct OpenFile {
     bool wrote = false;
     std::string hostPath;
 
-    ~OpenFile() {
-        if (fd >= 0) ::close(fd);
-    }
+    // The write buffer of BlockWrite, as DOS's disk buffers were: bytes a write took but the
+    // host has not been given yet, from the descriptor's offset `heldStart` on. They go to the
+    // host in blocks that end on a page boundary, when the buffer is full up to one, and
+    // before anything else uses the file (a read, a seek, its time, its close, another open
+    // of a file, a child program, the program's end). They count as written on the drive
+    // when they are taken. Room on the host is set aside (fallocate) before bytes are held,
+    // so that a full disk shows in the count of the write where the room ran out; where the
+    // host cannot set room aside, writes go to the host at once.
+    struct AlignedFree {
+        void operator()(char* p) const { ::operator delete[](p, std::align_val_t(4096)); }
+    };
+    std::unique_ptr<char[], AlignedFree> held;
+    std::size_t heldSize = 0;
+    std::int64_t heldStart = 0;
+    std::int64_t reservedEnd = 0;  // room set aside on the host up to this offset
+    bool direct = false;           // no room can be set aside: write at once
+    int heldErr = 0;  // a failure writing held bytes, for the file's next operation to report
+    OpenFile* heldPrev = nullptr;  // in the list of files holding bytes
+    OpenFile* heldNext = nullptr;
+
+    ~OpenFile() { drop(); }
     bool open() const { return fd >= 0; }
-    void drop() {
-        if (fd >= 0) ::close(fd);
-        fd = -1;
-        canRead = canWrite = writeProtected = wrote = false;
-    }
+    void drop();
 };
+
+namespace {
+
+constexpr std::int64_t HostPage = 4096;
+constexpr std::int64_t HeldCapacity = 128 * 1024;  // also the step in which room is set aside
+OpenFile* holding = nullptr;  // files with held bytes
+
+void Unhold(OpenFile& f) {
+    if (f.heldPrev) f.heldPrev->heldNext = f.heldNext;
+    else if (holding == &f) holding = f.heldNext;
+    if (f.heldNext) f.heldNext->heldPrev = f.heldPrev;
+    f.heldPrev = f.heldNext = nullptr;
+}
+
+// Puts the file on the list of files holding bytes; a program that ends with files open
+// (as DOS closes them at its end) still gets its held bytes written.
+void Hold(OpenFile& f) {
+    if (f.heldPrev || holding == &f) return;
+    static bool atExit = false;
+    if (!atExit) {
+        atExit = true;
+        std::atexit(dosl::FlushHeldWrites);
+    }
+    f.heldNext = holding;
+    if (holding) holding->heldPrev = &f;
+    holding = &f;
+}
+
+int HostWriteCode(int err) {
+    switch (err) {
+    case ENOSPC: case EDQUOT: return 101;
+    case EIO: return 160;
+    default: return DosCode(err);
+    }
+}
+
+// Writes the held bytes at the descriptor's offset. Returns 0 or the DOS code of the failure,
+// with the count of bytes that reached the host in `written`; the held bytes are given up
+// either way.
+int WriteHeld(OpenFile& f, std::size_t& written) {
+    int err = 0;
+    written = 0;
+    while (written < f.heldSize) {
+        ssize_t w = ::write(f.fd, f.held.get() + written, f.heldSize - written);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            err = w < 0 ? HostWriteCode(errno) : 101;
+            break;
+        }
+        written += static_cast<std::size_t>(w);
+    }
+    f.heldStart += static_cast<std::int64_t>(written);
+    f.heldSize = 0;
+    Unhold(f);
+    return err;
+}
+
+// The held bytes to the host; a failure is kept in heldErr (the first one) and returned.
+int FlushHeld(OpenFile& f) {
+    if (f.heldSize == 0) return 0;
+    std::size_t written;
+    int err = WriteHeld(f, written);
+    if (err && !f.heldErr) f.heldErr = err;
+    return err;
+}
+
+// The held bytes written and any failure in doing so (also an earlier one) taken for
+// reporting.
+int SettleHeld(OpenFile& f) {
+    FlushHeld(f);
+    int err = f.heldErr;
+    f.heldErr = 0;
+    return err;
+}
+
+// Gives back the room set aside beyond the end of the file.
+void ReleaseRoom(OpenFile& f) {
+    if (f.reservedEnd == 0) return;
+    struct stat st;
+    if (fstat(f.fd, &st) == 0 && f.reservedEnd > st.st_size) {
+        int r = ftruncate(f.fd, st.st_size);
+        (void)r;
+    }
+    f.reservedEnd = 0;
+}
+
+}  // namespace
+
+void OpenFile::drop() {
+    if (fd >= 0) {
+        FlushHeld(*this);
+        ReleaseRoom(*this);
+        ::close(fd);
+    }
+    held.reset();
+    heldSize = 0;
+    heldStart = reservedEnd = 0;
+    direct = false;
+    Unhold(*this);
+    heldErr = 0;
+    fd = -1;
+    canRead = canWrite = writeProtected = wrote = false;
+}
+
+namespace dosl {
+void FlushHeldWrites() {
+    while (holding) FlushHeld(*holding);
+}
+}  // namespace dosl
 
 namespace {
 
@@ -55,6 +183,8 @@ bool IsDevice(std::string_view path) {
 
 // Opens or creates f.name. Returns 0 or the DOS code.
 int OpenHost(OpenFile& f, Open how, std::uint8_t createAttr = 0) {
+    // Another handle on a file being written sees everything written so far.
+    FlushHeldWrites();
     if (IsDevice(f.name)) {
         // A device reads as empty and takes whatever is written to it.
         int fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
@@ -118,6 +248,7 @@ int OpenHost(OpenFile& f, Open how, std::uint8_t createAttr = 0) {
             if (fstat(fd, &st) == 0) fchmod(fd, st.st_mode & 07555);
         }
     }
+    if (how == Open::Read) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     f.drop();
     f.fd = fd;
     f.hostPath = t.hostPath;
@@ -155,6 +286,71 @@ std::int64_t WriteHost(OpenFile& f, const char* p, std::int64_t n, int& err) {
         CountWritten(f.drive, done);
     }
     return done;
+}
+
+// BlockWrite's write: as WriteHost, through the file's write buffer. Returns the count of
+// bytes taken; a host failure gives the count of this write's bytes that reached the host.
+std::int64_t WriteHolding(OpenFile& f, const char* p, std::int64_t n, int& err) {
+    err = 0;
+    if (f.heldErr) {
+        // Held bytes of an earlier write failed to reach the host: nothing more goes.
+        err = f.heldErr == 101 ? 0 : f.heldErr;
+        f.heldErr = 0;
+        return 0;
+    }
+    if (f.writeProtected || !f.canWrite || f.drive < 0 || f.direct) return WriteHost(f, p, n, err);
+    std::int64_t want = std::min(n, WriteRoom(f.drive));
+    if (want <= 0) return 0;
+    if (f.heldSize == 0) {
+        off_t base = lseek(f.fd, 0, SEEK_CUR);
+        if (base < 0) return WriteHost(f, p, want, err);
+        f.heldStart = base;
+    }
+    const std::int64_t acceptEnd = f.heldStart + static_cast<std::int64_t>(f.heldSize) + want;
+    if (acceptEnd > f.reservedEnd) {
+        std::int64_t from = std::max(f.reservedEnd, f.heldStart + static_cast<std::int64_t>(f.heldSize));
+        std::int64_t to = (acceptEnd + HeldCapacity - 1) / HeldCapacity * HeldCapacity;
+        if (fallocate(f.fd, FALLOC_FL_KEEP_SIZE, from, to - from) != 0) {
+            // No room to set aside (a full disk, or a host that cannot): from here on this
+            // file's bytes go to the host at once, so the count says what the disk took.
+            f.direct = true;
+            if (FlushHeld(f)) {
+                err = f.heldErr == 101 ? 0 : f.heldErr;
+                f.heldErr = 0;
+                return 0;
+            }
+            return WriteHost(f, p, want, err);
+        }
+        f.reservedEnd = to;
+    }
+    if (!f.held) f.held.reset(new (std::align_val_t(4096)) char[HeldCapacity]);
+    std::int64_t done = 0;
+    while (done < want) {
+        // The block ends on the last page boundary that the buffer reaches.
+        const std::int64_t blockEnd = (f.heldStart + HeldCapacity) / HostPage * HostPage;
+        const std::int64_t room = blockEnd - (f.heldStart + static_cast<std::int64_t>(f.heldSize));
+        const std::int64_t k = std::min(room, want - done);
+        std::memcpy(f.held.get() + f.heldSize, p + done, static_cast<std::size_t>(k));
+        f.heldSize += static_cast<std::size_t>(k);
+        done += k;
+        if (k == room) {
+            const std::size_t earlier = f.heldSize - static_cast<std::size_t>(k);
+            std::size_t written;
+            if (int code = WriteHeld(f, written)) {
+                if (code != 101) err = code;
+                std::int64_t reached = done - k + std::max<std::int64_t>(0, static_cast<std::int64_t>(written) - static_cast<std::int64_t>(earlier));
+                if (reached > 0) {
+                    f.wrote = true;
+                    CountWritten(f.drive, reached);
+                }
+                return reached;
+            }
+        }
+    }
+    if (f.heldSize) Hold(f);
+    f.wrote = true;
+    CountWritten(f.drive, want);
+    return want;
 }
 
 // After data was written the file carries the archive attribute again.
@@ -245,6 +441,7 @@ void BlockRead(DosFile& f, void* buf, std::int64_t count, std::int64_t* result) 
     if (result) *result = 0;
     if (!i->open()) return SetInOutRes(103);
     int err;
+    SetInOutRes(SettleHeld(*i));
     std::int64_t n = ReadHost(*i, static_cast<char*>(buf), std::max<std::int64_t>(0, count), err);
     if (result) *result = n;
     if (err) return SetInOutRes(err);
@@ -256,7 +453,7 @@ void BlockWrite(DosFile& f, const void* buf, std::int64_t count, std::int64_t* r
     if (result) *result = 0;
     if (!i->open()) return SetInOutRes(103);
     int err;
-    std::int64_t n = WriteHost(*i, static_cast<const char*>(buf), std::max<std::int64_t>(0, count), err);
+    std::int64_t n = WriteHolding(*i, static_cast<const char*>(buf), std::max<std::int64_t>(0, count), err);
     if (result) *result = n;
     if (err) return SetInOutRes(err);
     // A full disk: DOS writes what fits; without a count to report it is a write error.
@@ -266,6 +463,7 @@ void BlockWrite(DosFile& f, const void* buf, std::int64_t count, std::int64_t* r
 void Seek(DosFile& f, std::int64_t pos) {
     auto* i = f.impl();
     if (!i->open()) return SetInOutRes(103);
+    SetInOutRes(SettleHeld(*i));
     if (pos < 0 || lseek(i->fd, pos, SEEK_SET) < 0) SetInOutRes(pos < 0 ? 100 : DosCode(errno));
 }
 
@@ -276,7 +474,7 @@ std::int64_t FilePos(DosFile& f) {
         return 0;
     }
     off_t p = lseek(i->fd, 0, SEEK_CUR);
-    return p < 0 ? 0 : p;
+    return p < 0 ? 0 : p + static_cast<std::int64_t>(i->heldSize);
 }
 
 std::int64_t FileSize(DosFile& f) {
@@ -286,7 +484,9 @@ std::int64_t FileSize(DosFile& f) {
         return 0;
     }
     struct stat st;
-    return fstat(i->fd, &st) == 0 ? st.st_size : 0;
+    std::int64_t size = fstat(i->fd, &st) == 0 ? st.st_size : 0;
+    if (i->heldSize) size = std::max<std::int64_t>(size, i->heldStart + static_cast<std::int64_t>(i->heldSize));
+    return size;
 }
 
 bool Eof(DosFile& f) {
@@ -301,6 +501,10 @@ bool Eof(DosFile& f) {
 void Close(DosFile& f) {
     auto* i = f.impl();
     if (!i->open()) return SetInOutRes(103);
+    // The held bytes go first; failing to write them is the full disk (or the fault) of the
+    // file's last write, reported here.
+    int heldErr = SettleHeld(*i);
+    ReleaseRoom(*i);
     if (i->timePending && !i->hostPath.empty()) {
         timespec ts[2];
         ts[0].tv_sec = 0;
@@ -315,12 +519,14 @@ void Close(DosFile& f) {
     int err = errno;
     i->fd = -1;
     i->drop();
+    if (heldErr) return SetInOutRes(heldErr);
     if (r != 0 && err != EINTR) SetInOutRes(err == ENOSPC ? 101 : DosCode(err));
 }
 
 void GetFTime(DosFile& f, std::int32_t& time) {
     auto* i = f.impl();
     struct stat st;
+    if (i->open()) FlushHeld(*i);  // a failure stays for the file's next operation
     if (!i->open() || fstat(i->fd, &st) != 0) {
         DosError = 6;
         return;

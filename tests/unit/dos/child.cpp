@@ -4,14 +4,28 @@
 //   CHILD go HOW DIR...         changes to each DIR in turn, then ends as HOW says: end
 //                               (return from main), halt (pc::Halt 3), stop (run-time error 101)
 //   CHILD exec PROG WORD...     runs PROG with the words as its tail, ends with its exit code
+//   CHILD leave FILE N HOW      writes N bytes of the test pattern to FILE and ends as HOW says
+//                               (as for go) without closing it
+//   CHILD fill FILE REPORT      writes the pattern to FILE in blocks of 30000 bytes until the
+//                               disk is full, then one block without a count; writes the
+//                               counts, the codes and what the file holds to host file REPORT
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "Internal.h"
 #include "Platform.h"
 #include "ScreenKit.h"
 #include "dos/Dos.h"
+
+namespace {
+std::vector<char> Pattern(std::int64_t from, std::int64_t n) {
+    std::vector<char> b(static_cast<std::size_t>(n));
+    for (std::int64_t i = 0; i < n; ++i) b[static_cast<std::size_t>(i)] = static_cast<char>((from + i) % 251);
+    return b;
+}
+}  // namespace
 
 int main(int argc, char** argv) {
     pc::detail::StartDos(argc, argv);
@@ -20,6 +34,51 @@ int main(int argc, char** argv) {
         for (int i = 3; i <= pc::ParamCount(); ++i) pc::ChDir(pc::ParamStr(i));
         if (pc::ParamStr(2) == "halt") pc::Halt(3);
         if (pc::ParamStr(2) == "stop") pc::RunError(101);
+        return 0;
+    }
+    if (pc::ParamStr(1) == "leave") {
+        pc::SetIoChecking(false);
+        pc::DosFile f;
+        pc::Assign(f, pc::ParamStr(2));
+        pc::Rewrite(f);
+        std::int64_t n = std::atoll(pc::ParamStr(3).c_str());
+        std::vector<char> b = Pattern(0, n);
+        pc::BlockWrite(f, b.data(), n);
+        if (pc::ParamStr(4) == "halt") pc::Halt(3);
+        if (pc::ParamStr(4) == "stop") pc::RunError(101);
+        return pc::IOResult();
+    }
+    if (pc::ParamStr(1) == "fill") {
+        pc::SetIoChecking(false);
+        std::FILE* out = std::fopen(pc::ParamStr(3).c_str(), "w");
+        if (!out) return 99;
+        pc::DosFile f;
+        pc::Assign(f, pc::ParamStr(2));
+        pc::Rewrite(f);
+        std::fprintf(out, "rewrite %d\ncounts", pc::IOResult());
+        std::int64_t total = 0, n = 0;
+        for (int i = 0; i < 1000; ++i) {
+            std::vector<char> b = Pattern(total, 30000);
+            pc::BlockWrite(f, b.data(), 30000, &n);
+            std::fprintf(out, " %lld", static_cast<long long>(n));
+            total += n;
+            if (n < 30000) break;
+        }
+        std::fprintf(out, "\ncode %d\n", pc::IOResult());
+        std::vector<char> b = Pattern(total, 30000);
+        pc::BlockWrite(f, b.data(), 30000);
+        std::fprintf(out, "nocount %d\n", pc::IOResult());
+        pc::Close(f);
+        std::fprintf(out, "close %d\n", pc::IOResult());
+        pc::FileMode = 0;
+        pc::Reset(f);
+        std::int64_t size = pc::FileSize(f);
+        std::vector<char> back(static_cast<std::size_t>(size));
+        pc::BlockRead(f, back.data(), size);
+        pc::Close(f);
+        std::fprintf(out, "size %lld\ncontent %s\n", static_cast<long long>(size),
+                     back == Pattern(0, size) ? "ok" : "wrong");
+        std::fclose(out);
         return 0;
     }
     if (pc::ParamStr(1) == "exec") {

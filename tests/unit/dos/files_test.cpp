@@ -10,6 +10,15 @@ using namespace pc;
 
 class Files : public DosFixture {};
 
+namespace {
+// The bytes the test programs write: byte i of a file is i % 251.
+std::string Pattern(std::int64_t from, std::int64_t n) {
+    std::string b(static_cast<std::size_t>(n), '\0');
+    for (std::int64_t i = 0; i < n; ++i) b[static_cast<std::size_t>(i)] = static_cast<char>((from + i) % 251);
+    return b;
+}
+}  // namespace
+
 TEST_F(Files, CreatedFilesGetTheirDosNameAndProgramsTheExecuteBits) {
     Start();
     for (const char* n : {"new.txt", "Tool.exe", "run.bat"}) {
@@ -152,6 +161,127 @@ TEST_F(Files, WriteProtectedFullAndFailingDrives) {
     ReadLn(t, line);
     EXPECT_EQ(IOResult(), 161);
     Close(t);
+}
+
+// BlockWrite keeps what it was given in a buffer and writes the host in whole pages; whatever
+// uses the file next (positions, reads, seeks, another handle, a child program, the close)
+// finds every byte written so far.
+TEST_F(Files, BufferedWritesAreSeenByWhateverUsesTheFileNext) {
+    Start();
+    DosFile f;
+    Assign(f, "OUT.BIN");
+    Rewrite(f);
+    std::string model;
+    for (std::int64_t n : {30000, 1, 4095, 4096, 200000, 30000, 7}) {
+        std::string b = Pattern(static_cast<std::int64_t>(model.size()), n);
+        std::int64_t got = 0;
+        BlockWrite(f, b.data(), n, &got);
+        ASSERT_EQ(got, n);
+        model += b;
+        EXPECT_EQ(FilePos(f), static_cast<std::int64_t>(model.size()));
+        EXPECT_EQ(FileSize(f), static_cast<std::int64_t>(model.size()));
+    }
+    // Overwriting inside the file, then reading on right after the bytes written.
+    Seek(f, 5000);
+    std::string z(10000, 'Z');
+    BlockWrite(f, z.data(), 10000);
+    model.replace(5000, 10000, z);
+    EXPECT_EQ(FilePos(f), 15000);
+    EXPECT_EQ(FileSize(f), static_cast<std::int64_t>(model.size()));
+    char buf[100];
+    BlockRead(f, buf, 100);
+    EXPECT_EQ(std::string(buf, 100), model.substr(15000, 100));
+    ASSERT_EQ(IOResult(), 0);
+    // Bytes still held at the end: another handle and a child program see them.
+    Seek(f, static_cast<std::int64_t>(model.size()));
+    BlockWrite(f, "tail", 4);
+    model += "tail";
+    {
+        int saved = FileMode;
+        FileMode = 0;
+        DosFile g;
+        Assign(g, "OUT.BIN");
+        Reset(g);
+        EXPECT_EQ(FileSize(g), static_cast<std::int64_t>(model.size()));
+        Close(g);
+        FileMode = saved;
+    }
+    BlockWrite(f, "more", 4);
+    model += "more";
+    fs::copy_file(DOS_TEST_CHILD, top / "c/CHILD.EXE");
+    Exec("C:\\CHILD.EXE", "");
+    ASSERT_EQ(DosError, 0);
+    EXPECT_EQ(fs::file_size(top / "c/OUT.BIN"), model.size()) << "a child finds the file as written";
+    // Overwrite near the end, then close: the room set aside beyond the end is given back.
+    Seek(f, 260000);
+    BlockWrite(f, "end", 3);
+    model.replace(260000, 3, "end");
+    Close(f);
+    ASSERT_EQ(IOResult(), 0);
+    EXPECT_EQ(Read("c/OUT.BIN"), model);
+    struct stat st;
+    ASSERT_EQ(stat((top / "c/OUT.BIN").c_str(), &st), 0);
+    EXPECT_LE(st.st_blocks * 512, (st.st_size + 4095) / 4096 * 4096 + 8192);
+
+    // A program that ends without closing its file, however it ends, leaves it complete.
+    for (const char* how : {"end", "halt", "stop"}) {
+        SCOPED_TRACE(how);
+        Exec("C:\\CHILD.EXE", std::string("leave C:\\LEFT.BIN 70001 ") + how);
+        ASSERT_EQ(DosError, 0);
+        EXPECT_EQ(Read("c/LEFT.BIN"), Pattern(0, 70001));
+    }
+}
+
+// A disk that is full after N bytes: the write where the room runs out reports what fitted,
+// wherever N falls in the write buffer, and the file holds exactly those bytes.
+TEST_F(Files, FullDiskCountsAtEveryFillPoint) {
+    Dir("f");
+    for (std::int64_t room : {0, 1, 4095, 4096, 29999, 30000, 131071, 131072, 131073, 250000}) {
+        SCOPED_TRACE(room);
+        fs::remove_all(top / "f");
+        Dir("f");
+        Start("C=" + (top / "c").string() + ";F=" + (top / "f").string() + ":full=" + std::to_string(room));
+        DosFile f;
+        Assign(f, "F:\\OUT.BIN");
+        Rewrite(f);
+        std::int64_t total = 0, got = 0;
+        do {
+            std::string b = Pattern(total, 30000);
+            BlockWrite(f, b.data(), 30000, &got);
+            EXPECT_EQ(got, std::min<std::int64_t>(30000, room - total));
+            total += got;
+        } while (got == 30000);
+        EXPECT_EQ(IOResult(), 0);
+        BlockWrite(f, "x", 1);
+        EXPECT_EQ(IOResult(), 101);
+        EXPECT_EQ(FileSize(f), room);
+        Close(f);
+        EXPECT_EQ(IOResult(), 0);
+        EXPECT_EQ(Read("f/OUT.BIN"), Pattern(0, room));
+        EXPECT_EQ(DiskFree(6), 0);
+    }
+}
+
+// A host disk that really fills up (a small memory file system in a mount namespace of its
+// own): the counts are those of the disk's room, as without the buffer.
+TEST_F(Files, RealFullDiskCountsAtTheWriteWhereTheRoomRanOut) {
+    if (system("unshare -Urm true >/dev/null 2>&1") != 0) GTEST_SKIP() << "no mount namespaces here";
+    Dir("f");
+    fs::copy_file(DOS_TEST_CHILD, top / "c/CHILD.EXE");
+    const std::int64_t room = 256 * 1024;
+    std::string report = (top / "report.txt").string();
+    std::string cmd = "cd " + (top / "c").string() + " && CALVO_DRIVES='C=" + (top / "c").string() + ";F=" +
+                      (top / "f").string() + "' unshare -Urm sh -c 'mount -t tmpfs -o size=" +
+                      std::to_string(room / 1024) + "k none " + (top / "f").string() +
+                      " || exit 77; exec ./CHILD.EXE fill F:\\\\OUT.BIN " + report + "'";
+    int rc = system(cmd.c_str());
+    if (WIFEXITED(rc) && WEXITSTATUS(rc) == 77) GTEST_SKIP() << "no memory file system to mount";
+    ASSERT_EQ(rc, 0);
+    std::string counts;
+    for (std::int64_t total = 0; total < room; total += 30000)
+        counts += " " + std::to_string(std::min<std::int64_t>(30000, room - total));
+    EXPECT_EQ(Read("report.txt"), "rewrite 0\ncounts" + counts + "\ncode 0\nnocount 101\nclose 0\nsize " +
+                                      std::to_string(room) + "\ncontent ok\n");
 }
 
 TEST_F(Files, TextLinesAndNumbers) {

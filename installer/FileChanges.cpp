@@ -1,0 +1,463 @@
+// The changes on disk, made only after the user confirmed the answers: the program directory,
+// the four CALVO files, the copy of the program files, the CALVO lines in front of ACAD.PGP and
+// ACAD.LSP, the program directory in the PATH lines of AUTOEXEC.BAT, and the first CALVO.CFG.
+//
+// No file that is replaced loses its contents on the way: every new file is written whole
+// under a scratch name in the same directory and closed without error before the old one is
+// renamed to its backup name or removed. When a file operation fails, the scratch file is
+// removed, the failure is shown, and the installation stops with the DOS error number as exit
+// code; the user's files are then as they were before that step.
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Installer.h"
+#include "dos/Dos.h"
+#include "keyboard/Keyboard.h"
+#include "runtime/IoResult.h"
+#include "video/Crt.h"
+
+namespace {
+
+constexpr std::int64_t BufferSize = 30000;
+constexpr std::string_view ScratchName = "CVINSTAL.$$$";
+constexpr int DiskFull = 101;
+const std::set<char> NoKeys{27, 'N'};
+
+std::string Crlf(std::initializer_list<std::string_view> lines) {
+    std::string text;
+    for (std::string_view line : lines) text.append(line).append("\r\n");
+    return text;
+}
+
+// The directory part of a full file name, with its closing backslash ("C:\ACAD\").
+std::string DirectoryOf(std::string_view name) {
+    const std::size_t slash = name.find_last_of("\\:");
+    return std::string(name.substr(0, slash == std::string_view::npos ? 0 : slash + 1));
+}
+
+std::string ScratchFor(std::string_view target) { return DirectoryOf(target) + std::string(ScratchName); }
+
+void DropScratch(std::string_view scratch) {
+    if (scratch.empty()) return;
+    pc::IoChecksOff checksOff;
+    pc::Erase(scratch);
+    pc::IOResult();
+}
+
+// Ends the installation on a failed file operation: the scratch file goes, the reason is
+// shown in the error window, and the program stops with the code.
+[[noreturn]] void StopInstallation(int code, std::string_view file, std::string_view scratch,
+                                   std::string_view state) {
+    DropScratch(scratch);
+    ReportError(static_cast<std::uint16_t>(code), true);
+    pc::RunError(code, std::string(file) + ": " + std::string(state));
+}
+
+// The result of the last file operation; a failure stops the installation.
+void Check(std::string_view file, std::string_view scratch, std::string_view state) {
+    const int code = pc::IOResult();
+    if (code != 0) StopInstallation(code, file, scratch, state);
+}
+
+void WriteBlock(pc::DosFile& f, const void* data, std::int64_t count, std::string_view file,
+                std::string_view scratch, std::string_view state) {
+    std::int64_t written = 0;
+    pc::BlockWrite(f, data, count, &written);
+    int code = pc::IOResult();
+    if (code == 0 && written < count) code = DiskFull;
+    if (code != 0) {
+        pc::Close(f);
+        pc::IOResult();
+        StopInstallation(code, file, scratch, state);
+    }
+}
+
+void ResetForReading(pc::DosFile& f) {
+    const int savedMode = pc::FileMode;
+    pc::FileMode = 0;
+    pc::Reset(f);
+    pc::FileMode = savedMode;
+}
+
+// A file read whole into the buffer (it is far smaller than the buffer).
+std::int64_t ReadWhole(std::string_view name, unsigned char* buffer) {
+    pc::DosFile f;
+    pc::Assign(f, name);
+    ResetForReading(f);
+    Check(name, {}, "could not be opened; the installation stopped");
+    std::int64_t n = 0;
+    pc::BlockRead(f, buffer, BufferSize, &n);
+    Check(name, {}, "could not be read; the installation stopped");
+    pc::Close(f);
+    Check(name, {}, "could not be read; the installation stopped");
+    return n;
+}
+
+// Replaces `target` by the written scratch file: the old target is removed (or has been
+// renamed to its backup already).
+void PutInPlace(std::string_view scratch, std::string_view target, std::string_view state) {
+    pc::Rename(scratch, target);
+    const int code = pc::IOResult();
+    if (code != 0) {
+        ReportError(static_cast<std::uint16_t>(code), true);
+        pc::RunError(code, std::string(target) + ": " + std::string(state));
+    }
+}
+
+// Creates or replaces a file with the given bytes, writing it whole before the old one goes.
+void WriteNewFile(std::string_view target, std::string_view bytes) {
+    pc::IoChecksOff checksOff;
+    const std::string scratch = ScratchFor(target);
+    const std::string unchanged = "could not be written; it was left as it was";
+    pc::DosFile f;
+    pc::Assign(f, scratch);
+    pc::Rewrite(f);
+    Check(target, {}, unchanged);
+    WriteBlock(f, bytes.data(), static_cast<std::int64_t>(bytes.size()), target, scratch, unchanged);
+    pc::Close(f);
+    Check(target, scratch, unchanged);
+    if (FileExists(target)) {
+        pc::Erase(target);
+        Check(target, scratch, "could not be replaced; it was left as it was");
+    }
+    PutInPlace(scratch, target, "was removed, its new contents are in " + scratch);
+}
+
+std::unique_ptr<unsigned char[]> TakeBuffer() { return std::make_unique<unsigned char[]>(BufferSize); }
+
+}  // namespace
+
+// --- the CALVO files ------------------------------------------------------------------------
+
+std::string CalvoLspText() {
+    const std::string dir = ProgramDrive + "/" + ProgramSubdir;
+    return Crlf({"(Defun C:CALVO (/ F DWGName)",
+                 "  (setvar \"cmdecho\" 0)",
+                 "  (setq F (open \"" + dir + "/Calvorin.SCR\" \"w\"))",
+                 "  (close F)",
+                 "  (setq DWGName (getvar \"DWGNAME\"))",
+                 "  (command \"CV\" DWGName)",
+                 "  (command \"Script\" \"" + dir + "/Calvorin\")",
+                 "  (prin1)",
+                 ")",
+                 ""});
+}
+
+std::string CalvoScrText() {
+    return Crlf({"REMSCR", "CV", "", "Script " + ProgramDrive + "\\" + ProgramSubdir + "\\Calvorin"});
+}
+
+std::string CalvoPgpText() {
+    // AutoCAD's external commands: name, DOS command, memory, prompt, return code. The file
+    // ends with one ESC byte and no line end.
+    return Crlf({"CV,Calvorin,250000,*,0",
+                 "Calvorin,Calvorin,500000,,0",
+                 "CVConfig,CVConfig,75000,,0",
+                 "REMSCR,DEL " + ProgramDrive + "\\" + ProgramSubdir + "\\Calvorin.SCR,27000,,0",
+                 "Skimmo,Skimmo,50000,*File: ,0"}) +
+           '\x1B';
+}
+
+std::string CalvoBatText() {
+    return Crlf({"ECHO OFF", ProgramDrive.view(), "CD \\" + ProgramSubdir, "Calvorin %1",
+                 "IF ERRORLEVEL==1 GOTO END", "CV", ":END"});
+}
+
+bool DotCommandsFor(std::int32_t acadExeTime) {
+    // Date in the high word compared as a signed number, time in the low word unsigned:
+    // together the signed 32-bit comparison.
+    return acadExeTime >= DotCommandsSince;
+}
+
+ConfigRecord FirstConfig(std::int32_t acadExeTime) {
+    ConfigRecord record;
+    record.AcadDirChars.fill(0);
+    if (AcadSubdir == "\\")
+        record.SetAcadDir(AcadDrive + "\\");
+    else
+        record.SetAcadDir(AcadDrive + pc::Copy(AcadSubdir.view(), 1, static_cast<int>(AcadSubdir.size()) - 1));
+    record.ExitDirMode = 0x01;
+    record.ShellUnderAcad = 0;
+    record.DotCommands = DotCommandsFor(acadExeTime) ? 1 : 0;
+    record.RerunAfterAcad = 1;
+    return record;
+}
+
+// --- the steps ------------------------------------------------------------------------------
+
+void InstallProgramFiles() {
+    SelectInstallWindow(2);
+    pc::ClrScr();
+    ShowMessage({"Type \"Y\" and the Calvorine program files will be copied from " + SourceDrive + " to " +
+                     ProgramDrive,
+                 "Type \"N\" to SKIP this procedure.", "Press [Esc] to CANCEL the installation procedure."});
+    const std::string programDir = ProgramDrive + "\\" + ProgramSubdir;
+    {
+        pc::IoChecksOff checksOff;
+        pc::MkDir(programDir);  // it usually exists already
+        pc::IOResult();
+    }
+    const std::string acadDir = AcadDrive + AcadSubdir;
+    WriteNewFile(acadDir + "CALVO.LSP", CalvoLspText());
+    WriteNewFile(acadDir + "CALVO.SCR", CalvoScrText());
+    WriteNewFile(acadDir + "CALVO.PGP", CalvoPgpText());
+    WriteNewFile(ProgramDir + "\\CALVO.BAT", CalvoBatText());
+
+    AskYesNo(21, 10, 50, 13, "Copy Calvorine files to", "Drive " + ProgramDrive + "?", NoKeys);
+    if (LastKey == 27) {
+        Aborted = true;
+        return;
+    }
+    if (LastKey != 'Y') return;
+
+    OpenBox(21, 10, 50, 13, "Copying source files ...", false);
+    {
+        pc::IoChecksOff checksOff;
+        pc::DosText list;
+        pc::Assign(list, SourceDrive + "CALVO.Fil");  // the current directory of that drive
+        pc::Reset(list);
+        if (pc::IOResult() != 0) {
+            InstallMessageBox("CALVO.FIL Not Found", "Can't copy CALVO files");
+        } else {
+            while (!pc::Eof(list)) {
+                std::string line;
+                pc::ReadLn(list, line);
+                const BoundedString<12> name = pc::Copy(line, 1, 12);
+                FileCopy(SourceDrive + name, programDir + "\\" + name);  // it reports its own failures
+                pc::IOResult();
+            }
+            pc::Close(list);
+            pc::IOResult();
+        }
+    }
+    pc::WriteLn();
+    WriteAt(23, 11, NoNumber, "Press [Enter] to Continue ");
+    FlushKeyboard();
+    for (;;) {
+        const char key = pc::ReadKey();
+        if (key == 13) break;
+        if (key == 0) pc::ReadKey();
+    }
+    RestoreScreen();
+}
+
+void MergeIntoAcadFile(std::string_view kind) {
+    const std::string k(kind);
+    SelectInstallWindow(2);
+    ShowMessage({"For Calvorine to run from within the AutoCAD drawing editor, your ACAD." + k,
+                 "file must be modified.  If the file exists, your original file will be",
+                 "saved as \"ACAD" + k + ".OLD\".  If ACAD." + k + " is not found, it will be created."});
+    AskYesNo(21, 10, 50, 13, "About to modify ACAD." + k, "Continue?", NoKeys);
+    if (LastKey == 27) {
+        Aborted = true;
+        return;
+    }
+    if (LastKey != 'Y') return;
+
+    const std::string acadDir = AcadDrive + AcadSubdir;
+    const std::string target = acadDir + "ACAD." + k;
+    const std::string backup = acadDir + "ACAD" + k + ".OLD";
+    const std::string own = acadDir + "CALVO." + k;
+    auto buffer = TakeBuffer();
+    pc::IoChecksOff checksOff;
+
+    if (!FileExists(target)) {
+        const std::int64_t n = ReadWhole(own, buffer.get());
+        WriteNewFile(target, std::string_view(reinterpret_cast<const char*>(buffer.get()), static_cast<std::size_t>(n)));
+        return;
+    }
+
+    std::uint16_t keptAttr = 0;
+    pc::GetFAttr(target, keptAttr);
+    pc::SetFAttr(target, pc::Archive);
+    auto attrBack = [&] { pc::SetFAttr(target, keptAttr); };
+    const std::string unchanged = "could not be changed; it was left as it was";
+
+    // A backup from an earlier installation is the user's own file: the new file is always
+    // built from the file that was there before the first installation.
+    const bool earlierBackup = FileExists(backup);
+    const std::string userFile = earlierBackup ? backup : target;
+
+    const std::int64_t n = ReadWhole(own, buffer.get());
+    const std::string scratch = ScratchFor(target);
+    pc::DosFile out, in;
+    pc::Assign(out, scratch);
+    pc::Rewrite(out);
+    if (const int code = pc::IOResult(); code != 0) {
+        attrBack();
+        StopInstallation(code, target, {}, unchanged);
+    }
+    // The CALVO lines without their last byte: the ESC that ends CALVO.PGP, the LF of the
+    // closing empty line of CALVO.LSP.
+    WriteBlock(out, buffer.get(), std::max<std::int64_t>(n - 1, 0), target, scratch, unchanged);
+    pc::Assign(in, userFile);
+    ResetForReading(in);
+    if (const int code = pc::IOResult(); code != 0) {
+        pc::Close(out);
+        pc::IOResult();
+        attrBack();
+        StopInstallation(code, userFile, scratch, "could not be read; " + target + " was left as it was");
+    }
+    for (;;) {
+        std::int64_t got = 0;
+        pc::BlockRead(in, buffer.get(), BufferSize, &got);
+        if (const int code = pc::IOResult(); code != 0) {
+            pc::Close(in);
+            pc::Close(out);
+            pc::IOResult();
+            attrBack();
+            StopInstallation(code, userFile, scratch, "could not be read; " + target + " was left as it was");
+        }
+        if (got > 0) WriteBlock(out, buffer.get(), got, target, scratch, unchanged);
+        if (got < BufferSize || pc::Eof(in)) break;
+    }
+    pc::Close(in);
+    pc::IOResult();
+    pc::Close(out);
+    if (const int code = pc::IOResult(); code != 0) {
+        attrBack();
+        StopInstallation(code, target, scratch, unchanged);
+    }
+
+    // The new file is complete: now the user's file becomes the backup (or, with a backup
+    // there already, the target goes), and the new file takes the target's name.
+    if (earlierBackup)
+        pc::Erase(target);
+    else
+        pc::Rename(target, backup);
+    if (const int code = pc::IOResult(); code != 0) {
+        attrBack();
+        StopInstallation(code, target, scratch, unchanged);
+    }
+    PutInPlace(scratch, target, "the original is " + backup + ", the new file is " + scratch);
+    pc::SetFAttr(backup, keptAttr);
+}
+
+void CheckAcadLisp() {
+    SelectInstallWindow(2);
+    pc::ClrScr();
+    ShowMessage({"Please wait ...", "Checking your \"ACAD.LSP\" File"});
+    pc::Delay(500);
+    const std::string name = AcadDrive + AcadSubdir + "ACAD.LSP";
+    if (!FileExists(name)) {
+        LispProtected = false;
+        return;
+    }
+    pc::IoChecksOff checksOff;
+    std::uint16_t keptAttr = 0;
+    pc::GetFAttr(name, keptAttr);
+    pc::SetFAttr(name, pc::Archive);
+    pc::DosText t;
+    pc::Assign(t, name);
+    pc::Reset(t);
+    if (const int code = pc::IOResult(); code != 0) {
+        pc::SetFAttr(name, keptAttr);
+        StopInstallation(code, name, {}, "could not be read; it was left as it was");
+    }
+    std::string first;
+    pc::ReadLn(t, first, 27);
+    const int code = pc::IOResult();
+    pc::Close(t);
+    pc::IOResult();
+    pc::SetFAttr(name, keptAttr);
+    if (code != 0) StopInstallation(code, name, {}, "could not be read; it was left as it was");
+    LispProtected = first == "AutoCAD PROTECTED LISP file";
+}
+
+void EditAutoexec() {
+    SelectInstallWindow(2);
+    ShowMessage({"To allow Calvorine to run from any subdirectory, the PATH command in your",
+                 "AUTOEXEC.BAT file must be modified.  Your original file will be saved",
+                 "as \"AUTOEXEC.OLD\"."});
+    AskYesNo(20, 10, 51, 13, "About to change AUTOEXEC.BAT", "Continue?", NoKeys);
+    if (LastKey != 'Y') return;
+
+    const std::string batch = BootDrive + "\\AUTOEXEC.BAT";
+    const std::string backup = BootDrive + "\\AUTOEXEC.OLD";
+    const std::string scratch = ScratchFor(batch);
+    const std::string unchanged = "could not be changed; it was left as it was";
+    // The PATH as the environment holds it, whole: a value longer than the 79 characters
+    // that the element test looks at keeps all of its directories.
+    const std::string path = pc::GetEnv("PATH");
+    const std::string newPath = "PATH=" + path + ";" + ProgramDrive + "\\" + ProgramSubdir;
+    pc::IoChecksOff checksOff;
+
+    pc::DosText in, out;
+    pc::Assign(in, batch);
+    pc::Reset(in);
+    Check(batch, {}, "could not be read; it was left as it was");
+    pc::Assign(out, scratch);
+    pc::Rewrite(out);
+    if (const int code = pc::IOResult(); code != 0) {
+        pc::Close(in);
+        pc::IOResult();
+        StopInstallation(code, batch, {}, unchanged);
+    }
+    do {
+        // Lines are taken whole, however long they are.
+        std::string line;
+        pc::ReadLn(in, line, std::string::npos - 1);
+        if (const int code = pc::IOResult(); code != 0) {
+            pc::Close(in);
+            pc::Close(out);
+            pc::IOResult();
+            StopInstallation(code, batch, scratch, "could not be read; it was left as it was");
+        }
+        const bool pathLine = line.size() >= 4 && pc::UpperCase(line.substr(0, 4)) == "PATH";
+        pc::WriteLn(out, pathLine ? newPath : line);
+        if (const int code = pc::IOResult(); code != 0) {
+            pc::Close(in);
+            pc::Close(out);
+            pc::IOResult();
+            StopInstallation(code, batch, scratch, unchanged);
+        }
+    } while (!pc::Eof(in));
+    pc::Close(in);
+    pc::IOResult();
+    pc::Close(out);
+    Check(batch, scratch, unchanged);
+
+    if (FileExists(backup)) {
+        pc::SetFAttr(backup, pc::Archive);
+        pc::Erase(backup);
+        Check(backup, scratch, "could not be removed; AUTOEXEC.BAT was left as it was");
+    }
+    pc::SetFAttr(batch, pc::Archive);
+    pc::Rename(batch, backup);
+    Check(batch, scratch, unchanged);
+    PutInPlace(scratch, batch, "the original is " + backup + ", the new file is " + scratch);
+}
+
+void WriteFirstConfig() {
+    std::int32_t stamp = 0;
+    {
+        pc::SearchRec found;
+        pc::FindFirst(AcadDrive + AcadSubdir + "ACAD.EXE", pc::ReadOnly | pc::Hidden | pc::SysFile | pc::Archive,
+                      found);
+        if (pc::DosError == 0) stamp = found.Time;
+    }
+    const ConfigRecord record = FirstConfig(stamp);
+    pc::IoChecksOff checksOff;
+    pc::MkDir(ProgramDrive + "\\" + ProgramSubdir);  // a failure is ignored
+    pc::IOResult();
+
+    const std::string name = ProgramDir + "\\CALVO.Cfg";
+    const auto bytes = EncodeConfig(record);
+    WriteNewFile(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+
+    // Read back, as a check that the record is there.
+    pc::DosFile f;
+    pc::Assign(f, name);
+    ResetForReading(f);
+    Check(name, {}, "could not be read back");
+    std::array<std::uint8_t, ConfigRecordSize> back{};
+    std::int64_t got = 0;
+    pc::BlockRead(f, back.data(), ConfigRecordSize, &got);
+    int code = pc::IOResult();
+    if (code == 0 && got < ConfigRecordSize) code = 100;
+    pc::Close(f);
+    pc::IOResult();
+    if (code != 0) StopInstallation(code, name, {}, "could not be read back");
+}

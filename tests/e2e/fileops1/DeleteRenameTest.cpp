@@ -1,0 +1,281 @@
+// Deleting and renaming files in the file pane of CALVORIN, run headless: the question on the
+// file's line, the batch delete of tagged files, the pane and the totals after a delete, the
+// rename box, and the files left on the host.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Fixture.h"
+
+using namespace calvotest;
+
+namespace {
+
+std::string Numbered(const char* stem, int n) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%s%02d", stem, n);
+    return buf;
+}
+
+std::string Repeat(const std::string& key, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += key;
+    return s;
+}
+
+// The browser starts on C:\ with DWG highlighted and the files of C:\DWG\ listed.
+void StartInDwg(BrowserDrive& b, const std::vector<std::pair<std::string, int>>& files) {
+    b.dir("DWG");
+    b.state("C:\\DWG\\");
+    for (const auto& [name, size] : files) b.file("DWG/" + name, static_cast<std::size_t>(size));
+}
+
+bool OnHost(BrowserDrive& b, const std::string& name) { return fs::exists(b.c() / "DWG" / name); }
+
+void MakeReadOnly(BrowserDrive& b, const std::string& name) {
+    fs::permissions(b.c() / "DWG" / name,
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+}
+
+TEST(DeleteFile, AsksOnTheCursorLineAndOnlyYDeletes) {
+    BrowserDrive b;
+    StartInDwg(b, {{"A.DWG", 100}, {"B.DWG", 200}, {"C.DWG", 300}});
+    RunResult r = RunBrowser(
+        b, "<Enter><Down><Del><snap ask>N<snap keptn>"
+           "<Del><Esc><snap keptesc><Del><Up><snap keptarrow>"
+           "<Del>y<snap deleted><Esc><Esc><Esc>");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+
+    const Snapshot& ask = r.snap("ask");
+    EXPECT_EQ(ask.text(18, 6, 22), " Delete File B.DWG ?  ") << ScreenText(r, "ask");
+    EXPECT_EQ(ask.attr(18, 6), NormalAttr);
+    EXPECT_EQ(ask.attr(31, 6), ReverseAttr);
+    EXPECT_EQ(ask.attr(35, 6), ReverseAttr);
+    EXPECT_EQ(ask.attr(36, 6), NormalAttr);
+    EXPECT_TRUE(ask.cursorShown);
+    EXPECT_EQ(ask.cursorColumn, 39);
+    EXPECT_EQ(ask.cursorRow, 6);
+
+    for (const char* snap : {"keptn", "keptesc", "keptarrow"}) {
+        const Snapshot& s = r.snap(snap);
+        EXPECT_EQ(HighlightedLine(s), 2) << snap;
+        EXPECT_EQ(PaneFile(s, 2), "B.DWG") << snap;
+        EXPECT_EQ(TotalFiles(s), "3 Files") << snap;
+        EXPECT_FALSE(s.cursorShown) << snap;
+    }
+
+    const Snapshot& del = r.snap("deleted");
+    EXPECT_EQ(PaneFile(del, 1), "A.DWG");
+    EXPECT_EQ(PaneFile(del, 2), "C.DWG");
+    EXPECT_EQ(HighlightedLine(del), 2);
+    EXPECT_EQ(Trimmed(del.text(18, 7, 39)), "");
+    EXPECT_EQ(TotalFiles(del), "2 Files");
+    EXPECT_EQ(TotalBytesText(del), "400 Bytes");
+    EXPECT_NE(del.text(36, 2, 21).find("Bytes Free"), std::string::npos);
+    EXPECT_TRUE(OnHost(b, "A.DWG"));
+    EXPECT_FALSE(OnHost(b, "B.DWG"));
+    EXPECT_TRUE(OnHost(b, "C.DWG"));
+}
+
+TEST(DeleteFile, TheOnlyFileLeavesThePaneAtOnce) {
+    BrowserDrive b;
+    StartInDwg(b, {{"README", 10}});  // named README. to DOS, which ignores the dot
+    // The Esc after the delete is the directory pane's: it opens the exit window.
+    RunResult r = RunBrowser(b, "<Enter><Del><snap ask>Y<snap empty><Esc><snap exitwin><Esc>");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(r.snap("ask").text(18, 5, 24), " Delete File README. ?  ");
+    const Snapshot& s = r.snap("empty");
+    EXPECT_EQ(s.text(18, 5, 16), " No *.* Files   ");
+    EXPECT_EQ(TotalFiles(s), "0 Files");
+    EXPECT_EQ(s.text(45, 25, 6), "Exit  ");
+    EXPECT_EQ(Trimmed(s.text(65, 17, 14)), "None");
+    EXPECT_EQ(r.snap("exitwin").text(30, 8, 11), "Exit Window");
+    EXPECT_FALSE(OnHost(b, "README"));
+}
+
+TEST(DeleteFile, KeepsTheCursorLineInALongScrolledList) {
+    BrowserDrive b;
+    std::vector<std::pair<std::string, int>> files;
+    for (int i = 1; i <= 25; ++i) files.push_back({Numbered("F", i) + ".DWG", 10});
+    StartInDwg(b, files);
+    RunResult r = RunBrowser(
+        b, "<Enter>" + Repeat("<Down>", 21) + Repeat("<Up>", 10) + "<snap before><Del>Y<snap middle>"
+           "<End><Del>Y<snap last>"
+           "<Home><Del>Y<snap first><Esc><Esc><Esc>");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    struct Case {
+        const char* snap;
+        int line;
+        const char* file;
+        const char* top;
+        const char* bottom;
+        const char* total;
+    } cases[] = {
+        {"before", 9, "F12.DWG", "F04.DWG", "F22.DWG", "25 Files"},
+        // Records hidden above: the one before the deleted file comes onto the cursor line.
+        {"middle", 9, "F11.DWG", "F03.DWG", "F22.DWG", "24 Files"},
+        // The last file: the cursor goes to the new last file.
+        {"last", 19, "F24.DWG", "F05.DWG", "F24.DWG", "23 Files"},
+        // Nothing hidden above: the lines move up and the bottom line shows the next file.
+        {"first", 1, "F02.DWG", "F02.DWG", "F21.DWG", "22 Files"},
+    };
+    for (const Case& c : cases) {
+        const Snapshot& s = r.snap(c.snap);
+        EXPECT_EQ(HighlightedLine(s), c.line) << c.snap << "\n" << ScreenText(r, c.snap);
+        EXPECT_EQ(PaneFile(s, c.line), c.file) << c.snap;
+        EXPECT_EQ(PaneFile(s, 1), c.top) << c.snap;
+        EXPECT_EQ(PaneFile(s, 19), c.bottom) << c.snap;
+        EXPECT_EQ(TotalFiles(s), c.total) << c.snap;
+    }
+    for (int gone : {12, 25, 1}) EXPECT_FALSE(OnHost(b, Numbered("F", gone) + ".DWG")) << gone;
+    EXPECT_TRUE(OnHost(b, "F11.DWG"));
+}
+
+TEST(DeleteFile, AReadOnlyFileShowsAccessDeniedAndStays) {
+    BrowserDrive b;
+    StartInDwg(b, {{"RO.DWG", 10}, {"RW.DWG", 20}});
+    MakeReadOnly(b, "RO.DWG");
+    RunResult r = RunBrowser(b, "<Enter><Del>Y<snap denied><Enter><snap after><Esc><Esc><Esc>");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(BoxTitle(r.snap("denied")), "Access Denied");
+    EXPECT_EQ(BoxLine(r.snap("denied")), "Press [Enter] to Continue");
+    const Snapshot& s = r.snap("after");
+    EXPECT_EQ(HighlightedLine(s), 1);
+    EXPECT_EQ(PaneFile(s, 1), "RO.DWG");
+    EXPECT_EQ(PaneFile(s, 2), "RW.DWG");
+    EXPECT_EQ(TotalFiles(s), "2 Files");
+    EXPECT_EQ(TotalBytesText(s), "30 Bytes");
+    EXPECT_TRUE(OnHost(b, "RO.DWG"));
+}
+
+// A, C and E of A..E tagged (the cursor ends on E).
+const std::string TagACE = "<Enter><Space><Down><Space><Down><Space>";
+const std::vector<std::pair<std::string, int>> FiveFiles = {
+    {"A.DWG", 100}, {"B.DWG", 200}, {"C.DWG", 300}, {"D.DWG", 400}, {"E.DWG", 500}};
+
+TEST(DeleteTagged, YesThenNoDeletesAllTaggedWithoutAsking) {
+    BrowserDrive b;
+    StartInDwg(b, FiveFiles);
+    RunResult r = RunBrowser(b, TagACE + "<Del><snap all>Y<snap each>N<snap done><Esc><Esc><Esc>");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(BoxTitle(r.snap("all")), "Delete All");
+    EXPECT_EQ(BoxLine(r.snap("all")), "Tagged files?");
+    EXPECT_EQ(BoxTitle(r.snap("each")), "Confirm Removal of");
+    EXPECT_EQ(BoxLine(r.snap("each")), "Each File?");
+    const Snapshot& s = r.snap("done");
+    EXPECT_EQ(PaneFile(s, 1), "B.DWG");
+    EXPECT_EQ(PaneFile(s, 2), "D.DWG");
+    EXPECT_EQ(Trimmed(s.text(18, 7, 39)), "");
+    EXPECT_EQ(TotalFiles(s), "2 Files");
+    EXPECT_EQ(TotalBytesText(s), "600 Bytes");
+    EXPECT_EQ(Trimmed(s.text(59, 9, 18)), "");  // no "Tagged" block
+    for (const char* f : {"A.DWG", "C.DWG", "E.DWG"}) EXPECT_FALSE(OnHost(b, f)) << f;
+    for (const char* f : {"B.DWG", "D.DWG"}) EXPECT_TRUE(OnHost(b, f)) << f;
+}
+
+TEST(DeleteTagged, AskingEachFileAndEscEndsTheBatch) {
+    BrowserDrive b;
+    StartInDwg(b, FiveFiles);
+    RunResult r = RunBrowser(b, TagACE + "<Del><idle>Y<idle>Y<snap q1>Y<snap q2><Esc><snap stopped>"
+                                         "<Esc><Esc><Esc>");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(r.snap("q1").text(18, 5, 21), " Delete File A.DWG ? ") << ScreenText(r, "q1");
+    // A is gone; B is not tagged and is passed over.
+    EXPECT_EQ(r.snap("q2").text(18, 6, 21), " Delete File C.DWG ? ") << ScreenText(r, "q2");
+    EXPECT_EQ(PaneFile(r.snap("q2"), 1), "B.DWG");
+    const Snapshot& s = r.snap("stopped");
+    EXPECT_EQ(PaneFile(s, 2), "C.DWG");
+    EXPECT_EQ(s.code(18, 6), 4);  // still tagged
+    EXPECT_EQ(s.code(18, 8), 4);  // E too
+    EXPECT_EQ(TaggedFiles(s), "2 Files");
+    EXPECT_EQ(TaggedBytesText(s), "800 Bytes");
+    EXPECT_EQ(TotalFiles(s), "4 Files");
+    EXPECT_FALSE(OnHost(b, "A.DWG"));
+    for (const char* f : {"B.DWG", "C.DWG", "D.DWG", "E.DWG"}) EXPECT_TRUE(OnHost(b, f)) << f;
+}
+
+TEST(DeleteTagged, NoOrEscAtTheQuestionsDeletesNothing) {
+    BrowserDrive b;
+    StartInDwg(b, FiveFiles);
+    RunResult r = RunBrowser(b, TagACE + "<Del><idle>N<snap no><Del><idle><Esc><snap esc>"
+                                         "<Del><idle>Y<idle><Esc><snap esceach><Esc><Esc><Esc>");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    for (const char* snap : {"no", "esc", "esceach"}) {
+        const Snapshot& s = r.snap(snap);
+        EXPECT_EQ(TotalFiles(s), "5 Files") << snap;
+        EXPECT_EQ(TaggedFiles(s), "3 Files") << snap;
+        EXPECT_EQ(HighlightedLine(s), 5) << snap;
+        EXPECT_EQ(BoxTitle(s).find("Delete"), std::string::npos) << snap;
+    }
+    for (const auto& [f, size] : FiveFiles) EXPECT_TRUE(OnHost(b, f)) << f;
+}
+
+TEST(DeleteTagged, AFailedFileCountsAsKeptAndTheBatchGoesOn) {
+    BrowserDrive b;
+    StartInDwg(b, {{"A.DWG", 1}, {"B.DWG", 2}, {"C.DWG", 4}});
+    MakeReadOnly(b, "A.DWG");
+    RunResult r = RunBrowser(b, "<Enter><Space><Space><Del><idle>Y<idle>N<snap denied><Enter><snap after>"
+                                "<Esc><Esc><Esc>");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(BoxTitle(r.snap("denied")), "Access Denied");
+    const Snapshot& s = r.snap("after");
+    EXPECT_EQ(PaneFile(s, 1), "A.DWG");
+    EXPECT_EQ(s.code(18, 5), 4);
+    EXPECT_EQ(PaneFile(s, 2), "C.DWG");
+    EXPECT_EQ(TotalFiles(s), "2 Files");
+    EXPECT_EQ(TotalBytesText(s), "5 Bytes");
+    EXPECT_EQ(TaggedFiles(s), "1 Files");
+    EXPECT_EQ(TaggedBytesText(s), "1 Bytes");
+    EXPECT_TRUE(OnHost(b, "A.DWG"));
+    EXPECT_FALSE(OnHost(b, "B.DWG"));
+    EXPECT_TRUE(OnHost(b, "C.DWG"));
+}
+
+TEST(RenameFile, TheLineChangesAtOnceAndTheListIsSortedWhenReadAgain) {
+    BrowserDrive b;
+    StartInDwg(b, {{"A.DWG", 10}, {"PLAN.DWG", 20}, {"Z.DWG", 30}});
+    // Up and Down in the directory pane read the files of DWG again.
+    RunResult r = RunBrowser(b, "<Enter><Alt-R><snap box><Del>plan2<Enter><snap renamed>"
+                                "<Esc><Up><Down><Enter><snap reread><Esc><Esc><Esc>");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    const Snapshot& box = r.snap("box");
+    EXPECT_EQ(box.text(23, 11, 22), "Rename A.DWG To ...   ");
+    EXPECT_EQ(box.text(23, 12, 12), "A.DWG       ");
+    EXPECT_EQ(box.text(22, 13, 3), "Ins");
+    EXPECT_EQ(box.text(45, 25, 6), "Cancel");
+    const Snapshot& s = r.snap("renamed");
+    EXPECT_EQ(PaneFile(s, 1), "PLAN2.DWG");
+    EXPECT_EQ(PaneFile(s, 2), "PLAN.DWG");
+    EXPECT_EQ(HighlightedLine(s), 1);
+    EXPECT_EQ(s.text(31, 5, 8), "      10");  // size, time and tag stay
+    EXPECT_EQ(s.row(11).find("Rename"), std::string::npos);  // the box is closed
+    const Snapshot& again = r.snap("reread");
+    EXPECT_EQ(PaneFile(again, 1), "PLAN.DWG");
+    EXPECT_EQ(PaneFile(again, 2), "PLAN2.DWG");
+    EXPECT_EQ(PaneFile(again, 3), "Z.DWG");
+    EXPECT_FALSE(OnHost(b, "A.DWG"));
+    EXPECT_EQ(ReadFile(b.c() / "DWG" / "PLAN2.DWG"), std::string(10, 'x'));
+}
+
+TEST(RenameFile, AnExistingNameOrEscKeepsTheOldName) {
+    BrowserDrive b;
+    StartInDwg(b, {{"PLAN.DWG", 20}, {"Z.DWG", 30}});
+    RunResult r = RunBrowser(b, "<Enter><Down><Alt-R><Del>plan<Enter><snap exists><Enter><snap kept>"
+                                "<Alt-R>Q<Esc><snap esc><Esc><Esc><Esc>");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(BoxTitle(r.snap("exists")), "Access Denied");
+    for (const char* snap : {"kept", "esc"}) {
+        const Snapshot& s = r.snap(snap);
+        EXPECT_EQ(PaneFile(s, 2), "Z.DWG") << snap;
+        EXPECT_EQ(HighlightedLine(s), 2) << snap;
+        EXPECT_EQ(s.row(11).find("Rename"), std::string::npos) << snap;
+        EXPECT_EQ(s.text(45, 25, 6), "Cancel") << snap;  // still in the file pane
+    }
+    EXPECT_EQ(ReadFile(b.c() / "DWG" / "PLAN.DWG"), std::string(20, 'x'));
+    EXPECT_EQ(ReadFile(b.c() / "DWG" / "Z.DWG"), std::string(30, 'x'));
+}
+
+}  // namespace
