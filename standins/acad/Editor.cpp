@@ -56,8 +56,10 @@ void DrawStatus() {
 // After a child program the screen is the child's: the status row again, and the dialogue
 // goes on in its own rows.
 void TakeScreenBack() {
-    pc::Window(1, 2, pc::ScreenColumns, pc::ScreenLines);
-    if (pc::CursorRow() >= 2) pc::SetCursorPosition(1, pc::CursorRow());
+    if (pc::CursorRow() < 2)
+        pc::SetCursorPosition(1, 2);
+    else
+        EnsureLineStart();
     DrawStatus();
 }
 
