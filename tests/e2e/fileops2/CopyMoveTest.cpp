@@ -160,8 +160,9 @@ TEST(CopyMove, CopiesTheTaggedFilesIntoTheHighlightedDirectory) {
 TEST(CopyMove, TheListFileHoldsTheCountAndTheTaggedNames) {
     BrowserDrive b;
     SourceAndDestination(b);
-    // Tag B.TXT and README in the file pane; the run ends while the copy is pending.
-    RunResult r = b.run("<Enter><Down><Space><Space><Esc><Alt-C>C<snap highlight>");
+    // Tag B.TXT and README in the file pane, whose Alt-C starts the copy as in the directory
+    // pane; the run ends while the copy is pending.
+    RunResult r = b.run("<Enter><Down><Space><Space><Alt-C>C<snap highlight>");
     ASSERT_EQ(r.exitCode, 86) << r.stderrText;
     EXPECT_EQ(b.homeFile("TagFile.LST"), "2\r\nB.TXT\r\nREADME.\r\n");
 }
@@ -356,39 +357,74 @@ TEST(CopyMove, WithoutTaggedFilesNothingBecomesPending) {
     EXPECT_EQ(r2.snap("exitwin").text(30, 8, 11), "Exit Window");
 }
 
-// The program directory on drive D:, the browsed drive C: with `options`.
-RunResult RunWithDrive(BrowserDrive& b, const std::string& keys, const std::string& options) {
+// A run with the drive setting `drives` in place of the fixture's own.
+RunResult RunWithDrives(BrowserDrive& b, const std::string& keys, const std::string& drives) {
     RunOptions o;
     o.hostProgram = (b.homeDir() / "CALVORIN.EXE").string();
     o.keys = keys;
-    o.drivesSetting = "C=" + b.c().string() + options + ";D=" + (b.root() / "d").string();
+    o.drivesSetting = drives;
     o.env["CALVO_VIDEO"] = "colour";
     o.hostCwd = b.c().string();
     return RunHeadless(o);
 }
 
-TEST(CopyMove, AFullDestinationLeavesNoPartialFile) {
-    BrowserDrive b("d");
-    b.dir("DST");
-    SourceFile(b, "SRC/A.TXT", std::string(100, 'a'));
-    SourceFile(b, "SRC/B.TXT", std::string(100, 'b'));
-    SourceFile(b, "SRC/C.TXT", std::string(100, 'c'));
+// C:\SRC with the files `names` (contents: the name in lower case), a drive E: with `options`.
+std::string TwoDrives(BrowserDrive& b, const std::vector<std::string>& names,
+                      const std::string& options) {
+    for (const std::string& n : names) {
+        std::string lower = n;
+        for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        SourceFile(b, "SRC/" + n, lower + std::string(100 - lower.size(), '.'));
+    }
     b.state("C:\\SRC\\");
-    RunResult r = RunWithDrive(
+    b.tmp().mkdir("e");
+    return "C=" + b.c().string() + ";E=" + (b.root() / "e").string() + options;
+}
+
+TEST(CopyMove, AFullDestinationDriveLeavesNoPartialFile) {
+    BrowserDrive b;
+    const std::string drives = TwoDrives(b, {"A.TXT", "B.TXT", "C.TXT"}, ":full=150");
+    RunResult r = RunWithDrives(
         b,
-        "<Space><Alt-C>C<Up><Alt-C><idle>N<snap err1><Enter><snap cont>Y<snap err2><Enter>"
-        "<snap complete><Enter><Esc><Esc>",
-        ":full=150");
+        "<Space><Alt-C>C<Alt-D>e<idle><Alt-C><idle>N<snap err1><Enter><snap cont>Y<snap err2>"
+        "<Enter><snap complete><Enter><snap after><Esc><Esc>",
+        drives);
     ASSERT_EQ(r.exitCode, 0) << r.stderrText << ScreenText(r, "end");
     EXPECT_EQ(r.snap("err1").text(23, 11, 23), "Insufficient Disk Space");
-    ExpectPanel(r.snap("cont"), 22, "Copy To  ", "C:\\DST\\B.TXT");
+    ExpectPanel(r.snap("cont"), 22, "Copy To  ", "E:\\B.TXT");
     EXPECT_EQ(r.snap("err2").text(23, 11, 23), "Insufficient Disk Space");
     EXPECT_EQ(r.snap("complete").text(23, 11, 17), "Copy Complete ...");
-    EXPECT_EQ(Names(b.c() / "DST"), std::vector<std::string>{"A.TXT"});
-    ExpectCopyOf(b.c() / "SRC" / "A.TXT", b.c() / "DST" / "A.TXT");
+    // The free space shown is the destination drive's: 50 bytes were left after A.TXT.
+    EXPECT_EQ(r.snap("cont").text(36, 2, 13), "50 Bytes Free");
+    EXPECT_EQ(PaneFile(r.snap("after"), 1), "A.TXT");
+    EXPECT_EQ(Names(b.root() / "e"), std::vector<std::string>{"A.TXT"});
+    ExpectCopyOf(b.c() / "SRC" / "A.TXT", b.root() / "e" / "A.TXT");
     EXPECT_EQ(Names(b.c() / "SRC"), (std::vector<std::string>{"A.TXT", "B.TXT", "C.TXT"}));
 }
 
+TEST(CopyMove, AMoveToAnotherDriveFailsForEveryFileAndCopiesNothing) {
+    BrowserDrive b;
+    const std::string drives = TwoDrives(b, {"A.TXT", "B.TXT"}, "");
+    RunResult r = RunWithDrives(
+        b,
+        "<Space><Alt-C>M<Alt-D>e<idle><Alt-C><idle>N<snap err1><Enter><snap cont>Y<snap err2>"
+        "<Enter><snap complete><Enter><Esc><Esc>",
+        drives);
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText << ScreenText(r, "end");
+    EXPECT_EQ(r.snap("err1").text(23, 11, 25), "Cannot Move Across Drives");
+    const Snapshot& c = r.snap("cont");
+    EXPECT_EQ(c.text(23, 11, 16), "Moving files ...");
+    EXPECT_EQ(c.text(23, 12, 10), "Continue? ");
+    ExpectPanel(c, 20, "Move From", "C:\\SRC\\A.TXT");
+    ExpectPanel(c, 22, "Move To  ", "E:\\A.TXT");
+    EXPECT_EQ(r.snap("err2").text(23, 11, 25), "Cannot Move Across Drives");
+    EXPECT_EQ(r.snap("complete").text(23, 11, 17), "Move Complete ...");
+    EXPECT_TRUE(Names(b.root() / "e").empty());
+    EXPECT_EQ(Names(b.c() / "SRC"), (std::vector<std::string>{"A.TXT", "B.TXT"}));
+    EXPECT_EQ(ReadFile(b.c() / "SRC" / "A.TXT").substr(0, 5), "a.txt");
+}
+
+// The program directory on drive D:, the browsed drive C: write-protected.
 TEST(CopyMove, AWriteProtectedDiskFailsEveryFileAndKeepsTheSources) {
     for (const char* mode : {"C", "M"}) {
         SCOPED_TRACE(mode);
@@ -397,12 +433,12 @@ TEST(CopyMove, AWriteProtectedDiskFailsEveryFileAndKeepsTheSources) {
         SourceFile(b, "SRC/A.TXT", "a");
         SourceFile(b, "SRC/B.TXT", "b");
         b.state("C:\\SRC\\");
-        RunResult r = RunWithDrive(
+        RunResult r = RunWithDrives(
             b,
             std::string("<Space><Alt-C>") + mode +
                 "<Up><Alt-C><idle>N<snap err1><Enter><snap cont>Y<snap err2><Enter>"
                 "<snap complete><Enter><Esc><Esc>",
-            ":ro");
+            "C=" + b.c().string() + ":ro;D=" + (b.root() / "d").string());
         ASSERT_EQ(r.exitCode, 0) << r.stderrText << ScreenText(r, "end");
         EXPECT_EQ(r.snap("err1").text(23, 11, 23), "Disk is Write Protected");
         EXPECT_EQ(r.snap("cont").text(23, 12, 10), "Continue? ");
@@ -411,6 +447,42 @@ TEST(CopyMove, AWriteProtectedDiskFailsEveryFileAndKeepsTheSources) {
         EXPECT_EQ(Names(b.c() / "SRC"), (std::vector<std::string>{"A.TXT", "B.TXT"}));
         EXPECT_FALSE(b.hasHomeFile("TagFile.LST"));
     }
+}
+
+TEST(CopyMove, APanelShowsTheLast76CharactersOfALongName) {
+    BrowserDrive b;
+    std::string dir, dos;
+    for (char c = 'A'; c <= 'G'; ++c) {
+        dir += std::string(8, c) + "/";
+        dos += "\\" + std::string(8, c);
+    }
+    SourceFile(b, dir + "ABCDEFGH.TXT", "x");
+    b.state("C:" + dos + "\\");
+    // Onto itself: the one file fails, and the completion box follows.
+    RunResult r = b.run("<Space><Alt-C>C<snap pending><Alt-C><idle>N<idle><Enter>"
+                        "<snap complete><Enter><Esc><Esc>");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText << ScreenText(r, "end");
+    ExpectPanel(r.snap("pending"), 22, "Copy From", "C:" + dos);
+    const std::string file = dos + "\\ABCDEFGH.TXT";  // 76 characters, without the drive
+    ASSERT_EQ(file.size(), 76u);
+    const Snapshot& c = r.snap("complete");
+    EXPECT_EQ(c.text(23, 11, 17), "Copy Complete ...");
+    EXPECT_EQ(c.text(3, 21, 76), file);
+    EXPECT_EQ(c.text(3, 23, 76), file);
+    EXPECT_EQ(c.code(79, 21), ' ');
+    EXPECT_EQ(c.code(80, 21), 186);
+}
+
+TEST(CopyMove, AListFileThatCannotBeWrittenStartsNothing) {
+    BrowserDrive b("d");
+    SourceAndDestination(b);
+    RunResult r = RunWithDrives(b, "<Space><Alt-C><snap err><Enter><snap after><Esc><snap exitwin>",
+                                "C=" + b.c().string() + ";D=" + (b.root() / "d").string() + ":ro");
+    EXPECT_EQ(r.snap("err").text(23, 11, 23), "Disk is Write Protected");
+    ExpectNoPanel(r.snap("after"));
+    // Nothing is pending: Esc opens the exit window.
+    EXPECT_EQ(r.snap("exitwin").text(30, 8, 11), "Exit Window");
+    EXPECT_FALSE(b.hasHomeFile("TagFile.LST"));
 }
 
 }  // namespace
