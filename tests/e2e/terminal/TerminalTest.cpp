@@ -61,6 +61,26 @@ std::string RightTrimmed(std::string s) {
     return s;
 }
 
+// Polls until `done` holds; false when it still does not after `limit`. A loaded machine can
+// hold up the program, tmux and this test for long moments, so the checks wait for what they
+// look for instead of for a fixed time.
+template <class Condition>
+bool Eventually(Condition done, std::chrono::seconds limit = 30s) {
+    for (auto until = std::chrono::steady_clock::now() + limit;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(50ms);
+    }
+}
+
+// The 25 rows of a pane capture, blanks at the ends of rows dropped.
+std::vector<std::string> PaneRows(const std::string& capture) {
+    std::vector<std::string> rows = Lines(capture);
+    rows.resize(25);
+    for (auto& r : rows) r = RightTrimmed(r);
+    return rows;
+}
+
 class Tmux {
 public:
     explicit Tmux(const std::string& command) {
@@ -75,14 +95,19 @@ public:
     void Keys(const std::string& keys) { Tm("send-keys " + keys); }
     std::string Capture(bool attributes = false) { return Tm(std::string("capture-pane -p") + (attributes ? " -e" : "")); }
     bool WaitFor(const std::string& text) {
-        for (auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;) {
-            if (Capture().find(text) != std::string::npos) return true;
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
+        return Eventually([&] { return Capture().find(text) != std::string::npos; });
+    }
+    // The pane holds exactly these rows: the program has drawn its last frame and tmux has
+    // taken in all of it.
+    bool WaitForRows(const std::vector<std::string>& rows) {
+        return Eventually([&] { return PaneRows(Capture()) == rows; });
+    }
+    // The program has ended and tmux has taken in all it wrote: the alternate screen is off.
+    bool WaitGivenBack() {
+        return WaitDead() && Eventually([&] { return Tm("display -p '#{alternate_on}'") == "0\n"; });
     }
     bool WaitDead() {
-        for (auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;) {
+        for (auto until = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < until;) {
             // Dead and reaped: tmux knows the status or the signal. A tmux built with
             // utempter can miss the SIGCHLD of a pane that ends quickly (the program stays a
             // zombie): the signal is sent to the server again.
@@ -131,19 +156,24 @@ TEST_P(RealTerminal, PaneEqualsTheHeadlessSnapshot) {
     ASSERT_TRUE(headless.has("end")) << headless.stderrText;
     const auto& snap = headless.snap("end");
 
+    std::vector<std::string> expectedRows;
+    for (int r = 1; r <= 25; ++r) expectedRows.push_back(RightTrimmed(snap.row(r)));
+
     Tmux tmux(Command());
     ASSERT_TRUE(tmux.WaitFor("Key codes")) << tmux.Capture();
     tmux.Keys("M-c");
     tmux.Keys("F1 IC DC NPage");
     tmux.Keys("Escape");
-    std::this_thread::sleep_for(300ms);  // Esc alone is Esc only after a pause
+    // Esc alone is Esc only when nothing follows it at once: the next keys go once the
+    // program has shown it.
+    ASSERT_TRUE(tmux.WaitFor("27  Esc")) << tmux.Capture();
     tmux.Keys("C-c q Home F10 M-z");
     ASSERT_TRUE(tmux.WaitFor("Alt-Z")) << tmux.Capture();
 
-    std::vector<std::string> pane = Lines(tmux.Capture());
-    pane.resize(25);
-    for (int r = 1; r <= 25; ++r)
-        EXPECT_EQ(RightTrimmed(pane[r - 1]), RightTrimmed(snap.row(r))) << "row " << r;
+    // Compared once the pane has settled on the snapshot's rows (or the wait has given up).
+    tmux.WaitForRows(expectedRows);
+    std::vector<std::string> pane = PaneRows(tmux.Capture());
+    for (int r = 1; r <= 25; ++r) EXPECT_EQ(pane[r - 1], expectedRows[r - 1]) << "row " << r;
 
     // The codes as the program read them.
     const char* expected[] = {"0 46  Alt-C", "0 59  F1", "0 82  Ins", "0 83  Del", "0 81  PgDn",
@@ -164,7 +194,7 @@ TEST_P(RealTerminal, PaneEqualsTheHeadlessSnapshot) {
 
     // Ctrl-C did not end it; Q does, and the terminal is given back as it was.
     tmux.Keys("Q");
-    ASSERT_TRUE(tmux.WaitDead());
+    ASSERT_TRUE(tmux.WaitGivenBack()) << tmux.Capture();
     EXPECT_EQ(tmux.Tm("display -p '#{pane_dead_status}#{pane_dead_signal}'"), "0\n");
     EXPECT_EQ(tmux.Capture().find("KEYSHOW"), std::string::npos) << "left the alternate screen";
     EXPECT_EQ(tmux.Tm("display -p '#{alternate_on}'"), "0\n");
@@ -178,7 +208,7 @@ TEST_P(RealTerminal, TerminationGivesTheTerminalBack) {
         std::string pid = tmux.Tm("display -p '#{pane_pid}'");
         ASSERT_GT(std::stoi(pid), 0);
         kill(std::stoi(pid), sig);
-        ASSERT_TRUE(tmux.WaitDead());
+        ASSERT_TRUE(tmux.WaitGivenBack()) << tmux.Capture();
         EXPECT_EQ(tmux.Tm("display -p '#{pane_dead_signal}'"), std::to_string(sig) + "\n");
         EXPECT_EQ(tmux.Capture().find("KEYSHOW"), std::string::npos);
         EXPECT_EQ(tmux.Tm("display -p '#{alternate_on}'"), "0\n");
@@ -189,7 +219,7 @@ TEST_P(RealTerminal, RunErrorGivesTheTerminalBack) {
     Tmux tmux(Command() + " /FAIL");
     ASSERT_TRUE(tmux.WaitFor("Key codes")) << tmux.Capture();
     tmux.Keys("x");
-    ASSERT_TRUE(tmux.WaitDead());
+    ASSERT_TRUE(tmux.WaitGivenBack()) << tmux.Capture();
     EXPECT_EQ(tmux.Tm("display -p '#{pane_dead_status}'"), "162\n");
     std::string pane = tmux.Capture();
     EXPECT_EQ(pane.find("KEYSHOW"), std::string::npos);
