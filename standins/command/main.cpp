@@ -1,0 +1,40 @@
+// COMMAND.COM: the DOS command interpreter.
+//   COMMAND /C command line   runs the one command (a program or a batch file) and ends with
+//                             the ERRORLEVEL it left
+//   COMMAND                   the prompt: reads command lines until EXIT
+#include <string>
+
+#include "Interpreter.h"
+#include "Platform.h"
+#include "StandinConsole.h"
+#include "dos/Dos.h"
+#include "video/Crt.h"
+
+int main(int argc, char** argv) {
+    pc::Startup(argc, argv);
+    std::string command;
+    bool once = false;
+    for (int i = 1; i <= pc::ParamCount(); ++i) {
+        std::string a = pc::ParamStr(i);
+        if (once) {
+            command += (command.empty() ? "" : " ") + a;
+        } else if (a.size() >= 2 && a[0] == '/' && (a[1] == 'C' || a[1] == 'c')) {
+            once = true;
+            command = a.substr(2);
+        }
+    }
+    if (once) {
+        ExecuteLine(command);
+        pc::Halt(ErrorLevel & 0xFF);
+    }
+    EnsureLineStart();
+    pc::WriteLn("DOS command interpreter.  Type EXIT to leave it.");
+    while (!ExitRequested) {
+        EnsureLineStart();
+        pc::WriteLn();
+        pc::Write(PromptText());
+        std::string line = ReadConsoleLine(127);
+        ExecuteLine(line);
+    }
+    pc::Halt(0);
+}
