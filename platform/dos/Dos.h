@@ -154,6 +154,10 @@ void Exec(std::string_view path, std::string_view commandTail);
 // name the environment already holds takes its place.
 void Exec(std::string_view path, std::string_view commandTail, const std::vector<std::string>& extraEnv);
 int DosExitCode();
+// Exchanges the handlers the program took over at start (Ctrl-C, Ctrl-Break) with those in
+// force before it started; called around a child program, so that a child run meanwhile gets
+// the system's own handling, and again afterwards. The program itself keeps ignoring Ctrl-C.
+void SwapVectors();
 
 // --- memory -------------------------------------------------------------------------------
 // Conventional memory in KB as the BIOS reports it (interrupt 12h), and the bytes free above

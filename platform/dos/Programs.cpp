@@ -359,6 +359,7 @@ void Exec(std::string_view path, std::string_view commandTail, const std::vector
     pc::detail::BeforeChild();
     pid_t pid = fork();
     if (pid == 0) {
+        pc::detail::ChildInterrupts();
         if (!cwd.empty() && chdir(cwd.c_str()) != 0) {
             // stays in the parent's directory
         }
