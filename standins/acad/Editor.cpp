@@ -56,8 +56,10 @@ void DrawStatus() {
 // After a child program the screen is the child's: the status row again, and the dialogue
 // goes on in its own rows.
 void TakeScreenBack() {
-    pc::Window(1, 2, pc::ScreenColumns, pc::ScreenLines);
-    if (pc::CursorRow() >= 2) pc::SetCursorPosition(1, pc::CursorRow());
+    if (pc::CursorRow() < 2)
+        pc::SetCursorPosition(1, 2);
+    else
+        EnsureLineStart();
     DrawStatus();
 }
 
@@ -217,6 +219,13 @@ void RunExternal(const PgpEntry& e) {
         if (!answer.empty()) command += (command.empty() ? "" : " ") + answer;
     }
     std::string comspec = pc::GetEnv("COMSPEC");
+    // Only a DOS command interpreter is given the command line; COMSPEC naming anything else
+    // (a host shell, when none is set) is refused.
+    std::string ext = comspec.size() >= 4 ? UpperAscii(comspec.substr(comspec.size() - 4)) : "";
+    if (ext != ".COM" && ext != ".EXE") {
+        Show("Shell error: COMSPEC (" + comspec + ") is not a DOS command interpreter");
+        return;
+    }
     EnsureLineStart();
     pc::Exec(comspec, command.empty() ? std::string() : "/C " + command, {AcadMarkerEntry});
     int code = pc::DosExitCode();

@@ -29,11 +29,14 @@ int main(int argc, char** argv) {
     }
     EnsureLineStart();
     pc::WriteLn("DOS command interpreter.  Type EXIT to leave it.");
+    bool ran = true;
     while (!ExitRequested) {
+        // After a command a blank line comes before the prompt; after an empty line none.
         EnsureLineStart();
-        pc::WriteLn();
+        if (ran) pc::WriteLn();
         pc::Write(PromptText());
         std::string line = ReadConsoleLine(127);
+        ran = line.find_first_not_of(" \t") != std::string::npos;
         ExecuteLine(line);
     }
     pc::Halt(0);

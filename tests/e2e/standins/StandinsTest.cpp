@@ -57,7 +57,7 @@ public:
         tmp_.write("c/ACAD/CALVO.LSP", CalvoLsp);
         tmp_.write("c/ACAD/CALVO.PGP", CalvoPgp);
         tmp_.write("c/ACAD/CALVO.SCR", CalvoScr);
-        std::string userPgp = CrLf({"CATALOG,DIR /W,30000,*Files: ,0"});
+        std::string userPgp = CrLf({"CATALOG,DIR /W,30000,*Files: ,0", "SHELL,,127000,*DOS Command: ,0"});
         tmp_.write("c/ACAD/ACAD.PGP", CalvoPgp.substr(0, CalvoPgp.size() - 1) + userPgp);
         if (mergedLisp)
             tmp_.write("c/ACAD/ACAD.LSP", CalvoLsp.substr(0, CalvoLsp.size() - 1) + "(princ)\r\n");
@@ -128,6 +128,19 @@ std::string Screen(const Snapshot& s) {
     std::string out;
     for (const std::string& l : Lines(s)) out += l + "\n";
     return out;
+}
+
+// "" when the snapshot shows every text, each on a row below the one before; else the first
+// text missing.
+std::string MissingInOrder(const Snapshot& s, const std::vector<std::string>& texts) {
+    std::vector<std::string> lines = Lines(s);
+    std::size_t at = 0;
+    for (const std::string& t : texts) {
+        while (at < lines.size() && lines[at].find(t) == std::string::npos) ++at;
+        if (at == lines.size()) return t;
+        ++at;
+    }
+    return {};
 }
 
 bool Shows(const Snapshot& s, const std::string& text) {
@@ -209,17 +222,11 @@ TEST(AcadRound, CalvoRunsTheBrowserUnderAutoCadAndThenItsScript) {
 
             EXPECT_EQ(m.file("CALVO", "Calvorin.SCR"), std::string(c.script) + "\r\n");
             const Snapshot& a = r.snap("after");
-            std::vector<std::string> lines = Lines(a);
-            std::size_t at = 0;
-            auto find = [&](const std::string& text) {
-                for (; at < lines.size(); ++at)
-                    if (lines[at].find(text) != std::string::npos) return true;
-                return false;
-            };
-            EXPECT_TRUE(find("External command CV ended (exit code 1)")) << Screen(a);
-            EXPECT_TRUE(find("Running script C:\\CALVO\\CALVORIN.SCR")) << Screen(a);
-            for (const std::string& s : c.shown) EXPECT_TRUE(find(s)) << s << "\n" << Screen(a);
-            EXPECT_TRUE(find("Script C:\\CALVO\\CALVORIN.SCR done")) << Screen(a);
+            std::vector<std::string> shown{"External command CV ended (exit code 1)",
+                                           "Running script C:\\CALVO\\CALVORIN.SCR"};
+            shown.insert(shown.end(), c.shown.begin(), c.shown.end());
+            shown.push_back("Script C:\\CALVO\\CALVORIN.SCR done");
+            EXPECT_EQ(MissingInOrder(a, shown), "") << Screen(a);
         }
     }
 }
@@ -237,6 +244,24 @@ TEST(AcadRound, CalvoScrRunsTheBrowserWithoutADrawingName) {
     EXPECT_TRUE(Shows(a, "External command CV ended (exit code 1)")) << Screen(a);
     EXPECT_TRUE(Shows(a, "Script C:\\CALVO\\CALVORIN.SCR done")) << Screen(a);
     EXPECT_TRUE(Shows(a, "Drawing: C:\\ACAD\\DWG\\HOUSE")) << Screen(a);
+}
+
+// The output of an external command stays in the dialogue, which goes on below it.
+TEST(AcadRound, ExternalCommandsShareTheScreen) {
+    Machine m;
+    std::string keys = "CATALOG<Enter>DWG<Enter>SHELL<Enter><Enter>cd<Enter>exit<Enter>nosuch<Enter>"
+                       "QUIT<Enter>Y<Enter>";
+    RunResult r = m.run("ACAD/ACAD.EXE", {"C:\\ACAD\\DWG\\HOUSE"}, keys, "ACAD");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    const Snapshot& s = r.snap("exit");
+    EXPECT_EQ(MissingInOrder(s, {" AutoCAD   Drawing:", "Command: CATALOG", "Files: DWG", " Directory of  C:\\ACAD\\DWG",
+                                 "HOUSE.DWG", "External command CATALOG ended (exit code 0)", "Command: SHELL",
+                                 "DOS Command:", "C:\\ACAD>cd", "C:\\ACAD", "C:\\ACAD>exit",
+                                 "External command SHELL ended (exit code 0)", "Command: nosuch",
+                                 "Unknown command.  Type ? for list of commands.", "Command: QUIT",
+                                 "AutoCAD ends"}),
+              "")
+        << Screen(s);
 }
 
 TEST(AcadRound, ScriptsOpenAndEndDrawings) {
