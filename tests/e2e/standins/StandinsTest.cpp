@@ -300,6 +300,18 @@ TEST(AcadRound, ScriptsOpenAndEndDrawings) {
     EXPECT_EQ(m.file("ACAD/DWG", "HOUSE.DWG"), "drawing\r\n");  // an existing drawing stays
 }
 
+// Alt-O in the browser: COMSPEC's prompt in the highlighted directory, until EXIT.
+TEST(DosRound, TheBrowsersDosShellIsThePrompt) {
+    Machine m;
+    RunResult r = m.run("CALVO/CALVORIN.EXE", {}, "<Alt-O><idle>Y<idle>cd<Enter><snap shell>exit<Enter><snap back><Esc><Esc>",
+                        "CALVO");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    const Snapshot& s = r.snap("shell");
+    EXPECT_EQ(MissingInOrder(s, {"C:\\ACAD\\DWG>cd", "C:\\ACAD\\DWG", "C:\\ACAD\\DWG>", "Type \"EXIT\" to Return to Calvorine"}), "")
+        << Screen(s);
+    EXPECT_TRUE(Shows(r.snap("back"), "Directories")) << Screen(r.snap("back"));
+}
+
 // One batch file T.BAT (and SECOND.BAT beside it) run with COMMAND /C T and arguments.
 TEST(Batch, Language) {
     struct Case {
