@@ -200,6 +200,18 @@ TEST(ShellToDos, TheShellsScreenAndTheBrowserRebuiltAfterwards) {
     EXPECT_TRUE(fs::is_directory(b.c() / "ACAD/DWG/FROMDOS"));
 }
 
+TEST(ShellToDos, APendingCopyKeepsItsSourcePanelAfterTheShell) {
+    ChildDrive b;
+    NotesDrive(b);
+    RunResult r = b.runWith("<Enter><idle> <idle><Alt-C><idle>C<idle><Alt-O><idle>Y<snap back>", ChildSettings{});
+    EXPECT_EQ(r.exitCode, 86) << r.stderrText;  // the keys run out with the copy pending
+    ASSERT_EQ(b.reports().size(), 1u);
+    const Snapshot& back = r.snap("back");
+    EXPECT_EQ(back.text(3, 22, 9), "Copy From") << ScreenText(r, "back");
+    EXPECT_EQ(Trimmed(back.text(3, 23, 76)), "C:\\ACAD\\DWG");
+    EXPECT_EQ(back.text(45, 25, 6), "Cancel");
+}
+
 TEST(ShellToDos, NoAnswersNoShell) {
     for (const char* answer : {"N", "<Esc>"}) {
         SCOPED_TRACE(answer);
