@@ -16,6 +16,12 @@ void StartScreen();
 void BeforeChild();
 void AfterChild();
 
+// dos/: the program takes over Ctrl-C (ignored: it is a key), keeping the handling that was
+// in force before it started; a child forked by Exec gets that handling back while the
+// program's vectors are exchanged (SwapVectors).
+void TakeOverInterrupts();
+void ChildInterrupts();
+
 // video/: presents the last frame and gives the terminal back as it was found (only the
 // outermost program of a run restores it). Safe to call more than once.
 void ShutdownScreen();

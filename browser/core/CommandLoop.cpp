@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "ChildPrograms.h"
 #include "CopyMove.h"
 #include "DirsDrives.h"
 #include "FilePane.h"
 #include "Handoff.h"
+#include "Help.h"
 #include "MainScreen.h"
 #include "Model.h"
 #include "Search.h"
@@ -120,8 +122,8 @@ void DispatchExtended() {
         case ScanAltM: NewMaskCommand(); break;
         case ScanAltF: FileSearchCommand(); break;
         case ScanAltC: CopyMoveCommand(); break;
-        // The shell and help join this table with their modules.
-        case ScanAltO: case ScanF1:
+        case ScanAltO: ShellToDos(); break;
+        case ScanF1: HelpWindow(); break;
         default:
             break;
     }

@@ -1,6 +1,7 @@
 // Start-up, the main sequence and the way out.
 #include "Startup.h"
 
+#include "ChildPrograms.h"
 #include "CommandLoop.h"
 #include "Config.h"
 #include "Handoff.h"
@@ -52,8 +53,7 @@ void StartUp() {
     LoadConfig();
     LoadState();
 
-    // Child programs run without swapping until the swap file can be prepared.
-    SwapAvailable = false;
+    StartSwapping();
 
     SearchSpec = CurrentPath + FileMask;
     SelectedPath = "None";
@@ -61,6 +61,7 @@ void StartUp() {
 }
 
 int MainSequence() {
+    InstallSwapProcedures();
     int startMode = pc::VideoMode();
     StartUp();
     DrawMainScreen();

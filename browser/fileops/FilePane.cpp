@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <string>
 
+#include "ChildPrograms.h"
 #include "DeleteRename.h"
+#include "Help.h"
 #include "MainScreen.h"
 #include "Model.h"
 #include "Sorting.h"
@@ -231,10 +233,8 @@ void FilePaneLoop(std::uint8_t startRow) {
             case ScanLeft: FilePaneDone = true; break;
             case ScanDel: DeleteCommand(); break;
             case ScanAltR: RenameFileCommand(); break;
-            // Alt-V (view) and F1 (help) are the commands of the viewer and the help window;
-            // the pane hands them on once those commands are part of the browser.
-            case ScanAltV:
-            case ScanF1: break;
+            case ScanAltV: ViewFile(); break;
+            case ScanF1: HelpWindow(); break;
             case ScanIns:
             case ScanAltS:
             case ScanAltD:

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/BoundedString.h"
 #include "runtime/IoResult.h"
@@ -95,6 +96,10 @@ void GetFTime(DosFile& f, std::int32_t& time);  // DosError
 void SetFTime(DosFile& f, std::int32_t time);   // DosError, applied when the file is closed
 // Creates a file with attributes (DOS function 3Ch), kept open; DosError.
 void CreateWithAttr(DosFile& f, std::string_view name, std::uint8_t attr);
+// Brings an open file's directory entry up to date, as closing a duplicate of its handle does
+// on DOS: every byte written reaches the disk and its size is recorded; the file stays open.
+// InOutRes on failure.
+void Commit(DosFile& f);
 
 // A text file: lines end in CR LF on write; a read takes up to the next LF (a CR before it
 // is dropped), and a line longer than the string's maximum is cut there (the rest of the line
@@ -148,7 +153,15 @@ std::string FExpand(std::string_view path);
 // the conventional-memory figure is too small; the screen, keyboard and DOS state pass to the
 // child. DosExitCode gives the child's exit code.
 void Exec(std::string_view path, std::string_view commandTail);
+// The same, with further entries ("NAME=value") put into the child's environment only, as a
+// program that builds its child's environment block (AutoCAD's marker entry). An entry of a
+// name the environment already holds takes its place.
+void Exec(std::string_view path, std::string_view commandTail, const std::vector<std::string>& extraEnv);
 int DosExitCode();
+// Exchanges the handlers the program took over at start (Ctrl-C, Ctrl-Break) with those in
+// force before it started; called around a child program, so that a child run meanwhile gets
+// the system's own handling, and again afterwards. The program itself keeps ignoring Ctrl-C.
+void SwapVectors();
 
 // --- memory -------------------------------------------------------------------------------
 // Conventional memory in KB as the BIOS reports it (interrupt 12h), and the bytes free above

@@ -288,7 +288,9 @@ std::string FExpand(std::string_view path) {
     return out;
 }
 
-void Exec(std::string_view path, std::string_view commandTail) {
+void Exec(std::string_view path, std::string_view commandTail) { Exec(path, commandTail, {}); }
+
+void Exec(std::string_view path, std::string_view commandTail, const std::vector<std::string>& extraEnv) {
     exitCode = 0;
     Target t;
     if (int c = ResolveTarget(path, t)) {
@@ -321,9 +323,19 @@ void Exec(std::string_view path, std::string_view commandTail) {
     std::string cwd = CurrentHostDir(currentDrive);
     if (cwd.empty()) cwd = drives[currentDrive].root;
     std::vector<std::string> envs;
+    auto replaced = [&](const char* e) {
+        for (const std::string& x : extraEnv) {
+            std::size_t eq = x.find('=');
+            if (eq != std::string::npos && std::strncmp(e, x.c_str(), eq + 1) == 0) return true;
+        }
+        return false;
+    };
     for (char** e = environ; e && *e; ++e)
-        if (std::strncmp(*e, "CALVO_DOSSTATE=", 15) != 0 && std::strncmp(*e, "CALVO_DOSRETURN=", 16) != 0)
+        if (std::strncmp(*e, "CALVO_DOSSTATE=", 15) != 0 && std::strncmp(*e, "CALVO_DOSRETURN=", 16) != 0 &&
+            !replaced(*e))
             envs.emplace_back(*e);
+    for (const std::string& x : extraEnv)
+        if (x.find('=') != std::string::npos) envs.push_back(x);
     envs.push_back("CALVO_DOSSTATE=" + StateForChild(cwd));
     int retfd[2] = {-1, -1};
     if (pipe2(retfd, O_CLOEXEC | O_NONBLOCK) == 0) envs.push_back("CALVO_DOSRETURN=" + std::to_string(retfd[1]));
@@ -347,6 +359,7 @@ void Exec(std::string_view path, std::string_view commandTail) {
     pc::detail::BeforeChild();
     pid_t pid = fork();
     if (pid == 0) {
+        pc::detail::ChildInterrupts();
         if (!cwd.empty() && chdir(cwd.c_str()) != 0) {
             // stays in the parent's directory
         }

@@ -69,7 +69,7 @@ bool TakenOver() { return g_taken; }
 void StartScreen() {
     if (g_mode != Mode::Unstarted && !g_test) return;
     g_test = false;
-    signal(SIGINT, SIG_IGN);  // Ctrl-C is a key (3), never the end of a program
+    TakeOverInterrupts();  // Ctrl-C is a key (3), never the end of a program
     AttachState();
     auto& s = State();
     ResetConsole();

@@ -371,4 +371,610 @@ TEST(Installer, MainPathScreensAndFiles) {
         EXPECT_NE(e2.path().filename().string(), "CVINSTAL.$$$") << e2.path();
 }
 
+
+// --- abandoning the installation ------------------------------------------------------------
+
+struct AbortCase {
+    const char* name;
+    std::vector<std::string> steps;
+    bool autoexec = true;
+};
+
+void ExpectAborted(const RunResult& r) {
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    const Snapshot& e = r.snap("exit");
+    EXPECT_EQ(e.row(1), std::string(80, ' '));
+    EXPECT_EQ(e.text(1, 2, 31), "Calvorine Installation Aborted ");
+    for (int row = 3; row <= 25; ++row) EXPECT_EQ(e.row(row), std::string(80, ' ')) << row;
+}
+
+TEST(Installer, EscOrNoAtAnyQuestionChangesNothing) {
+    const std::vector<std::string> toAcadDir = {"Y", "<Enter>", "C", "<Enter>", "C"};
+    const AbortCase cases[] = {
+        {"welcome Esc", {"<Esc>"}},
+        {"welcome N", {"N"}},
+        {"source drive", {"Y", "<Esc>"}},
+        {"program drive", {"Y", "<Enter>", "<Esc>"}},
+        {"subdirectory", {"Y", "<Enter>", "C", "<Esc>"}},
+        {"subdirectory cleared", {"Y", "<Enter>", "C", "<Del><Del><Del><Del><Del><Enter>"}},
+        {"AutoCAD drive", {"Y", "<Enter>", "C", "<Enter>", "<Esc>"}},
+        {"AutoCAD directory", Then(toAcadDir, {"<Esc>"})},
+        {"picker", Then(toAcadDir, {"N", "<Enter>", "<Down>+<Esc>"})},
+        {"AUTOEXEC.BAT drive", Then(toAcadDir, {"Y", "<Esc>"}), false},
+        {"confirmation", Then(ToConfirm, {"<Esc>"})},
+    };
+    for (const AbortCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine m(Machine::Options{.autoexec = c.autoexec});
+        m.disk.mkdir("C/ACAD/SUB");
+        const std::string before = Tree(m.c());
+        RunResult r = m.Run(c.steps);
+        ExpectAborted(r);
+        EXPECT_EQ(Tree(m.c()), before);
+    }
+}
+
+TEST(Installer, EscAfterTheConfirmationKeepsWhatWasDoneAndChangesNoMore) {
+    {
+        // At the copy question: the program directory and the CALVO files are there.
+        Machine m;
+        RunResult r = m.Run(Then(ToConfirm, {"Y", "<Esc>"}));
+        ExpectAborted(r);
+        EXPECT_EQ(m.C("ACAD/CALVO.PGP"), Pgp("CALVO"));
+        EXPECT_EQ(m.C("CALVO/CALVO.BAT"), Bat("CALVO"));
+        EXPECT_FALSE(m.HasC("CALVO/CALVORIN.EXE"));
+        EXPECT_EQ(m.C("ACAD/ACAD.PGP"), UserPgp);
+        EXPECT_FALSE(m.HasC("CALVO/CALVO.CFG"));
+    }
+    {
+        // At the ACAD.PGP question.
+        Machine m;
+        RunResult r = m.Run(Then(ToConfirm, {"Y", "N", "<Esc>"}));
+        ExpectAborted(r);
+        EXPECT_EQ(m.C("ACAD/ACAD.PGP"), UserPgp);
+        EXPECT_EQ(m.C("ACAD/ACAD.LSP"), UserLsp);
+        EXPECT_EQ(m.C("AUTOEXEC.BAT"), UserAutoexec);
+        EXPECT_FALSE(m.HasC("ACAD/ACADPGP.OLD"));
+    }
+}
+
+// --- the drive questions ----------------------------------------------------------------------
+
+TEST(Installer, DriveQuestionKeysAndUnusableDrives) {
+    Machine m;
+    m.drivesSetting = "A=" + m.a().string() + ";B=!notready;C=" + m.c().string();
+    // Digits and extended keys are ignored (Home's scan code 71 is no "G"); a lower-case
+    // letter is taken as upper case.
+    RunResult r = m.Run({"Y", "5<Home><F1>b", "<snap notready>", "<Enter>", "x", "<snap invalid>", "<Enter>", "c",
+                         "<snap nodisk>", "<Enter>", "<snap again>", "<Enter>", "<snap program>", "<Esc>"});
+    ExpectAborted(r);
+    const Snapshot& nr = r.snap("notready");
+    ExpectBox(nr, 21, 10, 50, 13, "Drive Not Ready");
+    ExpectText(nr, 23, 12, "Press [Enter] to Continue ", Normal);
+    ExpectBox(r.snap("invalid"), 21, 10, 50, 13, "Invalid Drive");
+    const Snapshot& nd = r.snap("nodisk");
+    ExpectBox(nd, 21, 10, 50, 13, "ERROR: Installation Disk");
+    ExpectText(nd, 23, 12, "is NOT in drive C:", Reverse);
+    // The question again, still offering A:; Enter takes it.
+    const Snapshot& again = r.snap("again");
+    ExpectBox(again, 21, 10, 50, 13, "Where is the CALVO disk?");
+    ExpectText(again, 23, 12, "A:", Normal);
+    EXPECT_EQ(Answer(again, 5), "");
+    const Snapshot& p = r.snap("program");
+    ExpectText(p, 65, 5, "A:", Heading);
+    // The drive tests left the current drive and directory as they were.
+    EXPECT_EQ(r.finalDrive, 'A');
+}
+
+TEST(Installer, AutoexecOnAnotherDrive) {
+    Machine m(Machine::Options{.autoexec = false});
+    TempDir d, e;
+    e.write("AUTOEXEC.BAT", "PATH C:\\DOS\r\n");
+    m.drivesSetting = "A=" + m.a().string() + ";C=" + m.c().string() + ";D=" + d.path().string() + ";E=" +
+                      e.path().string();
+    RunResult r = m.Run(Then(Then({"Y", "<Enter>", "C", "<Enter>", "C", "Y"},
+                                  {"<snap boot>", "<Enter>", "<snap missing>", "<Enter>", "d", "<snap missingd>", "<Enter>", "e",
+                                   "<snap confirm>"}),
+                             {"Y", "N", "N", "N", "Y"}));
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    const Snapshot& b = r.snap("boot");
+    ExpectText(b, 17, 11, "AUTO", Normal);  // the label, partly under the box
+    ExpectMessage(b, {"To modify your DOS Path, Calvorine must know what drive the AUTOEXEC.BAT", "file is located on."});
+    ExpectBox(b, 21, 10, 50, 13, "Drive AUTOEXEC.BAT is on?");
+    ExpectText(b, 23, 12, "C:", Normal);
+    // Enter keeps C:, where there is no AUTOEXEC.BAT either.
+    const Snapshot& miss = r.snap("missing");
+    ExpectBox(miss, 21, 10, 50, 13, "ERROR: AUTOEXEC.BAT");
+    ExpectText(miss, 23, 12, "not found on drive C:", Reverse);
+    ExpectText(r.snap("missingd"), 23, 12, "not found on drive D:", Reverse);
+    ExpectText(r.snap("confirm"), 17, 11, "AUTOEXEC.BAT location .........................", Normal);
+    ExpectText(r.snap("confirm"), 65, 11, "E:\\", Heading);
+    EXPECT_EQ(ReadFile(e.path() / "AUTOEXEC.BAT"), "PATH=C:\\DOS;C:\\CALVO\r\n");
+    EXPECT_EQ(ReadFile(e.path() / "AUTOEXEC.OLD"), "PATH C:\\DOS\r\n");
+    EXPECT_FALSE(fs::exists(d.path() / "AUTOEXEC.BAT"));
+}
+
+// --- the search path --------------------------------------------------------------------------
+
+TEST(Installer, ProgramDirectoryAlreadyInPathLeavesAutoexecAlone) {
+    Machine m;
+    m.disk.mkdir("C/CALVO");
+    m.env["PATH"] = (m.c() / "DOS").string() + ":" + (m.c() / "CALVO").string();
+    RunResult r = m.Run(Then(ToConfirm, {"<snap confirm>", "Y", "N", "Y", "Y"}));
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    const Snapshot& c = r.snap("confirm");
+    EXPECT_EQ(c.text(17, 11, 63), std::string(63, ' '));  // no AUTOEXEC.BAT question
+    EXPECT_EQ(m.C("AUTOEXEC.BAT"), UserAutoexec);
+    EXPECT_FALSE(m.HasC("AUTOEXEC.OLD"));
+    EXPECT_EQ(m.C("ACAD/ACAD.LSP"), Cut(Lsp("CALVO")) + UserLsp);
+    const Snapshot& e = r.snap("exit");
+    EXPECT_EQ(e.text(1, 5, 53), "However, you may wish to modify some of the settings.");
+    for (int row = 6; row <= 25; ++row) EXPECT_EQ(e.row(row), std::string(80, ' ')) << row;
+}
+
+struct AutoexecCase {
+    const char* name;
+    std::string before, after;
+    bool emptyPath = false;
+};
+
+TEST(Installer, AutoexecPathLines) {
+    const std::string longLine = "REM " + std::string(300, 'x');
+    const AutoexecCase cases[] = {
+        {"path lines in any case, SET PATH kept, short lines, a long line, LF line ends",
+         "@echo off\r\npath c:\\dos\r\nSET PATH=C:\\X\r\nPAT\r\n\r\nPATH=C:\\OLD\r\nPathfinder\r\n" + longLine +
+             "\nLAST",
+         "@echo off\r\nPATH=C:\\DOS;C:\\CALVO\r\nSET PATH=C:\\X\r\nPAT\r\n\r\nPATH=C:\\DOS;C:\\CALVO\r\n"
+         "PATH=C:\\DOS;C:\\CALVO\r\n" + longLine + "\r\nLAST\r\n"},
+        {"an empty file gains one empty line", "", "\r\n"},
+        {"no PATH line", "ECHO OFF\r\n", "ECHO OFF\r\n"},
+        {"an empty PATH", "PATH C:\\DOS\r\n", "PATH=;C:\\CALVO\r\n", true},
+    };
+    for (const AutoexecCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine m(Machine::Options{.autoexec = false});
+        m.disk.write("C/AUTOEXEC.BAT", c.before);
+        if (c.emptyPath) m.env["PATH"] = "";
+        RunResult r = m.Run(Then(ToConfirm, {"Y", "N", "N", "N", "Y"}));
+        ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+        EXPECT_EQ(m.C("AUTOEXEC.BAT"), c.after);
+        EXPECT_EQ(m.C("AUTOEXEC.OLD"), c.before);
+    }
+}
+
+TEST(Installer, AutoexecKeepsAPathLongerThanSeventyNineCharacters) {
+    Machine m;
+    std::string hostPath, dosPath;
+    for (int i = 1; i <= 9; ++i) {
+        const std::string name = "DIR" + std::to_string(10000 + i);
+        m.disk.mkdir("C/" + name);
+        hostPath += (hostPath.empty() ? "" : ":") + (m.c() / name).string();
+        dosPath += (dosPath.empty() ? "" : ";") + ("C:\\" + name);
+    }
+    ASSERT_GT(dosPath.size(), 79u);
+    m.env["PATH"] = hostPath;
+    RunResult r = m.Run(Then(ToConfirm, {"Y", "N", "N", "N", "Y"}));
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(m.C("AUTOEXEC.BAT"), "ECHO OFF\r\nPATH=" + dosPath + ";C:\\CALVO\r\nPROMPT $P$G\r\n");
+}
+
+// --- ACAD.PGP and ACAD.LSP --------------------------------------------------------------------
+
+TEST(Installer, WithoutAcadPgpAndAcadLspTheyAreCopiesOfTheCalvoFiles) {
+    Machine m(Machine::Options{.acadPgp = false, .acadLsp = false});
+    RunResult r = m.Run(Then(ToConfirm, {"Y", "N", "Y", "Y", "<Esc>"}));
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(m.C("ACAD/ACAD.PGP"), Pgp("CALVO"));  // with the closing ESC byte
+    EXPECT_EQ(m.C("ACAD/ACAD.LSP"), Lsp("CALVO"));
+    EXPECT_FALSE(m.HasC("ACAD/ACADPGP.OLD"));
+    EXPECT_FALSE(m.HasC("ACAD/ACADLSP.OLD"));
+    // Esc at the AUTOEXEC.BAT question skips that change only.
+    EXPECT_EQ(m.C("AUTOEXEC.BAT"), UserAutoexec);
+    EXPECT_FALSE(m.HasC("AUTOEXEC.OLD"));
+    EXPECT_EQ(m.C("CALVO/CALVO.CFG"), Cfg("C:\\ACAD", 1));
+    EXPECT_EQ(r.snap("exit").text(1, 1, 43), "The Calvorine installation is now complete.");
+}
+
+TEST(Installer, LargeUserFilesAreCopiedWholeAfterTheCalvoLines) {
+    Machine m;
+    std::string pgp, lsp;
+    for (int i = 0; pgp.size() < 60000; ++i) pgp += "CMD" + std::to_string(i) + ",PROG,1000,,0\r\n";
+    pgp.resize(60000);  // two full blocks
+    for (int i = 0; lsp.size() < 30001; ++i) lsp += "(setq v" + std::to_string(i) + " 1)\r\n";
+    lsp.resize(30001);  // one byte past a block
+    m.disk.write("C/ACAD/ACAD.PGP", pgp);
+    m.disk.write("C/ACAD/ACAD.LSP", lsp);
+    RunResult r = m.Run(Then(ToConfirm, {"Y", "N", "Y", "Y", "N"}));
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(m.C("ACAD/ACAD.PGP"), Cut(Pgp("CALVO")) + pgp);
+    EXPECT_EQ(m.C("ACAD/ACAD.LSP"), Cut(Lsp("CALVO")) + lsp);
+    EXPECT_EQ(m.C("ACAD/ACADPGP.OLD"), pgp);
+    EXPECT_EQ(m.C("ACAD/ACADLSP.OLD"), lsp);
+}
+
+TEST(Installer, SecondInstallationHoldsTheCalvoLinesOnce) {
+    Machine m;
+    // A read-only ACAD.PGP: its backup keeps the attribute.
+    fs::permissions(m.c() / "ACAD/ACAD.PGP", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    RunResult first = m.Run(Then(ToConfirm, AllYes));
+    ASSERT_EQ(first.exitCode, 0) << first.stderrText;
+    EXPECT_EQ((fs::status(m.c() / "ACAD/ACADPGP.OLD").permissions() & fs::perms::owner_write), fs::perms::none);
+    EXPECT_NE((fs::status(m.c() / "ACAD/ACAD.PGP").permissions() & fs::perms::owner_write), fs::perms::none);
+
+    RunResult second = m.Run(Then(ToConfirm, AllYes));
+    ASSERT_EQ(second.exitCode, 0) << second.stderrText;
+    EXPECT_EQ(m.C("ACAD/ACAD.PGP"), Cut(Pgp("CALVO")) + UserPgp);
+    EXPECT_EQ(m.C("ACAD/ACADPGP.OLD"), UserPgp);
+    EXPECT_EQ(m.C("ACAD/ACAD.LSP"), Cut(Lsp("CALVO")) + UserLsp);
+    EXPECT_EQ(m.C("ACAD/ACADLSP.OLD"), UserLsp);
+    // The PATH of the environment has not changed (no reboot): the line is written again.
+    EXPECT_EQ(m.C("AUTOEXEC.BAT"), "ECHO OFF\r\nPATH=C:\\DOS;C:\\CALVO\r\nPROMPT $P$G\r\n");
+    EXPECT_EQ(m.C("CALVO/CALVO.CFG"), Cfg("C:\\ACAD", 1));
+    EXPECT_EQ(m.C("CALVO/CALVORIN.EXE"), "browser program");
+    EXPECT_EQ(m.C("CALVO/CVCONFIG.EXE"), "editor program");  // the rest of its line ignored
+    EXPECT_EQ(m.C("CALVO/CVCONFIG.DAT"), "editor items\r\n");
+}
+
+TEST(Installer, ProtectedAcadLspIsLeftAlone) {
+    Machine m;
+    const std::string compiled = std::string("AutoCAD PROTECTED LISP file\r\n\x1A\x01\x02\xFF", 33);
+    m.disk.write("C/ACAD/ACAD.LSP", compiled);
+    RunResult r = m.Run(Then(ToConfirm, {"Y", "N", "Y", "<snap autoexec>", "Y"}));
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    // No ACAD.LSP question: the next one is AUTOEXEC.BAT's.
+    ExpectBox(r.snap("autoexec"), 20, 10, 51, 13, "About to change AUTOEXEC.BAT");
+    EXPECT_EQ(m.C("ACAD/ACAD.LSP"), compiled);
+    EXPECT_FALSE(m.HasC("ACAD/ACADLSP.OLD"));
+    EXPECT_EQ(m.C("ACAD/ACAD.PGP"), Cut(Pgp("CALVO")) + UserPgp);
+    const Snapshot& e = r.snap("exit");
+    const std::vector<std::string> tail = {
+        "** IMPORTANT **",
+        "NOTE: The ACAD.LSP file located in your AutoCAD subdirectory is stored",
+        "      in a protected format and can not be modified.  Refer to the ",
+        "      README.NOW file located on the Calvorine diskette for information",
+        "      on what actions to take.",
+        "",
+    };
+    for (std::size_t i = 0; i < tail.size(); ++i)
+        EXPECT_EQ(e.row(static_cast<int>(i) + 10), tail[i] + std::string(80 - tail[i].size(), ' ')) << i;
+}
+
+// --- the first CALVO.CFG ----------------------------------------------------------------------
+
+struct DateCase {
+    std::time_t when;
+    std::uint8_t dot;
+    const char* name;
+};
+
+TEST(Installer, DotCommandsFromTheDateOfAcadExe) {
+    const DateCase cases[] = {
+        {At(1987, 9, 3, 23, 27, 58), 0, "two seconds before"},
+        {At(1987, 9, 3, 23, 28, 0), 1, "exactly then"},
+        {At(1987, 9, 3, 23, 28, 1), 1, "within the same two seconds"},
+        {At(1987, 9, 3, 23, 28, 2), 1, "two seconds after"},
+        {At(1987, 9, 2, 23, 59, 58), 0, "the day before, later in the day"},
+        {At(1987, 9, 4, 0, 0, 0), 1, "the day after, earlier in the day"},
+        {At(1975, 1, 1, 0, 0, 0), 0, "before 1980"},
+        {At(2020, 5, 17, 8, 0, 0), 1, "a recent release"},
+    };
+    for (const DateCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine m(Machine::Options{.acadExeTime = c.when});
+        RunResult r = m.Run(Then(ToConfirm, {"Y", "N", "N", "N", "N"}));
+        ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+        EXPECT_EQ(m.C("CALVO/CALVO.CFG"), Cfg("C:\\ACAD", c.dot));
+        // "N" at the copy question: the program directory and the CALVO files all the same.
+        EXPECT_EQ(m.C("CALVO/CALVO.BAT"), Bat("CALVO"));
+        EXPECT_EQ(m.C("ACAD/CALVO.LSP"), Lsp("CALVO"));
+        EXPECT_EQ(m.C("ACAD/CALVO.SCR"), Scr("CALVO"));
+        EXPECT_FALSE(m.HasC("CALVO/CALVORIN.EXE"));
+        // "N" at the ACAD.PGP and ACAD.LSP questions.
+        EXPECT_EQ(m.C("ACAD/ACAD.PGP"), UserPgp);
+        EXPECT_EQ(m.C("ACAD/ACAD.LSP"), UserLsp);
+        EXPECT_FALSE(m.HasC("ACAD/ACADPGP.OLD"));
+    }
+}
+
+// --- the program files ------------------------------------------------------------------------
+
+TEST(Installer, OtherDirectoryNameAndAFailedCopyThatTheListGoesOnAfter) {
+    Machine m;
+    m.disk.write("A/CALVO.FIL", "MISSING.EXE\r\nCALVORIN.EXE\r\n");
+    RunResult r = m.Run({"Y", "<Enter>", "C", "<Del><Del><Del><Del><Del>tools<Enter>", "C", "Y", "<snap confirm>",
+                         "Y", "Y", "<snap missing>", "<Enter>", "<Enter>", "Y", "Y", "Y"});
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    ExpectText(r.snap("confirm"), 65, 7, "C:\\TOOLS", Heading);
+    ExpectBox(r.snap("missing"), 21, 10, 50, 13, "File Not Found");
+    EXPECT_EQ(m.C("TOOLS/CALVORIN.EXE"), "browser program");
+    EXPECT_EQ(m.C("TOOLS/CALVO.BAT"), Bat("TOOLS"));
+    EXPECT_EQ(m.C("ACAD/CALVO.LSP"), Lsp("TOOLS"));
+    EXPECT_EQ(m.C("ACAD/CALVO.SCR"), Scr("TOOLS"));
+    EXPECT_EQ(m.C("ACAD/ACAD.PGP"), Cut(Pgp("TOOLS")) + UserPgp);
+    EXPECT_EQ(m.C("AUTOEXEC.BAT"), "ECHO OFF\r\nPATH=C:\\DOS;C:\\TOOLS\r\nPROMPT $P$G\r\n");
+    EXPECT_EQ(m.C("TOOLS/CALVO.CFG"), Cfg("C:\\ACAD", 1));
+    EXPECT_EQ(r.finalDir('C'), "C:\\TOOLS");
+}
+
+TEST(Installer, MissingFileListIsReportedAndTheInstallationGoesOn) {
+    Machine m;
+    fs::remove(m.a() / "CALVO.FIL");
+    RunResult r = m.Run(Then(ToConfirm, {"Y", "Y", "<snap nolist>", "<Enter>", "<snap continue>", "<Enter>", "Y",
+                                         "Y", "Y"}));
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    const Snapshot& n = r.snap("nolist");
+    ExpectBox(n, 21, 10, 50, 13, "CALVO.FIL Not Found");
+    ExpectText(n, 23, 12, "Can't copy CALVO files", Reverse);
+    ExpectText(r.snap("continue"), 23, 11, "Press [Enter] to Continue ", Normal);
+    EXPECT_FALSE(m.HasC("CALVO/CALVORIN.EXE"));
+    EXPECT_EQ(m.C("ACAD/ACAD.PGP"), Cut(Pgp("CALVO")) + UserPgp);
+    EXPECT_EQ(m.C("CALVO/CALVO.CFG"), Cfg("C:\\ACAD", 1));
+}
+
+TEST(Installer, ShippedFileListNamesFilesOfTheDistribution) {
+    const std::vector<std::string> names = ShippedList();
+    std::set<std::string> listed;
+    for (const std::string& n : names) {
+        EXPECT_TRUE(fs::is_regular_file(DistDir() / n)) << n;
+        EXPECT_LE(n.size(), 12u);
+        listed.insert(Upper(n));
+    }
+    for (const char* program : {"CALVORIN.EXE", "CVCONFIG.EXE", "SKIMMO.EXE", "CVCONFIG.DAT"})
+        EXPECT_TRUE(listed.count(program)) << program;
+    EXPECT_FALSE(listed.count("CVINSTAL.EXE"));
+}
+
+// --- failures on disk -------------------------------------------------------------------------
+
+TEST(Installer, WriteProtectedAutoCadDriveStopsWithNothingChanged) {
+    Machine m;
+    TempDir d;
+    d.write("ACAD/ACAD.EXE", "AutoCAD");
+    d.write("ACAD/ACAD.PGP", UserPgp);
+    d.write("ACAD/ACAD.LSP", UserLsp);
+    m.drivesSetting = "A=" + m.a().string() + ";C=" + m.c().string() + ";D=" + d.path().string() + ":ro";
+    const std::string before = Tree(d.path());
+    RunResult r = m.Run({"Y", "<Enter>", "C", "<Enter>", "D", "Y", "Y", "<snap failed>", "<Enter>"});
+    EXPECT_EQ(r.exitCode, 150);
+    ExpectBox(r.snap("failed"), 21, 10, 50, 13, "Disk is Write Protected");
+    EXPECT_NE(r.stderrText.find("150"), std::string::npos) << r.stderrText;
+    EXPECT_NE(r.stderrText.find("D:\\ACAD\\CALVO.LSP"), std::string::npos) << r.stderrText;
+    EXPECT_EQ(Tree(d.path()), before);
+    EXPECT_EQ(m.C("AUTOEXEC.BAT"), UserAutoexec);
+}
+
+TEST(Installer, FullDiskWhileMergingLeavesAcadPgpAsItWas) {
+    Machine m;
+    // Room for the four CALVO files, not for the new ACAD.PGP.
+    m.drivesSetting = "A=" + m.a().string() + ";C=" + m.c().string() + ":full=" +
+                      std::to_string(Lsp("CALVO").size() + Scr("CALVO").size() + Pgp("CALVO").size() +
+                                     Bat("CALVO").size() + 100);
+    RunResult r = m.Run(Then(ToConfirm, {"Y", "N", "Y", "<snap failed>", "<Enter>"}));
+    EXPECT_EQ(r.exitCode, 101);
+    ExpectBox(r.snap("failed"), 21, 10, 50, 13, "Disk Write Error ");
+    EXPECT_EQ(m.C("ACAD/ACAD.PGP"), UserPgp);
+    EXPECT_FALSE(m.HasC("ACAD/ACADPGP.OLD"));
+    EXPECT_FALSE(m.HasC("ACAD/CVINSTAL.$$$"));
+    EXPECT_EQ(m.C("ACAD/ACAD.LSP"), UserLsp);
+}
+
+TEST(Installer, FullBootDriveLeavesAutoexecAsItWas) {
+    Machine m(Machine::Options{.autoexec = false});
+    TempDir e;
+    e.write("AUTOEXEC.BAT", UserAutoexec);
+    e.write("AUTOEXEC.OLD", "an earlier backup\r\n");
+    m.drivesSetting = "A=" + m.a().string() + ";C=" + m.c().string() + ";E=" + e.path().string() + ":full=20";
+    RunResult r = m.Run(Then({"Y", "<Enter>", "C", "<Enter>", "C", "Y", "e"}, {"Y", "N", "N", "N", "Y", "<Enter>"}));
+    EXPECT_EQ(r.exitCode, 101) << r.stderrText;
+    EXPECT_EQ(ReadFile(e.path() / "AUTOEXEC.BAT"), UserAutoexec);
+    EXPECT_EQ(ReadFile(e.path() / "AUTOEXEC.OLD"), "an earlier backup\r\n");
+    EXPECT_FALSE(fs::exists(e.path() / "CVINSTAL.$$$"));
+    EXPECT_FALSE(m.HasC("CALVO/CALVO.CFG"));  // the installation stopped there
+}
+
+
+// --- the AutoCAD directory picker -------------------------------------------------------------
+
+// Root of C: AB ACAD ACE ACORN BETA D01..D20 DOS LONGNAME.EXT R10, with ACAD.EXE in \ACAD and
+// in \R10\ACAD: entries 1 (the root) to 29.
+class PickerMachine : public Machine {
+public:
+    PickerMachine() {
+        for (const char* d : {"AB", "ACE", "ACORN", "BETA", "LONGNAME.EXT", "R10/ACAD"}) disk.mkdir(std::string("C/") + d);
+        for (int i = 1; i <= 20; ++i) disk.mkdir("C/D" + std::string(i < 10 ? "0" : "") + std::to_string(i));
+        disk.write("C/R10/ACAD/ACAD.EXE", "AutoCAD");
+        disk.write("C/ACAD/README.TXT", "a file is no directory");
+    }
+};
+
+// Answering "N" to "Is AutoCAD located in the C:\ACAD subdirectory?" and any key to the
+// message that ACAD.EXE is not in C:\ opens the picker at the root.
+const std::vector<std::string> ToPicker = {"Y", "<Enter>", "C", "<Enter>", "C", "N", "<snap notfound>", "<Enter>"};
+
+std::string ListRow(const Snapshot& s, int row) { return s.text(3, row, 13); }
+
+// A list line as drawn: the tree character, the name, blanks to the window's edge.
+std::string Line(const std::string& tree, const std::string& name) {
+    std::string l = tree + name;
+    const std::size_t cells = (tree.empty() ? 0 : 1) + name.size();
+    return l + std::string(13 - cells, ' ');
+}
+
+std::vector<std::string> RootEntries() {
+    std::vector<std::string> e = {"", "\\", "AB", "ACAD", "ACE", "ACORN", "BETA"};
+    for (int i = 1; i <= 20; ++i) e.push_back("D" + std::string(i < 10 ? "0" : "") + std::to_string(i));
+    e.push_back("DOS");
+    e.push_back("LONGNAME.EXT");
+    e.push_back("R10");
+    return e;  // e[k] is entry k
+}
+
+// The list rows 4..19 show entries first..first+15; `highlighted` is in the reverse colours.
+void ExpectRootList(const Snapshot& s, int first, int highlighted) {
+    const auto e = RootEntries();
+    for (int r = 0; r < 16; ++r) {
+        const int k = first + r;
+        const std::string want = k == 1 ? Line("", "\\ (Root)") : Line(k == 29 ? "└" : "├", e[k]);
+        EXPECT_EQ(ListRow(s, 4 + r), want) << "row " << 4 + r;
+        ExpectAttr(s, 3, 4 + r, 13, k == highlighted ? Reverse : Normal);
+    }
+}
+
+TEST(Installer, PickerScreenScrollingAndEnds) {
+    PickerMachine m;
+    std::string ups;
+    for (int i = 0; i < 16; ++i) ups += "<Up>";
+    std::string downs;
+    for (int i = 0; i < 27; ++i) downs += "<Down>";
+    RunResult r = m.Run(Then(ToPicker, {"-+", "<snap start>", "<End>", "<snap end>", ups, "<snap up>", "<Home>",
+                                        "<snap home>", downs, "<snap long>", "<Esc>"}));
+    ExpectAborted(r);
+
+    const Snapshot& nf = r.snap("notfound");
+    ExpectBox(nf, 21, 10, 50, 13, "\"ACAD.EXE\" not found");
+    ExpectText(nf, 23, 12, "in C:\\", Reverse);
+    ExpectText(nf, 17, 9, "AutoCAD Directory .............................", Normal);
+    ExpectMessage(nf, {"Calvorine must know what directory your AutoCAD files are located in.",
+                       "If \"ACAD.EXE\" is not found, Installation can't continue."});
+
+    // "-" at the root and "+" on entry 1 do nothing.
+    const Snapshot& s = r.snap("start");
+    EXPECT_EQ(s.code(21, 5), 201);
+    EXPECT_EQ(s.code(61, 14), 188);
+    ExpectText(s, 3, 3, "Drive = C:", Normal);
+    ExpectText(s, 27, 6, " Select your ACAD Directory ", Normal);
+    const char* keys[] = {"   [Up] : Scroll Up", "   [Dn] : Scroll Down", "[Enter] : Select directory",
+                          "    [+] : Change to Directory", "    [-] : Change to Parent Directory"};
+    for (int i = 0; i < 5; ++i) ExpectText(s, 23, 8 + i, keys[i], Reverse);
+    ExpectRootList(s, 1, 1);
+    EXPECT_EQ(s.code(3, 5), 195);
+    EXPECT_FALSE(s.cursorShown);
+
+    // End: the last 16 entries, the last one on row 16; a 12-character name fills its row.
+    ExpectRootList(r.snap("end"), 14, 29);
+    EXPECT_EQ(r.snap("end").code(3, 19), 192);
+    // Up to the top row, then one more scrolls the list down by one line.
+    ExpectRootList(r.snap("up"), 13, 13);
+    ExpectRootList(r.snap("home"), 1, 1);
+    // Down past the bottom row scrolls up one line at a time; the 12-character name drawn on
+    // the last row does not scroll the list.
+    ExpectRootList(r.snap("long"), 13, 28);
+    // The rest of the screen is as the caller drew it.
+    ExpectText(r.snap("long"), 17, 5, "Sour", Normal);
+    ExpectText(r.snap("long"), 65, 5, "A:", Heading);
+    EXPECT_EQ(r.snap("long").code(3, 1), 205);
+}
+
+TEST(Installer, PickerPrefixSearchLevelsAndTheSecondPass) {
+    PickerMachine m;
+    RunResult r = m.Run(Then(ToPicker, {"a", "<snap a>", "c", "<snap ac>", "E", "<snap ace>", "Z", "<snap z>", "\\",
+                                        "<snap backslash>", "R+", "<snap r10>", "A\\", "<snap sub>", "+-",
+                                        "<snap parent>", "<Enter>", "<snap confirm>", "N", "<Enter>", "<Enter>",
+                                        "<Enter>", "<Enter>", "<snap confirm2>", "Y", "N", "Y", "N", "N"}));
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    auto prefixShown = [](const Snapshot& s, const std::string& prefix) {
+        ExpectText(s, 3, 1, prefix, Reverse);
+        for (int x = 3 + static_cast<int>(prefix.size()); x <= 15; ++x) {
+            EXPECT_EQ(s.code(x, 1), 205) << x;
+            EXPECT_EQ(s.attr(x, 1), Normal) << x;
+        }
+        EXPECT_EQ(s.code(16, 1), 205);
+    };
+    ExpectRootList(r.snap("a"), 1, 2);
+    prefixShown(r.snap("a"), "A");
+    ExpectRootList(r.snap("ac"), 1, 3);  // the first name beginning with AC
+    prefixShown(r.snap("ac"), "AC");
+    ExpectRootList(r.snap("ace"), 1, 4);
+    // No name begins with ACEZ or with Z: the highlight stays, the prefix is cleared.
+    ExpectRootList(r.snap("z"), 1, 4);
+    prefixShown(r.snap("z"), "");
+    // "\" at the root: entry 1, and the prefix is cleared.
+    ExpectRootList(r.snap("backslash"), 1, 1);
+    prefixShown(r.snap("backslash"), "");
+
+    const Snapshot& r10 = r.snap("r10");
+    EXPECT_EQ(ListRow(r10, 4), Line("", "R10"));
+    ExpectAttr(r10, 3, 4, 13, Reverse);
+    EXPECT_EQ(ListRow(r10, 5), Line("└", "ACAD"));
+    EXPECT_EQ(ListRow(r10, 6), std::string(13, ' '));
+    // Elsewhere "\" only clears the prefix.
+    const Snapshot& sub = r.snap("sub");
+    ExpectAttr(sub, 3, 5, 13, Reverse);
+    prefixShown(sub, "");
+    // Up from \R10\ACAD\: \R10\ with ACAD highlighted.
+    const Snapshot& parent = r.snap("parent");
+    EXPECT_EQ(ListRow(parent, 4), Line("", "R10"));
+    EXPECT_EQ(ListRow(parent, 5), Line("└", "ACAD"));
+    ExpectAttr(parent, 3, 4, 13, Normal);
+    ExpectAttr(parent, 3, 5, 13, Reverse);
+
+    ExpectText(r.snap("confirm"), 65, 9, "C:ACAD", Heading);
+    // The second pass asks nothing about the directory: ACAD.EXE is where it was picked.
+    ExpectText(r.snap("confirm2"), 65, 9, "C:ACAD", Heading);
+    ExpectBox(r.snap("confirm2"), 21, 15, 50, 18, "Is the above installation");
+    EXPECT_EQ(m.C("CALVO/CALVO.CFG"), Cfg("C:\\R10\\ACAD", 0x01));
+    EXPECT_EQ(m.C("R10/ACAD/CALVO.LSP"), Lsp("CALVO"));
+    EXPECT_EQ(m.C("R10/ACAD/ACAD.PGP"), Pgp("CALVO"));
+    EXPECT_EQ(m.C("ACAD/ACAD.PGP"), UserPgp);
+}
+
+TEST(Installer, PickedDirectoryWithoutAcadExeAsksForTheDriveAgain) {
+    PickerMachine m;
+    RunResult r = m.Run(Then(ToPicker, {"<Enter>", "<snap missed>", "<Enter>", "<snap drive>", "<Enter>",
+                                        "<snap message>", "<Enter>", "<snap picker>", "<Esc>"}));
+    ExpectAborted(r);
+    ExpectBox(r.snap("missed"), 21, 10, 50, 13, "\"ACAD.EXE\" not found");
+    ExpectText(r.snap("missed"), 23, 12, "in C:\\", Reverse);
+    const Snapshot& d = r.snap("drive");
+    ExpectText(d, 17, 9, "AutoCAD Drive .................................", Normal);
+    ExpectBox(d, 21, 10, 50, 13, "What drive is AutoCAD on?");
+    ExpectBox(r.snap("message"), 21, 10, 50, 13, "\"ACAD.EXE\" not found");
+    ExpectRootList(r.snap("picker"), 1, 1);
+}
+
+TEST(Installer, PickerListsAtMostThreeHundredSubdirectories) {
+    for (int count : {300, 301}) {
+        SCOPED_TRACE(count);
+        Machine m;
+        for (int i = 1; i <= count; ++i) {
+            std::string n = std::to_string(i);
+            m.disk.mkdir("C/BIG/D" + std::string(3 - n.size(), '0') + n);
+        }
+        RunResult r = m.Run(Then({"Y", "<Enter>", "C", "<Enter>", "C", "N", "<Enter>"},
+                                 {"B+", "<snap limit>", "<Enter>", "<snap listed>", "<End>", "<snap end>", "<Esc>"}));
+        ExpectAborted(r);
+        ExpectBox(r.snap("limit"), 21, 10, 50, 13, "Max # of DIRs = 300");
+        const Snapshot& l = r.snap("listed");
+        EXPECT_EQ(ListRow(l, 4), Line("", "BIG"));
+        EXPECT_EQ(ListRow(l, 5), Line("├", "D001"));
+        EXPECT_EQ(ListRow(l, 19), Line("├", "D015"));
+        const Snapshot& e = r.snap("end");
+        EXPECT_EQ(ListRow(e, 19), Line("└", "D300"));
+        EXPECT_EQ(ListRow(e, 4), Line("├", "D285"));
+        ExpectAttr(e, 3, 19, 13, Reverse);
+    }
+}
+
+TEST(Installer, PickerLeavesADirectoryThatCannotBeSearchedForItsParent) {
+    Machine m;
+    // \AAAAAAAA\...\GGGGGGGG is 63 characters long, as deep as DOS goes; HHHHHHHH below it
+    // cannot be searched.
+    std::string path = "C";
+    for (char c = 'A'; c <= 'H'; ++c) path += "/" + std::string(8, c);
+    m.disk.mkdir(path);
+    std::vector<std::string> steps = {"Y", "<Enter>", "C", "<Enter>", "C", "N", "<Enter>", "A+"};
+    for (int level = 0; level < 6; ++level) steps.push_back("<Down>+");
+    steps.insert(steps.end(), {"<snap deepest>", "<Down>+", "<snap back>", "<Esc>"});
+    RunResult r = m.Run(steps);
+    ExpectAborted(r);
+    const Snapshot& d = r.snap("deepest");
+    EXPECT_EQ(ListRow(d, 4), Line("", "GGGGGGGG"));
+    EXPECT_EQ(ListRow(d, 5), Line("└", "HHHHHHHH"));
+    const Snapshot& b = r.snap("back");
+    EXPECT_EQ(ListRow(b, 4), Line("", "GGGGGGGG"));
+    EXPECT_EQ(ListRow(b, 5), Line("└", "HHHHHHHH"));
+    ExpectAttr(b, 3, 4, 13, Reverse);
+}
+
 }  // namespace

@@ -1,0 +1,39 @@
+// The browser's child programs: the viewer on the highlighted file (Alt-V in the file pane)
+// and the DOS command interpreter (Alt-O), run swapped out of memory through the swap
+// module's procedure variables.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "BrowserState.h"
+
+// The swap module's operations as the browser calls them. Set by InstallSwapProcedures.
+extern bool (*PrepareSwapProc)(std::int32_t last, std::string_view swapFileName);
+extern std::uint16_t (*RunSwappedProc)(std::string_view path, std::string_view commandLine);
+extern void (*ReleaseSwapProc)();
+
+// The video mode in force when the browser started (the shell's screen is reset to it).
+extern int StartVideoMode;
+
+// First thing of the main sequence: the three procedure variables, the swap module's exit
+// procedure, the video mode at start, and the browser's data that makes up its image.
+void InstallSwapProcedures();
+
+// HomeDir + "Swap.$$$".
+std::string SwapFilePath();
+// Start-up: SwapAvailable, then the swap file prepared; a failure switches swapping off.
+void StartSwapping();
+// After a swapped run: gives back what was reserved and reserves it again; a failure
+// switches swapping off.
+void RenewSwap();
+
+// The viewer program in HomeDir.
+std::string ViewerPath();
+
+// Alt-V in the file pane: the highlighted file in the viewer.
+void ViewFile();
+// Alt-O: the DOS command interpreter (COMSPEC) in the directory being browsed; the browser's
+// screen, tree and file list are rebuilt when it ends.
+void ShellToDos();
