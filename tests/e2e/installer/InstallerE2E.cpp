@@ -724,7 +724,8 @@ TEST(Installer, ShippedFileListNamesFilesOfTheDistribution) {
         EXPECT_LE(n.size(), 12u);
         listed.insert(Upper(n));
     }
-    for (const char* program : {"CALVORIN.EXE", "CVCONFIG.EXE", "SKIMMO.EXE", "CVCONFIG.DAT"})
+    for (const char* program : {"CALVORIN.EXE", "CVCONFIG.EXE", "SKIMMO.EXE", "CVCONFIG.DAT", "CALVOHLP.DAT",
+                                "CALVOHLP.TXT"})
         EXPECT_TRUE(listed.count(program)) << program;
     EXPECT_FALSE(listed.count("CVINSTAL.EXE"));
 }
