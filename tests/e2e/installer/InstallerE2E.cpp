@@ -233,6 +233,9 @@ std::string Answer(const Snapshot& s, int row) {
 
 TEST(Installer, MainPathScreensAndFiles) {
     Machine m(Machine::Options{.realDistribution = true});
+    // The distribution disk is write-protected, as a diskette usually is.
+    m.drivesSetting = "A=" + m.a().string() + ":ro;C=" + m.c().string();
+    const std::string disk = Tree(m.a());
     RunResult r = m.Run({"<snap welcome>", "Y", "<snap source>", "<Enter>", "<snap program>", "C", "<snap subdir>",
                          "<Enter>", "<snap acaddrive>", "C", "<snap acaddir>", "Y", "<snap confirm>", "Y",
                          "<snap copy>", "Y", "<snap copied>", "<Enter>", "<snap pgp>", "Y", "<snap lsp>", "Y",
@@ -366,6 +369,7 @@ TEST(Installer, MainPathScreensAndFiles) {
     EXPECT_EQ(m.C("CALVO/CALVO.CFG"), Cfg("C:\\ACAD", 1));
     EXPECT_TRUE(fs::exists(m.c() / "CALVO/CALVO.BAT") &&
                 (fs::status(m.c() / "CALVO/CALVO.BAT").permissions() & fs::perms::owner_exec) != fs::perms::none);
+    EXPECT_EQ(Tree(m.a()), disk);
     // Nothing of the work is left behind.
     for (const auto& e2 : fs::recursive_directory_iterator(m.c()))
         EXPECT_NE(e2.path().filename().string(), "CVINSTAL.$$$") << e2.path();
@@ -720,7 +724,8 @@ TEST(Installer, ShippedFileListNamesFilesOfTheDistribution) {
         EXPECT_LE(n.size(), 12u);
         listed.insert(Upper(n));
     }
-    for (const char* program : {"CALVORIN.EXE", "CVCONFIG.EXE", "SKIMMO.EXE", "CVCONFIG.DAT"})
+    for (const char* program : {"CALVORIN.EXE", "CVCONFIG.EXE", "SKIMMO.EXE", "CVCONFIG.DAT", "CALVOHLP.DAT",
+                                "CALVOHLP.TXT"})
         EXPECT_TRUE(listed.count(program)) << program;
     EXPECT_FALSE(listed.count("CVINSTAL.EXE"));
 }
