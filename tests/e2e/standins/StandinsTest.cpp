@@ -99,7 +99,7 @@ public:
         o.hostProgram = (c() / program).string();
         o.args = std::move(args);
         o.keys = keys;
-        o.drivesSetting = "C=" + c().string();
+        o.drivesSetting = "C=" + c().string() + extraDrives;
         o.env["CALVO_VIDEO"] = "colour";
         o.env["COMSPEC"] = "C:\\DOS\\COMMAND.COM";
         const char* host = std::getenv("PATH");
@@ -108,6 +108,8 @@ public:
         o.hostCwd = (c() / cwd).string();
         return RunHeadless(o);
     }
+
+    std::string extraDrives;  // ";D=/host/dir"
 
 private:
     TempDir tmp_;
@@ -365,6 +367,21 @@ TEST(Batch, Language) {
         EXPECT_EQ(r.exitCode, c.exitCode) << r.stderrText;
         EXPECT_EQ(Lines(r.snap("exit")), c.screen) << Screen(r.snap("exit"));
     }
+}
+
+// CD with another drive's letter changes that drive's directory and keeps the current drive.
+TEST(Batch, EachDriveKeepsItsDirectory) {
+    Machine m;
+    m.tmp().mkdir("d/SUB");
+    m.extraDrives = ";D=" + (m.tmp().path() / "d").string();
+    m.tmp().write("c/T.BAT", CrLf({"@ECHO OFF", "CD D:\\SUB", "CD", "CD D:", "D:", "CD", "CD \\", "CD C:\\ACAD",
+                                   "CD", "C:", "CD"}));
+    RunResult r = m.run("DOS/COMMAND.COM", {"/C", "T"}, "");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(Lines(r.snap("exit")), (std::vector<std::string>{"C:\\", "D:\\SUB", "D:\\SUB", "D:\\", "C:\\ACAD"}))
+        << Screen(r.snap("exit"));
+    EXPECT_EQ(r.finalDrive, 'C');
+    EXPECT_EQ(r.finalDir('D'), "D:\\");
 }
 
 TEST(Batch, ThePromptReadsCommandsUntilExit) {
