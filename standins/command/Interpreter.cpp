@@ -140,7 +140,7 @@ void DoCd(const std::string& args) {
     if (target.size() == 2 && target[1] == ':') {
         char d = UpperAscii(target)[0];
         if (!pc::DriveExists(d)) {
-            Say("Invalid drive specification");
+            Say("Invalid drive");
             return;
         }
         pc::GetDir(d - 'A' + 1, dir);
@@ -157,19 +157,19 @@ void DoCd(const std::string& args) {
         pc::IOResult();
     }
     if (code == 15)
-        Say("Invalid drive specification");
+        Say("Invalid drive");
     else if (code != 0)
         Say("Invalid directory");
 }
 
 void ChangeDrive(char letter) {
     if (!pc::DriveExists(letter)) {
-        Say("Invalid drive specification");
+        Say("Invalid drive");
         return;
     }
     pc::IoChecksOff off;
     pc::ChDir(std::string(1, letter) + ":");
-    if (pc::IOResult() != 0) Say("Invalid drive specification");
+    if (pc::IOResult() != 0) Say("Invalid drive");
 }
 
 std::string TwoDigits(int n) {
@@ -197,18 +197,18 @@ std::string DirLine(const pc::SearchRec& s) {
 
 void DoDir(const std::string& args) {
     bool wide = false;
-    std::string spec;
+    std::string pattern;
     std::size_t pos = 0;
     for (std::string w = NextWord(args, pos); !w.empty(); w = NextWord(args, pos)) {
         if (UpperAscii(w) == "/W")
             wide = true;
         else if (w[0] != '/')
-            spec = w;
+            pattern = w;
     }
-    if (spec.empty() || (spec.size() == 2 && spec[1] == ':')) spec += "*.*";
-    else if (IsDirectory(spec)) spec = JoinDir(spec, "*.*");
-    else if (spec.find_first_of(".*?") == std::string::npos) spec += ".*";
-    std::string dir = pc::FExpand(DirectoryOf(spec).empty() ? std::string(".") : DirectoryOf(spec));
+    if (pattern.empty() || (pattern.size() == 2 && pattern[1] == ':')) pattern += "*.*";
+    else if (IsDirectory(pattern)) pattern = JoinDir(pattern, "*.*");
+    else if (pattern.find_first_of(".*?") == std::string::npos) pattern += ".*";
+    std::string dir = pc::FExpand(DirectoryOf(pattern).empty() ? std::string(".") : DirectoryOf(pattern));
     if (dir.size() > 3 && dir.back() == '\\') dir.pop_back();
     Say(std::string(" Volume in drive ") + dir[0] + " has no label");
     Say(" Directory of  " + dir);
@@ -216,7 +216,7 @@ void DoDir(const std::string& args) {
     pc::SearchRec s;
     int count = 0;
     std::string row;
-    for (pc::FindFirst(spec, pc::Directory | pc::ReadOnly | pc::Archive, s); pc::DosError == 0;
+    for (pc::FindFirst(pattern, pc::Directory | pc::ReadOnly | pc::Archive, s); pc::DosError == 0;
          pc::FindNext(s)) {
         ++count;
         if (wide) {
@@ -260,14 +260,14 @@ void DoType(const std::string& args) {
 
 void DoDel(const std::string& args) {
     std::size_t pos = 0;
-    std::string spec = NextWord(args, pos);
-    if (spec.empty()) {
+    std::string pattern = NextWord(args, pos);
+    if (pattern.empty()) {
         Say("Required parameter missing");
         return;
     }
-    if (IsDirectory(spec)) spec = JoinDir(spec, "*.*");
-    std::string dir = DirectoryOf(spec);
-    std::string mask = spec.substr(dir.size());
+    if (IsDirectory(pattern)) pattern = JoinDir(pattern, "*.*");
+    std::string dir = DirectoryOf(pattern);
+    std::string mask = pattern.substr(dir.size());
     if (mask == "*.*" || mask == "*") {
         EnsureLineStart();
         pc::Write("Are you sure (Y/N)?");
@@ -278,7 +278,7 @@ void DoDel(const std::string& args) {
     }
     std::vector<std::string> names;
     pc::SearchRec s;
-    for (pc::FindFirst(spec, pc::ReadOnly | pc::Archive, s); pc::DosError == 0; pc::FindNext(s))
+    for (pc::FindFirst(pattern, pc::ReadOnly | pc::Archive, s); pc::DosError == 0; pc::FindNext(s))
         names.push_back(s.Name.str());
     if (names.empty()) {
         Say("File not found");
@@ -469,15 +469,15 @@ bool LoadBatch(Batch& b, const std::string& path, const std::vector<std::string>
 }  // namespace
 
 std::string PromptText() {
-    std::string spec = pc::GetEnv("PROMPT");
-    if (spec.empty()) spec = "$P$G";
+    std::string prompt = pc::GetEnv("PROMPT");
+    if (prompt.empty()) prompt = "$P$G";
     std::string out;
-    for (std::size_t i = 0; i < spec.size(); ++i) {
-        if (spec[i] != '$' || i + 1 >= spec.size()) {
-            out += spec[i];
+    for (std::size_t i = 0; i < prompt.size(); ++i) {
+        if (prompt[i] != '$' || i + 1 >= prompt.size()) {
+            out += prompt[i];
             continue;
         }
-        char c = UpperAscii(std::string(1, spec[++i]))[0];
+        char c = UpperAscii(std::string(1, prompt[++i]))[0];
         std::string dir;
         switch (c) {
         case 'P': pc::GetDir(0, dir); out += dir; break;

@@ -349,7 +349,7 @@ TEST(Batch, Language) {
          {"C:\\>ECHO hi", "hi", "quiet", "C:\\>REM note", "C:\\>ECHO OFF", "off now"}, 0},
         {"directories and drives",
          CrLf({"@ECHO OFF", "CD \\ACAD\\DWG", "CD", "CD..", "CD", "CD\\", "CD", "CD \\NOPE", "Q:", "C:"}), "", {},
-         {"C:\\ACAD\\DWG", "C:\\ACAD", "C:\\", "Invalid directory", "Invalid drive specification"}, 0},
+         {"C:\\ACAD\\DWG", "C:\\ACAD", "C:\\", "Invalid directory", "Invalid drive"}, 0},
         {"programs", CrLf({"@ECHO OFF", "NOSUCH", "EXITWITH.EXE 3", "C:\\BIN\\EXITWITH 4", "EXIT", "ECHO never"}),
          "", {}, {"Bad command or file name"}, 4},
         {"files", CrLf({"@ECHO OFF", "TYPE SECOND.BAT", "DEL SECOND.BAT", "IF NOT EXIST SECOND.BAT ECHO gone",
