@@ -180,12 +180,7 @@ void ActOnItem(int item) {
     const ConfigItem& it = Items[item];
     if (item == 1) {
         UnhighlightItem(item);
-        // The field holds EditLength characters: a longer value (written by another program)
-        // is edited as it is shown, by its first EditLength characters, and stays whole when
-        // the edit is cancelled.
-        BoundedString<79> text = pc::Copy(ItemValue[1].view(), 1, EditLength);
-        EditField(it.Column + 11, it.Row, it.Column + 76, it.Row, text, EditLength);
-        if (LastKey != 27) ItemValue[1] = text;
+        EditField(it.Column + 11, it.Row, it.Column + 76, it.Row, ItemValue[1], EditLength);
         UseNormalColours();
         DrawLabel(item);
         DrawValue(item);

@@ -178,7 +178,9 @@ void EditLine(int x1, int y1, int x2, int y2, BoundedString<12>& text, int maxLe
 
 void EditField(int x1, int y1, int x2, int y2, BoundedString<79>& text, int maxLen) {
     UseReverseColours();
-    BoundedString<79> t = text;
+    // The field holds maxLen characters, and every key keeps the text within them: a longer
+    // text is edited by the part the field holds, and stays whole when the edit is cancelled.
+    BoundedString<79> t = pc::Copy(text.view(), 1, maxLen);
     bool done = false;
     bool insert = true;
     ShowCursor();
@@ -249,7 +251,8 @@ void EditField(int x1, int y1, int x2, int y2, BoundedString<79>& text, int maxL
     HideCursor();
     pc::GotoXY(1, 1);
     if (LastKey != KeyEsc) text = t;
-    WriteBlanks(maxLen - Len(text));
-    pc::Write(text.view());
+    const std::string shown = pc::Copy(text.view(), 1, maxLen);
+    WriteBlanks(maxLen - static_cast<int>(shown.size()));
+    pc::Write(shown);
     UseNormalColours();
 }

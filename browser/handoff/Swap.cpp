@@ -128,8 +128,8 @@ bool LoadFromEms() {
     return true;
 }
 
-// The layer writes through to the host file at every block, so the file's size on disk is
-// current when the last block is written; nothing else is needed to record it.
+// The image in blocks from the start of the file; then the file's size is recorded on disk
+// while it stays open.
 bool SaveToFile() {
     pc::IoChecksOff checksOff;
     pc::Seek(SwapFileHandle, 0);
@@ -145,7 +145,8 @@ bool SaveToFile() {
         offset += n;
         left -= n;
     }
-    return true;
+    pc::Commit(SwapFileHandle);
+    return pc::IOResult() == 0;
 }
 
 bool LoadFromFile() {

@@ -96,6 +96,10 @@ void GetFTime(DosFile& f, std::int32_t& time);  // DosError
 void SetFTime(DosFile& f, std::int32_t time);   // DosError, applied when the file is closed
 // Creates a file with attributes (DOS function 3Ch), kept open; DosError.
 void CreateWithAttr(DosFile& f, std::string_view name, std::uint8_t attr);
+// Brings an open file's directory entry up to date, as closing a duplicate of its handle does
+// on DOS: every byte written reaches the disk and its size is recorded; the file stays open.
+// InOutRes on failure.
+void Commit(DosFile& f);
 
 // A text file: lines end in CR LF on write; a read takes up to the next LF (a CR before it
 // is dropped), and a line longer than the string's maximum is cut there (the rest of the line

@@ -498,6 +498,12 @@ bool Eof(DosFile& f) {
     return FilePos(f) >= FileSize(f);
 }
 
+void Commit(DosFile& f) {
+    auto* i = f.impl();
+    if (!i->open()) return SetInOutRes(103);
+    SetInOutRes(SettleHeld(*i));
+}
+
 void Close(DosFile& f) {
     auto* i = f.impl();
     if (!i->open()) return SetInOutRes(103);

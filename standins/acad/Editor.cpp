@@ -399,6 +399,7 @@ int RunEditor(const std::string& drawing) {
     pc::ClrScr();
     pc::Window(1, 2, pc::ScreenColumns, pc::ScreenLines);
     OpenDrawing(drawing.empty() ? "UNNAMED" : drawing, false);
+    Show("Type ? for the list of commands, QUIT to leave.");
     while (!EditorEnded) {
         if (!Script.Pending() && !ScriptName.empty()) {
             Show("Script " + ScriptName + " done");

@@ -200,6 +200,38 @@ TEST(ShellToDos, TheShellsScreenAndTheBrowserRebuiltAfterwards) {
     EXPECT_TRUE(fs::is_directory(b.c() / "ACAD/DWG/FROMDOS"));
 }
 
+TEST(ShellToDos, APendingCopyKeepsItsSourcePanelAfterTheShell) {
+    ChildDrive b;
+    NotesDrive(b);
+    RunResult r = b.runWith("<Enter><idle> <idle><Alt-C><idle>C<idle><Alt-O><idle>Y<snap back>", ChildSettings{});
+    EXPECT_EQ(r.exitCode, 86) << r.stderrText;  // the keys run out with the copy pending
+    ASSERT_EQ(b.reports().size(), 1u);
+    const Snapshot& back = r.snap("back");
+    EXPECT_EQ(back.text(3, 22, 9), "Copy From") << ScreenText(r, "back");
+    EXPECT_EQ(Trimmed(back.text(3, 23, 76)), "C:\\ACAD\\DWG");
+    EXPECT_EQ(back.text(45, 25, 6), "Cancel");
+}
+
+#ifdef COMMAND_COM
+// The command interpreter itself: its prompt in the browsed directory under the browser's
+// line, and EXIT back to the browser.
+TEST(ShellToDos, TheCommandInterpreterRunsInTheBrowsedDirectoryUntilExit) {
+    ChildDrive b;
+    NotesDrive(b);
+    fs::copy_file(COMMAND_COM, b.c() / "DOS" / "COMMAND.COM");
+    ChildSettings s;
+    s.comspec = "C:\\DOS\\COMMAND.COM";
+    RunResult r = b.runWith(std::string(ShellKeys) + "<snap prompt>EXIT<Enter><snap back>" + Leave, s);
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    const Snapshot& p = r.snap("prompt");
+    EXPECT_EQ(Trimmed(p.row(3)), "C:\\ACAD\\DWG>") << ScreenText(r, "prompt");
+    EXPECT_EQ(p.text(1, 25, 34), "Type \"EXIT\" to Return to Calvorine");
+    const Snapshot& back = r.snap("back");
+    EXPECT_EQ(back.text(3, 3, 11), "Directories") << ScreenText(r, "back");
+    EXPECT_FALSE(back.cursorShown);
+}
+#endif
+
 TEST(ShellToDos, NoAnswersNoShell) {
     for (const char* answer : {"N", "<Esc>"}) {
         SCOPED_TRACE(answer);

@@ -231,6 +231,20 @@ TEST(HelpWindow, MissingFilesAreReported) {
     }
 }
 
+// A damaged index stops the program with the run time's input error; the swap module's exit
+// procedure still gives the swap file back.
+TEST(HelpWindow, ADamagedIndexStopsTheProgramAndTheSwapFileGoes) {
+    for (const char* dat : {"2 6 10\r\nF1\r\nHelp\r\nx 6 11\r\n", "2 6 10\r\nF1\r\nHelp\r\n"}) {
+        SCOPED_TRACE(dat);
+        ChildDrive b;
+        HelpDrive(b);
+        WriteFile(b.homePath("CALVOHLP.DAT"), dat);
+        RunResult r = b.runWith("<F10><F1>", ChildSettings{});
+        EXPECT_EQ(r.exitCode, 106) << r.stderrText;
+        EXPECT_FALSE(b.swapFileLeft());
+    }
+}
+
 // The message names the viewer with its full path; in the box's 28 columns that text runs
 // on to the second line and pushes the title out.
 TEST(HelpWindow, AMissingViewerIsNamedWithItsPath) {

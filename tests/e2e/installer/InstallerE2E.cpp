@@ -233,6 +233,9 @@ std::string Answer(const Snapshot& s, int row) {
 
 TEST(Installer, MainPathScreensAndFiles) {
     Machine m(Machine::Options{.realDistribution = true});
+    // The distribution disk is write-protected, as a diskette usually is.
+    m.drivesSetting = "A=" + m.a().string() + ":ro;C=" + m.c().string();
+    const std::string disk = Tree(m.a());
     RunResult r = m.Run({"<snap welcome>", "Y", "<snap source>", "<Enter>", "<snap program>", "C", "<snap subdir>",
                          "<Enter>", "<snap acaddrive>", "C", "<snap acaddir>", "Y", "<snap confirm>", "Y",
                          "<snap copy>", "Y", "<snap copied>", "<Enter>", "<snap pgp>", "Y", "<snap lsp>", "Y",
@@ -366,6 +369,7 @@ TEST(Installer, MainPathScreensAndFiles) {
     EXPECT_EQ(m.C("CALVO/CALVO.CFG"), Cfg("C:\\ACAD", 1));
     EXPECT_TRUE(fs::exists(m.c() / "CALVO/CALVO.BAT") &&
                 (fs::status(m.c() / "CALVO/CALVO.BAT").permissions() & fs::perms::owner_exec) != fs::perms::none);
+    EXPECT_EQ(Tree(m.a()), disk);
     // Nothing of the work is left behind.
     for (const auto& e2 : fs::recursive_directory_iterator(m.c()))
         EXPECT_NE(e2.path().filename().string(), "CVINSTAL.$$$") << e2.path();
@@ -515,6 +519,7 @@ TEST(Installer, ProgramDirectoryAlreadyInPathLeavesAutoexecAlone) {
 struct AutoexecCase {
     const char* name;
     std::string before, after;
+    bool emptyPath = false;
 };
 
 TEST(Installer, AutoexecPathLines) {
@@ -527,11 +532,13 @@ TEST(Installer, AutoexecPathLines) {
          "PATH=C:\\DOS;C:\\CALVO\r\n" + longLine + "\r\nLAST\r\n"},
         {"an empty file gains one empty line", "", "\r\n"},
         {"no PATH line", "ECHO OFF\r\n", "ECHO OFF\r\n"},
+        {"an empty PATH", "PATH C:\\DOS\r\n", "PATH=;C:\\CALVO\r\n", true},
     };
     for (const AutoexecCase& c : cases) {
         SCOPED_TRACE(c.name);
         Machine m(Machine::Options{.autoexec = false});
         m.disk.write("C/AUTOEXEC.BAT", c.before);
+        if (c.emptyPath) m.env["PATH"] = "";
         RunResult r = m.Run(Then(ToConfirm, {"Y", "N", "N", "N", "Y"}));
         ASSERT_EQ(r.exitCode, 0) << r.stderrText;
         EXPECT_EQ(m.C("AUTOEXEC.BAT"), c.after);
@@ -559,13 +566,34 @@ TEST(Installer, AutoexecKeepsAPathLongerThanSeventyNineCharacters) {
 
 TEST(Installer, WithoutAcadPgpAndAcadLspTheyAreCopiesOfTheCalvoFiles) {
     Machine m(Machine::Options{.acadPgp = false, .acadLsp = false});
-    RunResult r = m.Run(Then(ToConfirm, {"Y", "N", "Y", "Y", "N"}));
+    RunResult r = m.Run(Then(ToConfirm, {"Y", "N", "Y", "Y", "<Esc>"}));
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_EQ(m.C("ACAD/ACAD.PGP"), Pgp("CALVO"));  // with the closing ESC byte
     EXPECT_EQ(m.C("ACAD/ACAD.LSP"), Lsp("CALVO"));
     EXPECT_FALSE(m.HasC("ACAD/ACADPGP.OLD"));
     EXPECT_FALSE(m.HasC("ACAD/ACADLSP.OLD"));
-    EXPECT_EQ(m.C("AUTOEXEC.BAT"), UserAutoexec);  // "N" at its question
+    // Esc at the AUTOEXEC.BAT question skips that change only.
+    EXPECT_EQ(m.C("AUTOEXEC.BAT"), UserAutoexec);
+    EXPECT_FALSE(m.HasC("AUTOEXEC.OLD"));
+    EXPECT_EQ(m.C("CALVO/CALVO.CFG"), Cfg("C:\\ACAD", 1));
+    EXPECT_EQ(r.snap("exit").text(1, 1, 43), "The Calvorine installation is now complete.");
+}
+
+TEST(Installer, LargeUserFilesAreCopiedWholeAfterTheCalvoLines) {
+    Machine m;
+    std::string pgp, lsp;
+    for (int i = 0; pgp.size() < 60000; ++i) pgp += "CMD" + std::to_string(i) + ",PROG,1000,,0\r\n";
+    pgp.resize(60000);  // two full blocks
+    for (int i = 0; lsp.size() < 30001; ++i) lsp += "(setq v" + std::to_string(i) + " 1)\r\n";
+    lsp.resize(30001);  // one byte past a block
+    m.disk.write("C/ACAD/ACAD.PGP", pgp);
+    m.disk.write("C/ACAD/ACAD.LSP", lsp);
+    RunResult r = m.Run(Then(ToConfirm, {"Y", "N", "Y", "Y", "N"}));
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(m.C("ACAD/ACAD.PGP"), Cut(Pgp("CALVO")) + pgp);
+    EXPECT_EQ(m.C("ACAD/ACAD.LSP"), Cut(Lsp("CALVO")) + lsp);
+    EXPECT_EQ(m.C("ACAD/ACADPGP.OLD"), pgp);
+    EXPECT_EQ(m.C("ACAD/ACADLSP.OLD"), lsp);
 }
 
 TEST(Installer, SecondInstallationHoldsTheCalvoLinesOnce) {
@@ -588,6 +616,8 @@ TEST(Installer, SecondInstallationHoldsTheCalvoLinesOnce) {
     EXPECT_EQ(m.C("AUTOEXEC.BAT"), "ECHO OFF\r\nPATH=C:\\DOS;C:\\CALVO\r\nPROMPT $P$G\r\n");
     EXPECT_EQ(m.C("CALVO/CALVO.CFG"), Cfg("C:\\ACAD", 1));
     EXPECT_EQ(m.C("CALVO/CALVORIN.EXE"), "browser program");
+    EXPECT_EQ(m.C("CALVO/CVCONFIG.EXE"), "editor program");  // the rest of its line ignored
+    EXPECT_EQ(m.C("CALVO/CVCONFIG.DAT"), "editor items\r\n");
 }
 
 TEST(Installer, ProtectedAcadLspIsLeftAlone) {
@@ -694,7 +724,8 @@ TEST(Installer, ShippedFileListNamesFilesOfTheDistribution) {
         EXPECT_LE(n.size(), 12u);
         listed.insert(Upper(n));
     }
-    for (const char* program : {"CALVORIN.EXE", "CVCONFIG.EXE", "SKIMMO.EXE", "CVCONFIG.DAT"})
+    for (const char* program : {"CALVORIN.EXE", "CVCONFIG.EXE", "SKIMMO.EXE", "CVCONFIG.DAT", "CALVOHLP.DAT",
+                                "CALVOHLP.TXT"})
         EXPECT_TRUE(listed.count(program)) << program;
     EXPECT_FALSE(listed.count("CVINSTAL.EXE"));
 }

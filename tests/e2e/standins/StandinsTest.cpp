@@ -99,7 +99,7 @@ public:
         o.hostProgram = (c() / program).string();
         o.args = std::move(args);
         o.keys = keys;
-        o.drivesSetting = "C=" + c().string();
+        o.drivesSetting = "C=" + c().string() + extraDrives;
         o.env["CALVO_VIDEO"] = "colour";
         o.env["COMSPEC"] = "C:\\DOS\\COMMAND.COM";
         const char* host = std::getenv("PATH");
@@ -108,6 +108,8 @@ public:
         o.hostCwd = (c() / cwd).string();
         return RunHeadless(o);
     }
+
+    std::string extraDrives;  // ";D=/host/dir"
 
 private:
     TempDir tmp_;
@@ -300,6 +302,18 @@ TEST(AcadRound, ScriptsOpenAndEndDrawings) {
     EXPECT_EQ(m.file("ACAD/DWG", "HOUSE.DWG"), "drawing\r\n");  // an existing drawing stays
 }
 
+// Alt-O in the browser: COMSPEC's prompt in the highlighted directory, until EXIT.
+TEST(DosRound, TheBrowsersDosShellIsThePrompt) {
+    Machine m;
+    RunResult r = m.run("CALVO/CALVORIN.EXE", {}, "<Alt-O><idle>Y<idle>cd<Enter><snap shell>exit<Enter><snap back><Esc><Esc>",
+                        "CALVO");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    const Snapshot& s = r.snap("shell");
+    EXPECT_EQ(MissingInOrder(s, {"C:\\ACAD\\DWG>cd", "C:\\ACAD\\DWG", "C:\\ACAD\\DWG>", "Type \"EXIT\" to Return to Calvorine"}), "")
+        << Screen(s);
+    EXPECT_TRUE(Shows(r.snap("back"), "Directories")) << Screen(r.snap("back"));
+}
+
 // One batch file T.BAT (and SECOND.BAT beside it) run with COMMAND /C T and arguments.
 TEST(Batch, Language) {
     struct Case {
@@ -355,6 +369,21 @@ TEST(Batch, Language) {
     }
 }
 
+// CD with another drive's letter changes that drive's directory and keeps the current drive.
+TEST(Batch, EachDriveKeepsItsDirectory) {
+    Machine m;
+    m.tmp().mkdir("d/SUB");
+    m.extraDrives = ";D=" + (m.tmp().path() / "d").string();
+    m.tmp().write("c/T.BAT", CrLf({"@ECHO OFF", "CD D:\\SUB", "CD", "CD D:", "D:", "CD", "CD \\", "CD C:\\ACAD",
+                                   "CD", "C:", "CD"}));
+    RunResult r = m.run("DOS/COMMAND.COM", {"/C", "T"}, "");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(Lines(r.snap("exit")), (std::vector<std::string>{"C:\\", "D:\\SUB", "D:\\SUB", "D:\\", "C:\\ACAD"}))
+        << Screen(r.snap("exit"));
+    EXPECT_EQ(r.finalDrive, 'C');
+    EXPECT_EQ(r.finalDir('D'), "D:\\");
+}
+
 TEST(Batch, ThePromptReadsCommandsUntilExit) {
     Machine m;
     RunResult r = m.run("DOS/COMMAND.COM", {}, "cd acad<Enter>dir dwg<Enter>nosuch<BS><BS>ne<Esc>exit<Enter>", "");
@@ -373,5 +402,78 @@ TEST(Batch, ThePromptReadsCommandsUntilExit) {
     EXPECT_EQ(esc[1], "exit") << screen;
     EXPECT_EQ(r.finalDir('C'), "C:\\ACAD");
 }
+
+#ifdef WITH_INSTALLER
+// The installer's own work: CVINSTAL installs from the distribution disk onto a machine with
+// the drawing editor and the user's ACAD.PGP and ACAD.LSP; then the editor's CALVO command
+// and CALVO.BAT run the suite as installed.
+TEST(Installed, TheInstalledSuiteRunsFromTheEditorAndFromDos) {
+    TempDir disk;
+    fs::path a = disk.mkdir("A"), c = disk.mkdir("C");
+    std::string list = ReadFile(DistDir() / "CALVO.FIL");
+    fs::copy_file(DistDir() / "CALVO.FIL", a / "CALVO.FIL");
+    for (std::size_t p = 0; p < list.size();) {
+        std::size_t e = list.find('\n', p);
+        std::string name = list.substr(p, (e == std::string::npos ? list.size() : e) - p);
+        p = e == std::string::npos ? list.size() : e + 1;
+        while (!name.empty() && (name.back() == '\r' || name.back() == ' ')) name.pop_back();
+        if (!name.empty()) fs::copy_file(DistDir() / name.substr(0, 12), a / name.substr(0, 12));
+    }
+    fs::copy_file(fs::path(STANDINS_DIR) / "ACAD.EXE", disk.mkdir("C/ACAD") / "ACAD.EXE");
+    fs::copy_file(fs::path(STANDINS_DIR) / "COMMAND.COM", disk.mkdir("C/DOS") / "COMMAND.COM");
+    disk.write("C/ACAD/ACAD.PGP", "CATALOG,DIR /W,27000,*Files: ,0\r\n");
+    disk.write("C/ACAD/ACAD.LSP", "(defun C:HELLO () (princ \"hello\") (princ))\r\n");
+    disk.write("C/ACAD/DWG/HOUSE.DWG", "drawing\r\n");
+    disk.write("C/AUTOEXEC.BAT", "PATH C:\\DOS\r\n");
+
+    auto run = [&](const std::string& program, std::vector<std::string> args, const std::string& keys,
+                   const fs::path& cwd, const std::string& drives) {
+        RunOptions o;
+        if (program == "CVINSTAL.EXE") o.program = program;
+        else o.hostProgram = (c / program).string();
+        o.args = std::move(args);
+        o.keys = keys;
+        o.drivesSetting = drives;
+        o.env["CALVO_VIDEO"] = "colour";
+        o.env["COMSPEC"] = "C:\\DOS\\COMMAND.COM";
+        // AUTOEXEC.BAT's PATH as the installer leaves it: C:\DOS;C:\CALVO.
+        o.env["PATH"] = (c / "DOS").string() + ":" + (c / "CALVO").string() + ":/usr/bin:/bin";
+        o.hostCwd = cwd.string();
+        return RunHeadless(o);
+    };
+    // Disk A:, program directory C:\CALVO, AutoCAD in C:\ACAD, AUTOEXEC.BAT on C:; yes to all.
+    std::string steps;
+    for (const char* s : {"Y", "<Enter>", "C", "<Enter>", "C", "Y", "Y", "Y", "<Enter>", "Y", "Y", "Y"})
+        steps += std::string(steps.empty() ? "" : "<idle>") + s;
+    RunResult inst = run("CVINSTAL.EXE", {}, steps, a, "A=" + a.string() + ":ro;C=" + c.string());
+    ASSERT_EQ(inst.exitCode, 0) << inst.stderrText;
+    ASSERT_TRUE(fs::exists(c / "CALVO/CALVORIN.EXE"));
+    // The browser starts on C:\ACAD\ with DWG highlighted.
+    disk.write("C/CALVO/CVDfault.Cfg", "C:\r\nC:\\ACAD\\\r\n*.*\r\n2\r\n2\r\n1\r\n");
+    std::string drives = "C=" + c.string();
+
+    RunResult acad = run("ACAD/ACAD.EXE", {"C:\\ACAD\\DWG\\HOUSE"},
+                         std::string("HELLO<Enter><snap hello>CALVO<Enter><snap browser>") + ChooseHouse + "<Enter>E<snap after>"
+                             "QUIT<Enter>Y<Enter>",
+                         c / "ACAD", drives);
+    ASSERT_EQ(acad.exitCode, 0) << acad.stderrText;
+    EXPECT_TRUE(Shows(acad.snap("browser"), "Current Drawing:  HOUSE")) << Screen(acad.snap("browser"));
+    // ACAD.EXE is later than 1987: the installer chose dot commands.
+    // The user's own command, behind the CALVO command in ACAD.LSP, is still there.
+    EXPECT_EQ(MissingInOrder(acad.snap("hello"), {"ACAD.LSP loaded: CALVO, HELLO", "Command: HELLO", "hello"}), "")
+        << Screen(acad.snap("hello"));
+    EXPECT_EQ(MissingInOrder(acad.snap("after"),
+                             {"External command CV ended (exit code 1)", "Command: .END",
+                              "Enter NAME of drawing: C:\\ACAD\\DWG\\HOUSE", "Drawing C:\\ACAD\\DWG\\HOUSE opened"}),
+              "")
+        << Screen(acad.snap("after"));
+
+    RunResult dos = run("DOS/COMMAND.COM", {"/C", "CALVO"},
+                        std::string(ChooseHouse) + "<Enter><snap acad>QUIT<Enter>Y<Enter><Esc><Esc>", c, drives);
+    ASSERT_EQ(dos.exitCode, 0) << dos.stderrText;
+    EXPECT_TRUE(Shows(dos.snap("acad"), "Drawing C:\\ACAD\\DWG\\HOUSE opened")) << Screen(dos.snap("acad"));
+    EXPECT_TRUE(Shows(dos.snap("acad"), "Directory: C:\\ACAD")) << Screen(dos.snap("acad"));
+}
+#endif
 
 }  // namespace

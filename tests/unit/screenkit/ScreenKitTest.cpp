@@ -448,6 +448,35 @@ TEST_F(ScreenKitTest, EditFieldLastPosition) {
     }
 }
 
+// A text longer than the field is edited by the first maxLen characters, the part the field
+// holds; the cell past the field and the rest of the row are never written.
+TEST_F(ScreenKitTest, EditFieldHoldsATextLongerThanItsField) {
+    const struct {
+        const char* keys;
+        const char* result;
+        const char* shown;  // the field's ten cells afterwards
+    } cases[] = {
+        {"<Enter>", "ABCDEFGHIJ", "ABCDEFGHIJ"},
+        {"<Esc>", "ABCDEFGHIJKLMNO", "ABCDEFGHIJ"},
+        {"Q<Down>", "QABCDEFGHI", "QABCDEFGHI"},
+        {"<End>XY<Enter>", "ABCDEFGHIJ", "ABCDEFGHIJ"},
+        {"<End><BS><Enter>", "ABCDEFGHI", " ABCDEFGHI"},
+    };
+    int row = 3;
+    for (const auto& c : cases) {
+        BoundedString<79> text = "ABCDEFGHIJKLMNO";
+        PushKeys(c.keys);
+        EditField(10, row, 20, row, text, 10);
+        EXPECT_EQ(text.view(), c.result) << c.keys;
+        EXPECT_EQ(Text(10, row, 10), c.shown) << c.keys;
+        const char untouched = static_cast<char>('a' + row - 1);
+        EXPECT_EQ(Text(1, row, 9), std::string(9, untouched)) << c.keys;
+        EXPECT_EQ(Text(20, row, 61), std::string(61, untouched)) << c.keys;
+        EXPECT_EQ(Attr(20, row), 0x1F) << c.keys;
+        ++row;
+    }
+}
+
 // --- the Yes/No box -----------------------------------------------------------------------
 // The box is closed before AskYesNo returns. With the four slots of the screen stack in use
 // its save is not stored and its restore leaves the screen, so the answer stays visible.
