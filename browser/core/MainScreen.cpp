@@ -142,6 +142,16 @@ void DrawDirEntry(int row, int index) {
     text += Blanks(12 - n);
     pc::GotoXY(1, row);
     pc::Write(text);
+    // Entry 1 of a subdirectory is two columns narrower than the others. When it is drawn
+    // on a row that held another entry (Home from a scrolled list), the two columns are
+    // blanked in the normal colours, as a cleared pane has them, so no tail of the longer
+    // name stays beside it.
+    if (static_cast<int>(text.size()) < 13) {
+        std::uint8_t attr = pc::TextAttr();
+        UseNormalColours();
+        pc::Write(Blanks(13 - static_cast<int>(text.size())));
+        pc::SetTextAttr(attr);
+    }
 }
 
 void HighlightDirEntry() {

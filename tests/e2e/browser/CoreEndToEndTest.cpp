@@ -503,6 +503,22 @@ TEST(BrowserNavigation, PageDownOverFiftyDirectories) {
     ExpectCells(e, 4, 5, "D31", Normal);
 }
 
+TEST(BrowserNavigation, EntryOneDrawnOverALongerNameLeavesNoTrace) {
+    // Home from a scrolled list draws entry 1 (11 columns) on the row that held a 12-character
+    // name (13 columns): the two columns past entry 1 must not keep the old name's tail.
+    Drive d;
+    for (int k = 10; k <= 40; ++k) d.dir("SUB/ABCDEFGH.X" + std::to_string(k));
+    d.state("C:\\SUB\\");
+    RunResult r = d.run(Pass + "<End><snap end><Home><snap home><Down><Up><snap up>" + Leave);
+    EXPECT_EQ(r.snap("end").code(3, 5), 195);
+    ExpectCells(r.snap("end"), 4, 5, "ABCDEFGH.X22");
+    for (const char* name : {"home", "up"}) {
+        const Snapshot& s = r.snap(name);
+        ExpectCells(s, 3, 5, "SUB" + Blanks(8), Reverse);
+        ExpectCells(s, 14, 5, Blanks(2), Normal);
+    }
+}
+
 TEST(BrowserNavigation, EnterAndLeaveSubdirectories) {
     Drive d;
     d.dir("DRAWINGS/CIVIL");
