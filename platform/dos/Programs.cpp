@@ -23,6 +23,9 @@ namespace pc {
 using namespace dosl;
 
 namespace {
+
+constexpr std::int64_t MaxChildNeed = 45000;
+
 std::vector<std::string> args;
 int exitCode = 0;
 std::vector<std::string> envSnapshot;
@@ -302,9 +305,11 @@ void Exec(std::string_view path, std::string_view commandTail, const std::vector
         DosError = 2;
         return;
     }
-    // A child needs its program file's size of conventional memory, counted at most as one
-    // 64 KB segment (a host program file also carries what a DOS image would not).
-    std::int64_t need = std::min<std::int64_t>(st.st_size, 65536);
+    // A child needs its program file's size of conventional memory, counted at most as
+    // 45000 bytes (a host program file carries far more than its DOS image would). 45000 is
+    // what the browser checks before it runs the viewer beside itself, so a viewer that the
+    // browser finds room for is never refused here.
+    std::int64_t need = std::min<std::int64_t>(st.st_size, MaxChildNeed);
     if (ConventionalFree() < need) {
         DosError = 8;
         return;

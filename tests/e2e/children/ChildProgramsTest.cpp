@@ -94,7 +94,7 @@ TEST(ViewFile, SwapsOnlyWhenMemoryIsShortAndReportsWhenItCannot) {
         {40000, 0, false, true, false},   // short: swapped to the swap file
         {40000, 0, true, false, true},    // short and nowhere to swap
         {45000, 0, true, false, true},    // exactly 45000 free is too little
-        {45001, 0, true, false, false},   // more than 45000: run directly, its result not looked at
+        {45001, 0, true, true, false},    // more than 45000: run directly beside the browser
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("free " + std::to_string(c.convFree) + " ems " + std::to_string(c.emsKb) +
