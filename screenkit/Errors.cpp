@@ -123,8 +123,8 @@ bool TryDrive(char letter) {
     return result;
 }
 
-bool HasSubdirectory(std::string_view spec) {
-    const BoundedString<79> mask(spec);
+bool HasSubdirectory(std::string_view pattern) {
+    const BoundedString<79> mask(pattern);
     int count = 1;
     pc::SearchRec entry;
     pc::FindFirst(mask.view(), pc::Directory, entry);

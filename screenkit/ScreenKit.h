@@ -95,7 +95,7 @@ bool ReportError(std::uint16_t code, bool show);
 void AskYesNo(int x1, int y1, int x2, int y2, std::string_view title, std::string_view question,
               const std::set<char>& noKeys);
 bool TryDrive(char letter);
-bool HasSubdirectory(std::string_view spec);
+bool HasSubdirectory(std::string_view pattern);
 void CompactMask(BoundedString<12>& mask);
 
 // --- file copy ----------------------------------------------------------------------------

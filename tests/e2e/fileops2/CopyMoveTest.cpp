@@ -284,7 +284,9 @@ TEST(CopyMove, NoOrEscAtContinueOrEscDuringTheBatchEndsItWithoutTheCompletionBox
         SourceAndDestination(b);
         RunResult r = b.run(std::string("<Space><Alt-C>C") + k.keys + "<Esc><Esc>");
         ASSERT_EQ(r.exitCode, 0) << r.stderrText << ScreenText(r, "end");
-        if (r.has("cont")) EXPECT_EQ(r.snap("cont").text(23, 12, 10), "Continue? ");
+        if (r.has("cont")) {
+            EXPECT_EQ(r.snap("cont").text(23, 12, 10), "Continue? ");
+        }
         const Snapshot& a = r.snap("after");
         ExpectNoPanel(a);
         EXPECT_EQ(Trimmed(a.text(23, 11, 27)), "");

@@ -9,7 +9,7 @@
 //   skdriver error CODE                   ReportError shown, prints the result
 //   skdriver box                          OpenBox with "Cancel", a key, RestoreScreen, a key
 //   skdriver exists NAME...               FileExists of each name, one line each
-//   skdriver subdir SPEC...               HasSubdirectory of each spec, one line each
+//   skdriver subdir PATTERN...               HasSubdirectory of each pattern, one line each
 #include <cstdlib>
 #include <iostream>
 #include <string>

@@ -22,8 +22,8 @@ TEST(BoundedString, AssignmentAndAppendingCutAtTheMaximum) {
     EXPECT_TRUE(ext.empty());
     // Concatenation is an ordinary string until it is assigned.
     BoundedString<12> mask = "*.DWG";
-    std::string spec = BoundedString<79>("C:\\ACAD\\") + mask;
-    EXPECT_EQ(spec, "C:\\ACAD\\*.DWG");
+    std::string searchPath = BoundedString<79>("C:\\ACAD\\") + mask;
+    EXPECT_EQ(searchPath, "C:\\ACAD\\*.DWG");
     BoundedString<10> cut = std::string(40, 'x') + mask;
     EXPECT_EQ(cut.str(), std::string(10, 'x'));
 }
