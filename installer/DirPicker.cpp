@@ -56,8 +56,11 @@ void DrawPickLine(int row, int k, bool highlighted) {
         pc::VideoMemory()[cell] =
             static_cast<std::uint16_t>(pc::TextAttr() << 8 | static_cast<unsigned char>(line[ListWidth - 1]));
     } else {
+        // The rest of a shorter line is cleared, also behind a 12-character name that has no
+        // tree character (the listed directory itself): a full line drawn there before would
+        // otherwise leave its last character beside it.
         pc::Write(line);
-        if (PickDirs[k].size() != 12) pc::ClrEol();
+        pc::ClrEol();
     }
     UseNormalColours();
 }

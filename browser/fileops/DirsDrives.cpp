@@ -160,11 +160,15 @@ void ChangeDriveCommand() {
     HideCursor();
 
     if (TryDrive(letter)) {
+        // The place left is kept for a drive letter only: a damaged state file can leave
+        // something else in CurrentDrive, which has no entry to keep it in.
         const char oldLetter = CurrentDrive.empty() ? letter : pc::UpCase(CurrentDrive[0]);
-        DriveState& old = DriveStates[oldLetter - 'A'];
-        old.Path = CurrentPath;
-        old.DirIndex = DirIndex;
-        old.DirRow = DirRow;
+        if (oldLetter >= 'A' && oldLetter <= 'Z') {
+            DriveState& old = DriveStates[oldLetter - 'A'];
+            old.Path = CurrentPath;
+            old.DirIndex = DirIndex;
+            old.DirRow = DirRow;
+        }
 
         SelectWindow(1);
         CurrentDrive = std::string(1, letter) + ":";

@@ -284,4 +284,17 @@ TEST(ChangeDrive, EachDriveKeepsItsPlaceAndAFailedDriveChangesNothing) {
     EXPECT_EQ(r.finalDrive, 'C');
 }
 
+// A damaged state file can start the browser on a "drive" that is no letter; leaving it for
+// a real drive must work all the same.
+TEST(ChangeDrive, LeavesADriveThatIsNoLetter) {
+    BrowserDrive b;
+    b.dir("AAA");
+    b.state("1:\\");
+    RunResult r = RunBrowser(b, "<Alt-D>c<snap c><Esc><Esc>");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    const Snapshot& s = r.snap("c");
+    EXPECT_EQ(PathLine(s), "C:\\") << ScreenText(r, "c");
+    EXPECT_EQ(DirRows(s, 3), (Rows{"\\ (Root)", "├AAA", "└CALVO"}));
+}
+
 }  // namespace

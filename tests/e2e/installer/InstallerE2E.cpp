@@ -924,6 +924,21 @@ TEST(Installer, PickerPrefixSearchLevelsAndTheSecondPass) {
     EXPECT_EQ(m.C("ACAD/ACAD.PGP"), UserPgp);
 }
 
+TEST(Installer, PickerLineOfATwelveCharacterDirectoryLeavesNothingOfTheLineBefore) {
+    // End puts "├SUBDIR05.ABC" (13 cells) on the top row; Home draws the listed directory,
+    // LONGNAME.EXT (12 cells, no tree character), on that row again.
+    PickerMachine m;
+    for (int i = 1; i <= 20; ++i)
+        m.disk.mkdir("C/LONGNAME.EXT/SUBDIR" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".ABC");
+    RunResult r = m.Run(Then(ToPicker, {"L+", "<End>", "<snap end>", "<Home>", "<snap home>", "<Esc>"}));
+    ExpectAborted(r);
+    EXPECT_EQ(ListRow(r.snap("end"), 4), Line("├", "SUBDIR05.ABC"));
+    const Snapshot& h = r.snap("home");
+    EXPECT_EQ(ListRow(h, 4), Line("", "LONGNAME.EXT"));
+    ExpectAttr(h, 3, 4, 13, Reverse);
+    EXPECT_EQ(ListRow(h, 5), Line("├", "SUBDIR01.ABC"));
+}
+
 TEST(Installer, PickedDirectoryWithoutAcadExeAsksForTheDriveAgain) {
     PickerMachine m;
     RunResult r = m.Run(Then(ToPicker, {"<Enter>", "<snap missed>", "<Enter>", "<snap drive>", "<Enter>",
