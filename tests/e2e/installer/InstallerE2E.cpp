@@ -117,7 +117,7 @@ public:
         RunOptions o;
         o.program = "CVINSTAL.EXE";
         o.drivesSetting = drivesSetting.empty() ? "A=" + a().string() + ";C=" + c().string() : drivesSetting;
-        o.hostCwd = a().string();
+        o.hostCwd = cwd.empty() ? a().string() : cwd.string();
         o.keys = Steps(steps);
         o.env = env;
         return RunHeadless(o);
@@ -126,6 +126,7 @@ public:
     TempDir disk;
     std::map<std::string, std::string> env;
     std::string drivesSetting;
+    fs::path cwd;  // where the installer is started; the root of A: when empty
 };
 
 // The expected CALVO files for a program directory C:\<dir>.
@@ -473,6 +474,22 @@ TEST(Installer, DriveQuestionKeysAndUnusableDrives) {
     ExpectText(p, 65, 5, "A:", Heading);
     // The drive tests left the current drive and directory as they were.
     EXPECT_EQ(r.finalDrive, 'A');
+}
+
+TEST(Installer, DistributionInTheStartDirectoryOfTheStartDrive) {
+    // Started from A:\DIST with the files there: the drive tests put that directory back, so
+    // A:CALVORIN.Exe and A:CALVO.Fil are found in it.
+    Machine m;
+    m.disk.mkdir("A/DIST");
+    for (const char* name : {"CALVO.FIL", "CALVORIN.EXE", "CVCONFIG.EXE", "CVConfig.Dat"})
+        fs::rename(m.a() / name, m.a() / "DIST" / name);
+    m.cwd = m.a() / "DIST";
+    RunResult r = m.Run(Then(ToConfirm, {"<snap confirm>", "Y", "Y", "<Enter>", "N", "N", "N"}));
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    ExpectText(r.snap("confirm"), 65, 5, "A:", Heading);
+    EXPECT_EQ(m.C("CALVO/CALVORIN.EXE"), "browser program");
+    EXPECT_EQ(m.C("CALVO/CVCONFIG.DAT"), "editor items\r\n");
+    EXPECT_EQ(r.finalDir('A'), "A:\\DIST");
 }
 
 TEST(Installer, AutoexecOnAnotherDrive) {
