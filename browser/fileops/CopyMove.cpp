@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "DirsDrives.h"
 #include "MainScreen.h"
 #include "Search.h"
 #include "dos/Dos.h"
@@ -30,10 +31,6 @@ std::string Blanks(int n) { return std::string(static_cast<std::size_t>(n), ' ')
 std::string PanelText(std::string_view text) {
     if (text.size() > PanelWidth) text = text.substr(text.size() - PanelWidth);
     return std::string(text);
-}
-
-int CurrentDriveNumber() {
-    return CurrentDrive.empty() ? 0 : pc::UpCase(CurrentDrive[0]) - 'A' + 1;
 }
 
 // A key, upper-cased; an extended key is read whole and given as 0, so that its scan code

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "DirsDrives.h"
 #include "FilePane.h"
 #include "MainScreen.h"
 #include "Model.h"
@@ -20,10 +21,6 @@ std::string ListedDir() { return StripTail(SearchSpec, FileMask); }
 
 // NAME.EXT of a record; the dot is written also without an extension (DOS ignores it).
 BoundedString<12> DottedName(const FileEntry& e) { return BoundedString<12>(e.Name + "." + e.Ext); }
-
-int CurrentDriveNumber() {
-    return CurrentDrive.empty() ? 0 : pc::UpCase(CurrentDrive[0]) - 'A' + 1;
-}
 
 // The model after a successful delete of record FileIndex.
 void RemoveHighlightedRecord() {

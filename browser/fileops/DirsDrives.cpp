@@ -15,10 +15,6 @@ namespace {
 
 constexpr char KeyEnter = 13, KeyEsc = 27;
 
-int CurrentDriveNumber() {
-    return CurrentDrive.empty() ? 0 : pc::UpCase(CurrentDrive[0]) - 'A' + 1;
-}
-
 // Runs a directory service of the run time with I/O checking off and shows its failure in
 // the error window; true when it succeeded.
 template <typename Service>
@@ -33,6 +29,10 @@ bool DirService(Service service) {
 }
 
 }  // namespace
+
+int CurrentDriveNumber() {
+    return CurrentDrive.empty() ? 0 : pc::UpCase(CurrentDrive[0]) - 'A' + 1;
+}
 
 void MakeDirCommand() {
     OpenBox(21, 10, 50, 13, "New Directory Name", true);

@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+// The current drive as DOS numbers drives (A = 1), 0 without one.
+int CurrentDriveNumber();
+
 void MakeDirCommand();
 void RenameDirCommand();
 void RemoveDirCommand();

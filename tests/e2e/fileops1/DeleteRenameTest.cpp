@@ -3,7 +3,6 @@
 // rename box, and the files left on the host.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,18 +11,6 @@
 using namespace calvotest;
 
 namespace {
-
-std::string Numbered(const char* stem, int n) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%s%02d", stem, n);
-    return buf;
-}
-
-std::string Repeat(const std::string& key, int n) {
-    std::string s;
-    for (int i = 0; i < n; ++i) s += key;
-    return s;
-}
 
 // The browser starts on C:\ with DWG highlighted and the files of C:\DWG\ listed.
 void StartInDwg(BrowserDrive& b, const std::vector<std::pair<std::string, int>>& files) {

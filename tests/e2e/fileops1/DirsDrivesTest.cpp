@@ -11,12 +11,6 @@ using namespace calvotest;
 
 namespace {
 
-std::string Repeat(const std::string& key, int n) {
-    std::string s;
-    for (int i = 0; i < n; ++i) s += key;
-    return s;
-}
-
 // The directory pane's rows 1.. as text ("\ (Root)", "├AAA", "└ZZZ").
 std::vector<std::string> DirRows(const Snapshot& s, int count) {
     std::vector<std::string> rows;
@@ -141,11 +135,7 @@ TEST(RemoveDir, RemovesAnEmptyDirectoryAndRefusesTheOthers) {
 
 TEST(RemoveDir, WithEntriesAboveThePaneTheEntryBeforeComesOntoTheCursorLine) {
     BrowserDrive b;
-    char name[8];
-    for (int i = 1; i <= 25; ++i) {
-        std::snprintf(name, sizeof name, "D%02d", i);
-        b.dir(name);
-    }
+    for (int i = 1; i <= 25; ++i) b.dir(Numbered("D", i));
     b.state("C:\\");  // \, CALVO, D01 .. D25: 27 entries
     RunResult r = RunBrowser(b, "<End>" + Repeat("<Up>", 5) + "<snap before><Del><snap after><Esc><Esc>");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;

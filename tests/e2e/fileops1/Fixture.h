@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -51,5 +52,19 @@ inline std::string TotalBytesText(const Snapshot& s) { return Trimmed(s.text(62,
 inline std::string TaggedFiles(const Snapshot& s) { return Trimmed(s.text(62, 10, 15)); }
 inline std::string TaggedBytesText(const Snapshot& s) { return Trimmed(s.text(62, 11, 15)); }
 inline std::string PathLine(const Snapshot& s) { return Trimmed(s.text(1, 1, 79)); }
+
+// A key of a key script n times over.
+inline std::string Repeat(const std::string& key, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += key;
+    return s;
+}
+
+// stem followed by n in two digits: F07.
+inline std::string Numbered(const char* stem, int n) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%s%02d", stem, n);
+    return buf;
+}
 
 }  // namespace calvotest
