@@ -23,7 +23,6 @@ namespace {
 constexpr std::int64_t BufferSize = 30000;
 constexpr std::string_view ScratchName = "CVINSTAL.$$$";
 constexpr int DiskFull = 101;
-const std::set<char> NoKeys{27, 'N'};
 
 std::string Crlf(std::initializer_list<std::string_view> lines) {
     std::string text;

@@ -36,8 +36,6 @@ constexpr char TitleClose = static_cast<char>(198);  // ╞
 
 constexpr int MessageTop = 21, MessageBottom = 23;
 
-const std::set<char> NoKeys{27, 'N'};
-
 BoundedString<2> LetterDrive(char letter) { return std::string(1, letter) + ":"; }
 
 // A drive question answered: the letter, or 0 for Esc. Enter means the letter shown.
@@ -48,7 +46,35 @@ char DriveAnswer(std::string_view title, const BoundedString<2>& current) {
     return LastKey;
 }
 
+// A drive question asked until Esc (0) or a letter that passes the drive test and, where a
+// file is named, has it: letter + `file`. A missing file is reported as `missingText` + the
+// drive, and the question is asked again.
+char AskUsableDrive(std::initializer_list<std::string_view> message, std::string_view title,
+                    const BoundedString<2>& current, std::string_view file = {}, std::string_view missingTitle = {},
+                    std::string_view missingText = {}) {
+    for (;;) {
+        ShowMessage(message);
+        const char letter = DriveAnswer(title, current);
+        if (letter == 0) return 0;
+        if (!TryDrive(letter)) continue;
+        if (file.empty() || FileExists(std::string(1, letter) + std::string(file))) return letter;
+        InstallMessageBox(missingTitle, std::string(missingText) + letter + ":");
+    }
+}
+
+// The answer of a summary drive question: stored and shown at `row`; 0 (Esc) sets Aborted.
+void AnswerDrive(char letter, BoundedString<2>& answer, int row) {
+    if (letter == 0) {
+        Aborted = true;
+        return;
+    }
+    answer = LetterDrive(letter);
+    ShowAnswer(row, answer.view());
+}
+
 }  // namespace
+
+const std::set<char> NoKeys{27, 'N'};
 
 // --- windows --------------------------------------------------------------------------------
 
@@ -104,16 +130,7 @@ void ShowAnswer(int row, std::string_view answer) {
 }
 
 void InstallMessageBox(std::string_view title, std::string_view text) {
-    const BoundedString<79> heading(title), message(text);
-    OpenBox(21, 10, 50, 13, heading, false);
-    UseReverseColours();
-    pc::GotoXY(2, 2);
-    pc::Write(message.view());
-    UseNormalColours();
-    FlushKeyboard();
-    while (pc::ReadKey() == 0) {
-    }
-    RestoreScreen();
+    MessageBox(title, text);  // its window 1 is none of the library's table here
     SelectInstallWindow(0);
 }
 
@@ -143,17 +160,6 @@ void AskDriveLetter(std::string_view title, std::string_view current) {
     pc::Delay(300);
     FlushKeyboard();
     RestoreScreen();
-}
-
-bool DriveUsable(char letter) {
-    pc::IoChecksOff checksOff;
-    std::string saved;
-    pc::GetDir(0, saved);
-    pc::ChDir(std::string(1, letter) + ":\\");
-    const bool usable = !ReportError(static_cast<std::uint16_t>(pc::IOResult()), true);
-    pc::ChDir(saved);
-    pc::IOResult();
-    return usable;
 }
 
 // --- pure helpers ---------------------------------------------------------------------------
@@ -236,41 +242,20 @@ void WelcomeScreen() {
 
 void AskSourceDrive() {
     ShowLabel(SourceRow, "Source Drive ..................................");
-    for (;;) {
-        ShowMessage({"Enter the letter of the drive that contains the \"Calvorine\" disk.",
-                     "or Press [Esc] to Quit."});
-        const char letter = DriveAnswer("Where is the CALVO disk?", SourceDrive);
-        if (letter == 0) {
-            Aborted = true;
-            return;
-        }
-        if (!DriveUsable(letter)) continue;
-        // Only the drive is named: the current directory of that drive is searched.
-        if (FileExists(std::string(1, letter) + ":CALVORIN.Exe")) {
-            SourceDrive = LetterDrive(letter);
-            break;
-        }
-        InstallMessageBox("ERROR: Installation Disk", "is NOT in drive " + std::string(1, letter) + ":");
-    }
-    ShowAnswer(SourceRow, SourceDrive.view());
+    // Only the drive is named: the current directory of that drive is searched.
+    AnswerDrive(AskUsableDrive({"Enter the letter of the drive that contains the \"Calvorine\" disk.",
+                                "or Press [Esc] to Quit."},
+                               "Where is the CALVO disk?", SourceDrive, ":CALVORIN.Exe", "ERROR: Installation Disk",
+                               "is NOT in drive "),
+                SourceDrive, SourceRow);
 }
 
 void AskProgramDrive() {
     ShowLabel(ProgramRow, "Calvorine Program Location.....................");
-    for (;;) {
-        ShowMessage({"Enter the letter of the drive that the Calvorine Program will be installed",
-                     "onto or Press [Esc] to QUIT."});
-        const char letter = DriveAnswer("CALVO Installation Drive?", ProgramDrive);
-        if (letter == 0) {
-            Aborted = true;
-            return;
-        }
-        if (DriveUsable(letter)) {
-            ProgramDrive = LetterDrive(letter);
-            break;
-        }
-    }
-    ShowAnswer(ProgramRow, ProgramDrive.view());
+    AnswerDrive(AskUsableDrive({"Enter the letter of the drive that the Calvorine Program will be installed",
+                                "onto or Press [Esc] to QUIT."},
+                               "CALVO Installation Drive?", ProgramDrive),
+                ProgramDrive, ProgramRow);
 }
 
 void AskProgramSubdir() {
@@ -290,21 +275,11 @@ void AskProgramSubdir() {
 
 void AskAcadDrive() {
     ShowLabel(AcadRow, "AutoCAD Drive .................................");
-    for (;;) {
-        ShowMessage({"Enter the letter of the Drive that contains your AutoCAD program files.",
-                     "This will allow the installation program to access ACAD.LSP and ACAD.PGP.",
-                     "or Press [Esc] to QUIT."});
-        const char letter = DriveAnswer("What drive is AutoCAD on?", AcadDrive);
-        if (letter == 0) {
-            Aborted = true;
-            return;
-        }
-        if (DriveUsable(letter)) {
-            AcadDrive = LetterDrive(letter);
-            break;
-        }
-    }
-    ShowAnswer(AcadRow, AcadDrive.view());
+    AnswerDrive(AskUsableDrive({"Enter the letter of the Drive that contains your AutoCAD program files.",
+                                "This will allow the installation program to access ACAD.LSP and ACAD.PGP.",
+                                "or Press [Esc] to QUIT."},
+                               "What drive is AutoCAD on?", AcadDrive),
+                AcadDrive, AcadRow);
 }
 
 void AskAcadDirectory() {
@@ -362,21 +337,14 @@ void AskBootDrive() {
     BootDrive = ProgramDrive;
     ShowLabel(BootRow, "AUTOEXEC.BAT location .........................");
     if (!FileExists(BootDrive + "\\AUTOEXEC.BAT")) {
-        for (;;) {
-            ShowMessage({"To modify your DOS Path, Calvorine must know what drive the AUTOEXEC.BAT",
-                         "file is located on."});
-            const char letter = DriveAnswer("Drive AUTOEXEC.BAT is on?", BootDrive);
-            if (letter == 0) {
-                Aborted = true;
-                return;
-            }
-            if (!DriveUsable(letter)) continue;
-            if (FileExists(std::string(1, letter) + ":\\AUTOEXEC.BAT")) {
-                BootDrive = LetterDrive(letter);
-                break;
-            }
-            InstallMessageBox("ERROR: AUTOEXEC.BAT", "not found on drive " + std::string(1, letter) + ":");
+        const char letter = AskUsableDrive(
+            {"To modify your DOS Path, Calvorine must know what drive the AUTOEXEC.BAT", "file is located on."},
+            "Drive AUTOEXEC.BAT is on?", BootDrive, ":\\AUTOEXEC.BAT", "ERROR: AUTOEXEC.BAT", "not found on drive ");
+        if (letter == 0) {
+            Aborted = true;
+            return;
         }
+        BootDrive = LetterDrive(letter);
     }
     ShowAnswer(BootRow, BootDrive + "\\");
 }

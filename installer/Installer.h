@@ -53,11 +53,12 @@ void ShowAnswer(int row, std::string_view answer);
 // The installer's error message box: as ScreenKit's MessageBox, but window 0 of the
 // installer's table is selected when it closes.
 void InstallMessageBox(std::string_view title, std::string_view text);
-// The drive question: the key that ended it (a letter, Enter or Esc) is left in LastKey.
+// The drive question: the key that ended it (a letter, Enter or Esc) is left in LastKey. The
+// drive test after it is the library's TryDrive: its RestoreScreen, with this box closed
+// already, puts back the screen as it stands.
 void AskDriveLetter(std::string_view title, std::string_view current);
-// True when the root of the drive can be made current; the reason is shown when it cannot.
-// The current drive and directory are those of before afterwards.
-bool DriveUsable(char letter);
+// The keys that answer the Yes/No questions with No.
+extern const std::set<char> NoKeys;
 
 // --- the dialogue ---------------------------------------------------------------------------
 void StartInstaller();

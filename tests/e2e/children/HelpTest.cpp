@@ -112,6 +112,30 @@ TEST(HelpIndex, TheViewerShowsEachTopicsPageWithItsLabelInTheHeading) {
     }
 }
 
+// What the help says about a full disk names the message the browser really shows: copying
+// a file to a drive that cannot hold it.
+TEST(HelpText, AFullDiskIsExplainedByTheMessageItGives) {
+    BrowserDrive b("d");
+    b.file("SRC/A.TXT", 100);
+    b.state("C:\\SRC\\");
+    b.secondDriveOptions(":full=60");
+    RunResult r = b.run("<Space><Alt-C>C<Alt-D>d<idle><Alt-C><idle>N<snap err>");
+    ASSERT_TRUE(r.has("err")) << r.stderrText;
+    const std::string shown = Trimmed(r.snap("err").text(23, 11, 27));
+    ASSERT_EQ(shown, "Insufficient Disk Space") << ScreenText(r, "err");
+
+    const std::vector<std::string> text = Lines(ReadFile(DistDir() / "CALVOHLP.TXT"));
+    int explained = 0;
+    for (std::size_t n = 1; n < text.size(); ++n) {
+        if (text[n].find("is full") == std::string::npos) continue;
+        ++explained;
+        EXPECT_TRUE(text[n].find(shown) != std::string::npos ||
+                    text[n - 1].find(shown) != std::string::npos)
+            << "line " << n + 1 << ": " << text[n];
+    }
+    EXPECT_GT(explained, 0);
+}
+
 TEST(HelpWindow, TopicsHighlightAndMoves) {
     ChildDrive b;
     HelpDrive(b);

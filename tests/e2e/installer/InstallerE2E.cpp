@@ -223,6 +223,15 @@ void ExpectMessage(const Snapshot& s, const std::vector<std::string>& lines) {
     }
 }
 
+// Lines of the end screen from `firstRow` on, each a whole row in the DOS prompt's colours.
+void ExpectEndLines(const Snapshot& e, int firstRow, const std::vector<std::string>& lines) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const int row = firstRow + static_cast<int>(i);
+        EXPECT_EQ(e.row(row), lines[i] + std::string(80 - lines[i].size(), ' ')) << "row " << row;
+        ExpectAttr(e, 1, row, 80, 0x07);
+    }
+}
+
 std::string Answer(const Snapshot& s, int row) {
     std::string a = s.text(65, row, 15);
     while (!a.empty() && a.back() == ' ') a.pop_back();
@@ -332,7 +341,7 @@ TEST(Installer, MainPathScreensAndFiles) {
 
     // The end screen, on a screen cleared by setting the video mode again.
     const Snapshot& e = r.snap("exit");
-    const std::vector<std::string> end = {
+    ExpectEndLines(e, 1, {
         "The Calvorine installation is now complete.",
         "",
         "Please run the \"CVConfig\" program at this time.",
@@ -343,11 +352,7 @@ TEST(Installer, MainPathScreensAndFiles) {
         "      to your PATH to take effect.",
         "",
         "",
-    };
-    for (std::size_t i = 0; i < end.size(); ++i) {
-        EXPECT_EQ(e.row(static_cast<int>(i) + 1), end[i] + std::string(80 - end[i].size(), ' ')) << i;
-        ExpectAttr(e, 1, static_cast<int>(i) + 1, 80, 0x07);
-    }
+    });
     EXPECT_TRUE(e.cursorShown);
     EXPECT_EQ(r.finalDrive, 'C');
     EXPECT_EQ(r.finalDir('C'), "C:\\CALVO");
@@ -631,17 +636,14 @@ TEST(Installer, ProtectedAcadLspIsLeftAlone) {
     EXPECT_EQ(m.C("ACAD/ACAD.LSP"), compiled);
     EXPECT_FALSE(m.HasC("ACAD/ACADLSP.OLD"));
     EXPECT_EQ(m.C("ACAD/ACAD.PGP"), Cut(Pgp("CALVO")) + UserPgp);
-    const Snapshot& e = r.snap("exit");
-    const std::vector<std::string> tail = {
+    ExpectEndLines(r.snap("exit"), 10, {
         "** IMPORTANT **",
         "NOTE: The ACAD.LSP file located in your AutoCAD subdirectory is stored",
         "      in a protected format and can not be modified.  Refer to the ",
         "      README.NOW file located on the Calvorine diskette for information",
         "      on what actions to take.",
         "",
-    };
-    for (std::size_t i = 0; i < tail.size(); ++i)
-        EXPECT_EQ(e.row(static_cast<int>(i) + 10), tail[i] + std::string(80 - tail[i].size(), ' ')) << i;
+    });
 }
 
 // --- the first CALVO.CFG ----------------------------------------------------------------------
