@@ -92,6 +92,22 @@ void RenewSwap() {
 
 std::string ViewerPath() { return HomeDir + "Skimmo.EXE"; }
 
+std::uint16_t TryOpenForReading(std::string_view name) {
+    pc::IoChecksOff checksOff;
+    pc::DosFile file;
+    const int savedMode = pc::FileMode;
+    pc::FileMode = 0;
+    pc::Assign(file, name);
+    pc::Reset(file);
+    pc::FileMode = savedMode;
+    int code = pc::IOResult();
+    if (code == 0) {
+        pc::Close(file);
+        code = pc::IOResult();
+    }
+    return static_cast<std::uint16_t>(code);
+}
+
 void ViewFile() {
     const std::string fullName = StripTail(SearchSpec, FileMask) + FileList[FileIndex].Name + "." +
                                  FileList[FileIndex].Ext;
@@ -99,24 +115,7 @@ void ViewFile() {
     std::uint16_t keptAttr = 0;
     pc::GetFAttr(fullName, keptAttr);
     pc::SetFAttr(fullName, pc::Archive);
-    bool failed;
-    {
-        pc::IoChecksOff checksOff;
-        pc::DosFile file;
-        const int savedMode = pc::FileMode;
-        pc::FileMode = 0;
-        pc::Assign(file, fullName);
-        pc::Reset(file);
-        pc::FileMode = savedMode;
-        int code = pc::IOResult();
-        if (code == 0) {
-            pc::Close(file);
-            code = pc::IOResult();
-        }
-        failed = ReportError(static_cast<std::uint16_t>(code), true);
-    }
-
-    if (!failed) {
+    if (!ReportError(TryOpenForReading(fullName), true)) {
         if (!FileExists(ViewerPath())) {
             MessageBox("Unable to View File:", "\"Skimmo.EXE\" Not Found");
         } else {

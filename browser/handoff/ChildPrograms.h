@@ -31,6 +31,9 @@ void RenewSwap();
 
 // The viewer program in HomeDir.
 std::string ViewerPath();
+// Opens the file for reading only (so a read-only file opens too) and closes it again: the
+// DOS or I/O error code, 0 when the file can be read.
+std::uint16_t TryOpenForReading(std::string_view name);
 
 // Alt-V in the file pane: the highlighted file in the viewer.
 void ViewFile();

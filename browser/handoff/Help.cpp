@@ -106,23 +106,7 @@ void HelpWindow() {
 void ShowHelpPage(std::int16_t page) {
     const std::uint8_t entryWindow = CurrentWindow;
     const std::string pageText = std::to_string(page);
-    bool readable;
-    {
-        pc::IoChecksOff checksOff;
-        pc::DosFile text;
-        const int savedMode = pc::FileMode;
-        pc::FileMode = 0;
-        pc::Assign(text, HelpTextPath());
-        pc::Reset(text);
-        pc::FileMode = savedMode;
-        int code = pc::IOResult();
-        if (code == 0) {
-            pc::Close(text);
-            code = pc::IOResult();
-        }
-        readable = !ReportError(static_cast<std::uint16_t>(code), true);
-    }
-    if (readable) {
+    if (!ReportError(TryOpenForReading(HelpTextPath()), true)) {
         if (!FileExists(ViewerPath())) {
             MessageBox("Unable to View Help File:", ViewerPath() + " Not Found");
         } else {

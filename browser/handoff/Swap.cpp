@@ -28,32 +28,36 @@ struct Region {
 std::vector<Region> ImageRegions;
 std::int64_t ImageBytes = 0;
 
-// Copies `count` bytes of the image from `offset` on into `out`; image bytes past the last
-// region (an image that the caller declared larger) read as zeros.
-void CopyFromImage(std::int64_t offset, unsigned char* out, std::size_t count) {
-    std::memset(out, 0, count);
+// Calls part(data, at, bytes) for each piece of the regions that the image bytes offset ..
+// offset + count cover: `data` points into the region, `at` is the piece's place in those
+// count bytes.
+template <class Part>
+void ForEachRegionPart(std::int64_t offset, std::size_t count, Part part) {
     std::int64_t start = 0;
     for (const Region& r : ImageRegions) {
         const std::int64_t end = start + static_cast<std::int64_t>(r.Bytes);
         const std::int64_t from = std::max(start, offset);
         const std::int64_t to = std::min(end, offset + static_cast<std::int64_t>(count));
         if (from < to)
-            std::memcpy(out + (from - offset), r.Base + (from - start), static_cast<std::size_t>(to - from));
+            part(r.Base + (from - start), static_cast<std::size_t>(from - offset), static_cast<std::size_t>(to - from));
         start = end;
     }
 }
 
+// Copies `count` bytes of the image from `offset` on into `out`; image bytes past the last
+// region (an image that the caller declared larger) read as zeros.
+void CopyFromImage(std::int64_t offset, unsigned char* out, std::size_t count) {
+    std::memset(out, 0, count);
+    ForEachRegionPart(offset, count, [out](unsigned char* data, std::size_t at, std::size_t bytes) {
+        std::memcpy(out + at, data, bytes);
+    });
+}
+
 // The reverse of CopyFromImage; bytes past the last region are dropped.
 void CopyToImage(std::int64_t offset, const unsigned char* in, std::size_t count) {
-    std::int64_t start = 0;
-    for (const Region& r : ImageRegions) {
-        const std::int64_t end = start + static_cast<std::int64_t>(r.Bytes);
-        const std::int64_t from = std::max(start, offset);
-        const std::int64_t to = std::min(end, offset + static_cast<std::int64_t>(count));
-        if (from < to)
-            std::memcpy(r.Base + (from - start), in + (from - offset), static_cast<std::size_t>(to - from));
-        start = end;
-    }
+    ForEachRegionPart(offset, count, [in](unsigned char* data, std::size_t at, std::size_t bytes) {
+        std::memcpy(data, in + at, bytes);
+    });
 }
 
 // --- the resident working area ------------------------------------------------------------
@@ -106,26 +110,35 @@ std::string_view NameOfSwapFile() {
     return s;
 }
 
-bool SaveToEms() {
-    std::int32_t left = Work.Bytes;
-    for (int page = 0; left > 0; ++page) {
-        const std::int32_t n = std::min(left, EmsPageBytes);
-        CopyFromImage(static_cast<std::int64_t>(page) * EmsPageBytes, Work.Block, static_cast<std::size_t>(n));
-        if (!pc::EmsWrite(Work.Handle, page, Work.Block, static_cast<std::size_t>(n))) return false;
+// Walks the image in blocks of `blockBytes` (the last block what is left), calling
+// step(offset, bytes) for each; false as soon as a step fails.
+template <class Step>
+bool ForEachBlock(std::int32_t blockBytes, Step step) {
+    std::int64_t offset = 0;
+    for (std::int32_t left = Work.Bytes; left > 0;) {
+        const std::int32_t n = std::min(left, blockBytes);
+        if (!step(offset, static_cast<std::size_t>(n))) return false;
+        offset += n;
         left -= n;
     }
     return true;
 }
 
+int EmsPageAt(std::int64_t offset) { return static_cast<int>(offset / EmsPageBytes); }
+
+bool SaveToEms() {
+    return ForEachBlock(EmsPageBytes, [](std::int64_t offset, std::size_t n) {
+        CopyFromImage(offset, Work.Block, n);
+        return pc::EmsWrite(Work.Handle, EmsPageAt(offset), Work.Block, n);
+    });
+}
+
 bool LoadFromEms() {
-    std::int32_t left = Work.Bytes;
-    for (int page = 0; left > 0; ++page) {
-        const std::int32_t n = std::min(left, EmsPageBytes);
-        if (!pc::EmsRead(Work.Handle, page, Work.Block, static_cast<std::size_t>(n))) return false;
-        CopyToImage(static_cast<std::int64_t>(page) * EmsPageBytes, Work.Block, static_cast<std::size_t>(n));
-        left -= n;
-    }
-    return true;
+    return ForEachBlock(EmsPageBytes, [](std::int64_t offset, std::size_t n) {
+        if (!pc::EmsRead(Work.Handle, EmsPageAt(offset), Work.Block, n)) return false;
+        CopyToImage(offset, Work.Block, n);
+        return true;
+    });
 }
 
 // The image in blocks from the start of the file; then the file's size is recorded on disk
@@ -134,17 +147,13 @@ bool SaveToFile() {
     pc::IoChecksOff checksOff;
     pc::Seek(SwapFileHandle, 0);
     if (pc::IOResult() != 0) return false;
-    std::int64_t offset = 0;
-    std::int32_t left = Work.Bytes;
-    while (left > 0) {
-        const std::int32_t n = std::min(left, SwapFileBlock);
-        CopyFromImage(offset, Work.Block, static_cast<std::size_t>(n));
-        std::int64_t written = 0;
-        pc::BlockWrite(SwapFileHandle, Work.Block, n, &written);
-        if (pc::IOResult() != 0 || written != n) return false;
-        offset += n;
-        left -= n;
-    }
+    const bool written = ForEachBlock(SwapFileBlock, [](std::int64_t offset, std::size_t n) {
+        CopyFromImage(offset, Work.Block, n);
+        std::int64_t done = 0;
+        pc::BlockWrite(SwapFileHandle, Work.Block, static_cast<std::int64_t>(n), &done);
+        return pc::IOResult() == 0 && done == static_cast<std::int64_t>(n);
+    });
+    if (!written) return false;
     pc::Commit(SwapFileHandle);
     return pc::IOResult() == 0;
 }
@@ -153,18 +162,13 @@ bool LoadFromFile() {
     pc::IoChecksOff checksOff;
     pc::Seek(SwapFileHandle, 0);
     if (pc::IOResult() != 0) return false;
-    std::int64_t offset = 0;
-    std::int32_t left = Work.Bytes;
-    while (left > 0) {
-        const std::int32_t n = std::min(left, SwapFileBlock);
-        std::int64_t got = 0;
-        pc::BlockRead(SwapFileHandle, Work.Block, n, &got);
-        if (pc::IOResult() != 0 || got != n) return false;
-        CopyToImage(offset, Work.Block, static_cast<std::size_t>(n));
-        offset += n;
-        left -= n;
-    }
-    return true;
+    return ForEachBlock(SwapFileBlock, [](std::int64_t offset, std::size_t n) {
+        std::int64_t done = 0;
+        pc::BlockRead(SwapFileHandle, Work.Block, static_cast<std::int64_t>(n), &done);
+        if (pc::IOResult() != 0 || done != static_cast<std::int64_t>(n)) return false;
+        CopyToImage(offset, Work.Block, n);
+        return true;
+    });
 }
 
 void TakeCopies() {
