@@ -124,6 +124,13 @@ void WriteNewFile(std::string_view target, std::string_view bytes) {
     PutInPlace(scratch, target, "was removed, its new contents are in " + scratch);
 }
 
+// The question of a step in the standard box: true on "Y"; Esc cancels the installation.
+bool StepConfirmed(std::string_view title, std::string_view question) {
+    AskYesNo(21, 10, 50, 13, title, question, NoKeys);
+    if (LastKey == 27) Aborted = true;
+    return LastKey == 'Y';
+}
+
 std::unique_ptr<unsigned char[]> TakeBuffer() { return std::make_unique<unsigned char[]>(BufferSize); }
 
 }  // namespace
@@ -204,12 +211,7 @@ void InstallProgramFiles() {
     WriteNewFile(acadDir + "CALVO.PGP", CalvoPgpText());
     WriteNewFile(ProgramDir + "\\CALVO.BAT", CalvoBatText());
 
-    AskYesNo(21, 10, 50, 13, "Copy Calvorine files to", "Drive " + ProgramDrive + "?", NoKeys);
-    if (LastKey == 27) {
-        Aborted = true;
-        return;
-    }
-    if (LastKey != 'Y') return;
+    if (!StepConfirmed("Copy Calvorine files to", "Drive " + ProgramDrive + "?")) return;
 
     OpenBox(21, 10, 50, 13, "Copying source files ...", false);
     {
@@ -248,12 +250,7 @@ void MergeIntoAcadFile(std::string_view kind) {
     ShowMessage({"For Calvorine to run from within the AutoCAD drawing editor, your ACAD." + k,
                  "file must be modified.  If the file exists, your original file will be",
                  "saved as \"ACAD" + k + ".OLD\".  If ACAD." + k + " is not found, it will be created."});
-    AskYesNo(21, 10, 50, 13, "About to modify ACAD." + k, "Continue?", NoKeys);
-    if (LastKey == 27) {
-        Aborted = true;
-        return;
-    }
-    if (LastKey != 'Y') return;
+    if (!StepConfirmed("About to modify ACAD." + k, "Continue?")) return;
 
     const std::string acadDir = AcadDrive + AcadSubdir;
     const std::string target = acadDir + "ACAD." + k;
