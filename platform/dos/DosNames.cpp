@@ -83,17 +83,33 @@ std::string ValidDosName(std::string_view host) {
     return out;
 }
 
-std::vector<std::string> AssignDosNames(const std::vector<std::string_view>& sorted) {
+bool DirNames::Remember(std::string_view host, std::string_view dos) {
+    given.emplace(dos);
+    return byHost.insert_or_assign(std::string(host), std::string(dos)).second;
+}
+
+std::vector<std::string> AssignDosNames(const std::vector<std::string_view>& sorted, const DirNames& memory,
+                                        std::vector<std::size_t>& fresh) {
     std::vector<std::string> result(sorted.size());
     // Views of the names given so far; each points into `result`, whose strings stay put.
     std::unordered_set<std::string_view> taken;
     taken.reserve(sorted.size() * 2);
     std::vector<std::size_t> needAlias;
+    // The names the run gave before come first: a program may hold them.
+    if (!memory.byHost.empty()) {
+        for (std::size_t i = 0; i < sorted.size(); ++i) {
+            auto it = memory.byHost.find(sorted[i]);
+            if (it != memory.byHost.end() && taken.insert(it->second).second) result[i] = it->second;
+        }
+    }
     for (std::size_t i = 0; i < sorted.size(); ++i) {
+        if (!result[i].empty()) continue;
         result[i] = ValidDosName(sorted[i]);
         if (result[i].empty() || !taken.insert(result[i]).second) {
             result[i].clear();
             needAlias.push_back(i);
+        } else if (result[i].find('~') != std::string::npos && memory.given.count(result[i]) == 0) {
+            fresh.push_back(i);  // looks like an alias: never to be given to another entry
         }
     }
     // The next number to try for each basis, so that many names on one basis cost one try each.
@@ -115,15 +131,21 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string_view>& sor
         unsigned& n = next.try_emplace(base + "." + ext, 1).first->second;
         for (; n <= 999999; ++n) {
             std::string_view c = Candidate(buf, base, ext, n);
-            if (taken.count(c) == 0) {
+            if (taken.count(c) == 0 && memory.given.count(c) == 0) {
                 result[i].assign(c);
                 taken.insert(result[i]);
+                fresh.push_back(i);
                 ++n;
                 break;
             }
         }
     }
     return result;
+}
+
+std::vector<std::string> AssignDosNames(const std::vector<std::string_view>& sorted) {
+    std::vector<std::size_t> fresh;
+    return AssignDosNames(sorted, DirNames(), fresh);
 }
 
 std::vector<std::string> AssignDosNames(const std::vector<std::string>& sorted) {

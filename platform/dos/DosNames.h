@@ -4,8 +4,11 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace pc::names {
@@ -26,6 +29,30 @@ std::string ValidDosName(std::string_view host);
 // given a name (more than a million collisions) gets "".
 std::vector<std::string> AssignDosNames(const std::vector<std::string_view>& sorted);
 std::vector<std::string> AssignDosNames(const std::vector<std::string>& sorted);
+
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+// What a run remembers of the names of one directory: the DOS name each host name was given
+// (aliases, and real host names that look like aliases), and every such name given so far.
+// A program may still hold a name after its entry is gone, so no name is ever given to a
+// second entry of the directory within the run.
+struct DirNames {
+    std::unordered_map<std::string, std::string, NameHash, std::equal_to<>> byHost;
+    std::unordered_set<std::string, NameHash, std::equal_to<>> given;
+    // Takes one (host name, DOS name) pair; false when the host name had a name already.
+    bool Remember(std::string_view host, std::string_view dos);
+};
+
+// The same with what the run remembers of the directory: a host name remembered keeps its
+// name; a valid 8.3 name is itself unless another entry holds it; every other name gets the
+// smallest NAME~N.EXT for its basis that no entry holds and that the directory never gave,
+// in ascending host-name order (with nothing remembered, exactly the names above). `fresh`
+// receives the index of each name given now that the memory has to keep.
+std::vector<std::string> AssignDosNames(const std::vector<std::string_view>& sorted, const DirNames& memory,
+                                        std::vector<std::size_t>& fresh);
 
 // Canonical form of one component of a DOS path as DOS reads it: upper-cased, the name cut at
 // 8 and the extension at 3 characters. "." and ".." are returned as they are. Returns false

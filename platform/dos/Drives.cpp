@@ -462,6 +462,7 @@ void StartDos(int argc, char** argv) {
     std::string cwd = getcwd(buf, sizeof buf) ? std::string(buf) : std::string();
     bool inherited = ParseState(std::getenv("CALVO_DOSSTATE"));
     inheritedState = inherited;
+    StartNames(inherited);
     // A child started by a host program that changed directory (a shell) starts where that
     // program left the host's working directory.
     if (inherited) {

@@ -1,5 +1,6 @@
-// The listing cache: one read of a host directory gives every entry its DOS name; the result
-// is kept while the directory is unchanged (same inode, modification and change time).
+// The listing cache: one read of a host directory gives every entry its DOS name (the names
+// the run gave before stay with their entries); the result is kept while the directory is
+// unchanged (same inode, modification and change time).
 #include <dirent.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -111,7 +112,14 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, const struct st
             namedIndex.push_back(static_cast<std::uint32_t>(i));
         }
     }
-    std::vector<std::string> dos = names::AssignDosNames(named);
+    std::vector<std::size_t> fresh;
+    std::vector<std::string> dos = names::AssignDosNames(named, RememberedNames(dst.st_dev, dst.st_ino), fresh);
+    if (!fresh.empty()) {
+        std::vector<std::pair<std::string_view, std::string_view>> given;
+        given.reserve(fresh.size());
+        for (std::size_t k : fresh) given.emplace_back(named[k], dos[k]);
+        RememberNames(dst.st_dev, dst.st_ino, given);
+    }
     l->byDos.reserve(dos.size());
     for (std::size_t k = 0; k < dos.size(); ++k) {
         if (dos[k].empty()) {

@@ -9,6 +9,8 @@
 //   CHILD fill FILE REPORT      writes the pattern to FILE in blocks of 30000 bytes until the
 //                               disk is full, then one block without a count; writes the
 //                               counts, the codes and what the file holds to host file REPORT
+//   CHILD names FILE MASK NAME...  writes the DOS names that a search for MASK finds to host
+//                               file FILE, then erases each NAME and appends its code
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -78,6 +80,21 @@ int main(int argc, char** argv) {
         pc::Close(f);
         std::fprintf(out, "size %lld\ncontent %s\n", static_cast<long long>(size),
                      back == Pattern(0, size) ? "ok" : "wrong");
+        std::fclose(out);
+        return 0;
+    }
+    if (pc::ParamStr(1) == "names") {
+        pc::SetIoChecking(false);
+        std::FILE* out = std::fopen(pc::ParamStr(2).c_str(), "w");
+        if (!out) return 99;
+        pc::SearchRec s;
+        const char* sep = "";
+        for (pc::FindFirst(pc::ParamStr(3), pc::AnyFile, s); pc::DosError == 0; pc::FindNext(s), sep = " ")
+            std::fprintf(out, "%s%s", sep, s.Name.str().c_str());
+        for (int i = 4; i <= pc::ParamCount(); ++i) {
+            pc::Erase(pc::ParamStr(i));
+            std::fprintf(out, "\nerase %s %d", pc::ParamStr(i).c_str(), pc::IOResult());
+        }
         std::fclose(out);
         return 0;
     }

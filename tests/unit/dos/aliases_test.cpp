@@ -1,0 +1,191 @@
+// Aliases of host names stay with their entries for the whole run, in every program of it: a
+// program that still holds a name after its entry went away must never reach another file.
+#include "DosFixture.h"
+
+using namespace pc;
+
+namespace {
+
+class Aliases : public DosFixture {
+protected:
+    // c/ holds "Very Long A.dwg", "... B.dwg", "... C.dwg" (contents "A", "B", "C"), listed once.
+    void StartWithThree() {
+        for (const char* n : {"A", "B", "C"}) Write(std::string("c/Very Long ") + n + ".dwg", n);
+        Start();
+        ASSERT_EQ(List("*.DWG"), "VERY_L~1.DWG VERY_L~2.DWG VERY_L~3.DWG");
+    }
+    std::string Content(const std::string& dosName) {
+        DosFile f;
+        Assign(f, dosName);
+        auto mode = FileMode;
+        FileMode = 0;
+        Reset(f);
+        FileMode = mode;
+        if (int c = IOResult()) return "error " + std::to_string(c);
+        char buf[16];
+        std::int64_t got = 0;
+        BlockRead(f, buf, sizeof buf, &got);
+        Close(f);
+        IOResult();
+        return std::string(buf, static_cast<std::size_t>(got));
+    }
+    bool Host(const std::string& rel) { return fs::exists(top / rel); }
+};
+
+// However the entry of VERY_L~1.DWG goes away, the names of the others stay, a name held for
+// a gone entry finds nothing, and a new file never gets a name the directory gave before.
+TEST_F(Aliases, NamesOfTheOthersStayWhenOneEntryGoesAway) {
+    struct Case {
+        const char* how;
+        void (*act)(const fs::path& c);  // c: the host directory of C:
+        const char* after;   // the listing after the change
+        const char* newName; // the name of "Very Long D.dwg" created afterwards
+    };
+    const Case cases[] = {
+        {"erased by the layer", [](const fs::path&) { Erase("VERY_L~1.DWG"); },
+         "VERY_L~2.DWG VERY_L~3.DWG", "VERY_L~4.DWG"},
+        {"renamed by the layer to a valid name", [](const fs::path&) { Rename("VERY_L~1.DWG", "A.DWG"); },
+         "A.DWG VERY_L~2.DWG VERY_L~3.DWG", "VERY_L~4.DWG"},
+        {"moved by the layer to another directory", [](const fs::path&) { Rename("VERY_L~1.DWG", "SUB\\VERY_L~1.DWG"); },
+         "VERY_L~2.DWG VERY_L~3.DWG", "VERY_L~4.DWG"},
+        {"deleted on the host", [](const fs::path& c) { fs::remove(c / "Very Long A.dwg"); },
+         "VERY_L~2.DWG VERY_L~3.DWG", "VERY_L~4.DWG"},
+        {"renamed on the host to another long name",
+         [](const fs::path& c) { fs::rename(c / "Very Long A.dwg", c / "Very Long Z.dwg"); },
+         "VERY_L~2.DWG VERY_L~3.DWG VERY_L~4.DWG", "VERY_L~5.DWG"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        fs::remove_all(top / "c");
+        Dir("c/sub");
+        StartWithThree();
+        c.act(top / "c");
+        ASSERT_EQ(IOResult(), 0);
+        EXPECT_EQ(List("*.DWG"), c.after);
+        EXPECT_EQ(Content("VERY_L~2.DWG"), "B");
+        EXPECT_EQ(Content("VERY_L~3.DWG"), "C");
+        std::uint16_t attr = 0;
+        GetFAttr("VERY_L~1.DWG", attr);
+        EXPECT_EQ(DosError, 2) << "a name whose entry is gone is not found";
+        Erase("VERY_L~2.DWG");
+        EXPECT_EQ(IOResult(), 0);
+        EXPECT_FALSE(Host("c/Very Long B.dwg")) << "erasing ~2 erases B";
+        EXPECT_TRUE(Host("c/Very Long C.dwg"));
+        EXPECT_EQ(Content("VERY_L~3.DWG"), "C");
+        Write("c/Very Long D.dwg", "D");
+        EXPECT_EQ(Content(c.newName), "D");
+        Erase("VERY_L~1.DWG");
+        EXPECT_EQ(IOResult(), 2);
+        Erase("VERY_L~2.DWG");
+        EXPECT_EQ(IOResult(), 2);
+        EXPECT_TRUE(Host("c/Very Long C.dwg") && Host("c/Very Long D.dwg"));
+    }
+}
+
+TEST_F(Aliases, DirectoryNamesStayWhenOneDirectoryGoesAway) {
+    for (const char* n : {"A", "B", "C"}) Write(std::string("c/Very Long ") + n + "/" + n + ".TXT");
+    Start();
+    ASSERT_EQ(List("*.*", Directory), "VERY_L~1 VERY_L~2 VERY_L~3");
+    fs::remove(top / "c/Very Long A/A.TXT");
+    RmDir("VERY_L~1");
+    ASSERT_EQ(IOResult(), 0);
+    EXPECT_EQ(List("*.*", Directory), "VERY_L~2 VERY_L~3");
+    EXPECT_EQ(List("VERY_L~2\\*.TXT"), "B.TXT");
+    ChDir("VERY_L~1");
+    EXPECT_EQ(IOResult(), 3);
+    fs::rename(top / "c/Very Long B", top / "c/Other Long B");
+    Dir("c/Very Long D");
+    EXPECT_EQ(List("VERY_L~*", Directory), "VERY_L~3 VERY_L~4");
+    EXPECT_EQ(List("VERY_L~3\\*.TXT"), "C.TXT");
+    EXPECT_EQ(List("VERY_L~2\\*.TXT"), "") << "the name of the renamed directory reaches nothing";
+    EXPECT_EQ(List("OTHER_~1\\*.TXT"), "B.TXT");
+}
+
+// Without anything given before, names are numbered in host-name order, whatever order the
+// entries were made in; entries that arrive together later are numbered the same way.
+TEST_F(Aliases, NewNamesAreNumberedInHostNameOrder) {
+    for (const char* n : {"C", "A", "B"}) Write(std::string("c/Very Long ") + n + ".dwg", n);
+    Start();
+    EXPECT_EQ(List("*.DWG"), "VERY_L~1.DWG VERY_L~2.DWG VERY_L~3.DWG");
+    EXPECT_EQ(Content("VERY_L~1.DWG"), "A");
+    EXPECT_EQ(Content("VERY_L~3.DWG"), "C");
+    Write("c/new/Long name 2.txt", "2");
+    Write("c/new/Long name 1.txt", "1");
+    EXPECT_EQ(List("NEW\\*.TXT"), "LONG_N~1.TXT LONG_N~2.TXT");
+    EXPECT_EQ(Content("NEW\\LONG_N~1.TXT"), "1");
+    Write("c/new/Long name 4.txt", "4");
+    Write("c/new/Long name 3.txt", "3");
+    Write("c/new/Long name 0.txt", "0");
+    EXPECT_EQ(List("NEW\\*.TXT"), "LONG_N~3.TXT LONG_N~1.TXT LONG_N~2.TXT LONG_N~4.TXT LONG_N~5.TXT");
+    EXPECT_EQ(Content("NEW\\LONG_N~3.TXT"), "0");
+    EXPECT_EQ(Content("NEW\\LONG_N~4.TXT"), "3");
+    EXPECT_EQ(Content("NEW\\LONG_N~5.TXT"), "4");
+}
+
+// A new run remembers nothing: an unchanged directory gets the names it gets on every run.
+TEST_F(Aliases, ANewRunNumbersAfresh) {
+    StartWithThree();
+    Erase("VERY_L~1.DWG");
+    ASSERT_EQ(List("*.DWG"), "VERY_L~2.DWG VERY_L~3.DWG");
+    Start();
+    EXPECT_EQ(List("*.DWG"), "VERY_L~1.DWG VERY_L~2.DWG");
+    EXPECT_EQ(Content("VERY_L~1.DWG"), "B");
+}
+
+// Real host names are what they are, but a gone one that looks like an alias is never given to
+// another entry; a case variant that had to take an alias keeps it when the other one goes.
+TEST_F(Aliases, HostNamesThatCollideWithAliases) {
+    Write("c/Very Long A.dwg", "A");
+    Write("c/VERY_L~2.DWG", "real");
+    Write("c/Very Long B.dwg", "B");
+    Write("c/ABC.TXT", "upper");
+    Write("c/abc.txt", "lower");
+    Start();
+    EXPECT_EQ(List("*.*"), "ABC.TXT VERY_L~2.DWG VERY_L~1.DWG VERY_L~3.DWG ABC~1.TXT");
+    fs::remove(top / "c/VERY_L~2.DWG");
+    fs::remove(top / "c/ABC.TXT");
+    Write("c/Very Long D.dwg", "D");
+    EXPECT_EQ(List("*.*"), "VERY_L~1.DWG VERY_L~3.DWG VERY_L~4.DWG ABC~1.TXT");
+    EXPECT_EQ(Content("ABC~1.TXT"), "lower");
+    EXPECT_EQ(Content("VERY_L~4.DWG"), "D");
+    // A program that makes a file under a name given before gets that very name.
+    DosFile f;
+    Assign(f, "VERY_L~2.DWG");
+    Rewrite(f);
+    Close(f);
+    ASSERT_EQ(IOResult(), 0);
+    EXPECT_TRUE(Host("c/VERY_L~2.DWG"));
+    EXPECT_EQ(List("VERY_L~2.DWG"), "VERY_L~2.DWG");
+}
+
+// Parent and child programs of a run see the same names, each after what the other did.
+TEST_F(Aliases, ParentAndChildShareTheRunsNames) {
+    fs::copy_file(DOS_TEST_CHILD, top / "c/CHILD.EXE");
+    for (const char* n : {"A", "B", "C"}) Write(std::string("c/Very Long ") + n + ".dwg", n);
+    for (const char* n : {"A", "B"}) Write(std::string("c/sub/Very Long ") + n + ".dwg", n);
+    Start();
+    ASSERT_EQ(List("*.DWG"), "VERY_L~1.DWG VERY_L~2.DWG VERY_L~3.DWG");
+    Erase("VERY_L~1.DWG");
+    ASSERT_EQ(IOResult(), 0);
+    std::string out = (top / "out").string();
+    // The child erases with the names its parent showed, and is the first to list SUB.
+    Exec("C:\\CHILD.EXE", "names " + out + " *.DWG VERY_L~2.DWG");
+    ASSERT_EQ(DosError, 0);
+    EXPECT_EQ(Read("out"), "VERY_L~2.DWG VERY_L~3.DWG\nerase VERY_L~2.DWG 0");
+    EXPECT_FALSE(Host("c/Very Long B.dwg"));
+    EXPECT_TRUE(Host("c/Very Long C.dwg"));
+    Exec("C:\\CHILD.EXE", "names " + out + " SUB\\*.DWG SUB\\VERY_L~1.DWG");
+    ASSERT_EQ(DosError, 0);
+    EXPECT_EQ(Read("out"), "VERY_L~1.DWG VERY_L~2.DWG\nerase SUB\\VERY_L~1.DWG 0");
+    // Back in the parent, the names the child gave hold.
+    Write("c/sub/Very Long C.dwg", "C");
+    EXPECT_EQ(List("SUB\\*.DWG"), "VERY_L~2.DWG VERY_L~3.DWG");
+    EXPECT_EQ(Content("SUB\\VERY_L~2.DWG"), "B");
+    EXPECT_EQ(Content("SUB\\VERY_L~3.DWG"), "C");
+    // A grandchild sees what both gave.
+    Exec("C:\\CHILD.EXE", "exec C:\\CHILD.EXE names " + out + " SUB\\*.DWG");
+    ASSERT_EQ(DosError, 0);
+    EXPECT_EQ(Read("out"), "VERY_L~2.DWG VERY_L~3.DWG");
+}
+
+}  // namespace
