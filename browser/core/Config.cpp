@@ -62,6 +62,15 @@ void LoadConfig() {
     }
 }
 
+namespace {
+
+bool IsDriveText(std::string_view drive) {
+    char letter = pc::UpCase(drive.empty() ? '\0' : drive[0]);
+    return drive.size() == 2 && drive[1] == ':' && letter >= 'A' && letter <= 'Z';
+}
+
+}  // namespace
+
 void LoadState() {
     bool ok = false;
     {
@@ -93,8 +102,11 @@ void LoadState() {
             number(field);
             pc::Close(t);
             pc::IOResult();
+            // Only a drive letter and colon name a drive; anything else (a hand-damaged file)
+            // would index the drive table with no letter, so the file counts as unreadable.
+            if (ok && !IsDriveText(drive)) ok = false;
             if (ok) {
-                CurrentDrive = drive;
+                CurrentDrive = pc::UpperCase(drive);
                 CurrentPath = path;
                 FileMask = mask;
                 DirIndex = static_cast<std::uint16_t>(index);

@@ -217,6 +217,11 @@ void SetVideoMode(int mode) {
     s.cursorColumn = s.cursorRow = 0;
     s.cursorStart = mode == 7 ? 11 : 6;
     s.cursorEnd = mode == 7 ? 12 : 7;
+    // As the console's own mode change does: the whole screen is the text window again.
+    g.x1 = g.y1 = 1;
+    g.x2 = ScreenColumns;
+    g.y2 = ScreenLines;
+    detail::NoteVideoModeSet();
 }
 
 void GetCursorShape(std::uint8_t& start, std::uint8_t& end) {

@@ -67,7 +67,8 @@ void Delay(int milliseconds);
 std::uint16_t* VideoMemory();
 // 3 (80x25 colour) or 7 (monochrome), as the video BIOS reports it.
 int VideoMode();
-// Sets the video mode again, which clears the screen (attribute 07h) and homes the cursor.
+// Sets the video mode again, which clears the screen (attribute 07h), makes the whole screen
+// the text window and homes the cursor.
 void SetVideoMode(int mode);
 // The BIOS cursor shape: start and end scan lines. A start line with bit 5 set (20h) hides it.
 void GetCursorShape(std::uint8_t& start, std::uint8_t& end);

@@ -14,6 +14,7 @@
 
 #include "Internal.h"
 #include "video/Cp437.h"
+#include "video/Crt.h"
 #include "video/ScreenInternal.h"
 #include "video/TestScreen.h"
 
@@ -25,6 +26,7 @@ Mode g_mode = Mode::Unstarted;
 bool g_test = false;
 bool g_taken = false;
 bool g_shutDown = false;
+bool g_modeSet = false;  // this program set the video mode again
 std::uint32_t g_attachBeforeChild = 0;
 unsigned g_emptyPolls = 0;
 
@@ -133,6 +135,38 @@ void TakeOver() {
     }
 }
 
+void NoteVideoModeSet() { g_modeSet = true; }
+
+// The rows from the top to the last one that holds text (at least up to the cursor's row
+// above it), each without its trailing blanks, written to standard output.
+void LeaveTextAsLines() {
+    auto& s = State();
+    int last = -1;
+    for (int row = 0; row < ScreenLines; ++row)
+        for (int col = 0; col < ScreenColumns; ++col) {
+            auto c = static_cast<unsigned char>(s.video[row * ScreenColumns + col] & 0xFF);
+            if (c != ' ' && c != 0) last = row;
+        }
+    if (last < 0) return;
+    std::string out;
+    for (int row = 0; row <= last; ++row) {
+        std::string line;
+        int end = ScreenColumns;
+        while (end > 0) {
+            auto c = static_cast<unsigned char>(s.video[row * ScreenColumns + end - 1] & 0xFF);
+            if (c != ' ' && c != 0) break;
+            --end;
+        }
+        for (int col = 0; col < end; ++col) {
+            auto c = static_cast<unsigned char>(s.video[row * ScreenColumns + col] & 0xFF);
+            line += c == 0 ? std::string(" ") : cp437::GlyphUtf8(c);
+        }
+        out += line + "\r\n";  // the terminal may still be without output processing
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fflush(stdout);
+}
+
 void EchoToStdout(std::string_view text) {
     std::string out;
     for (char ch : text) {
@@ -228,7 +262,10 @@ void ShutdownScreen() {
     }
     if (s.termActive) {
         PresentNow();
-        if (term::Owner()) term::Restore();
+        if (term::Owner()) {
+            term::Restore();
+            if (g_modeSet) LeaveTextAsLines();
+        }
     }
 }
 

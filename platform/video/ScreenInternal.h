@@ -17,6 +17,10 @@ bool InProcessTest();
 void TakeOver();
 bool TakenOver();
 void EchoToStdout(std::string_view cp437Text);
+// A program that sets the video mode again (as programs do just before they end, to leave
+// the screen as DOS had it) leaves what it writes after that in the terminal as ordinary
+// lines when it gives the terminal back.
+void NoteVideoModeSet();
 // Called by console operations: shows a frame when one is due (about 60 a second).
 void FrameTick();
 // Shows the current frame now (terminal only).

@@ -4,6 +4,8 @@
 // program that stops with a usage line does. "KEYSHOW /KEEP" draws its box over the screen
 // as it finds it instead of clearing it first. "KEYSHOW /FAIL" stops with run-time error 162
 // at the first key, as a program does on an I/O failure that it does not handle.
+// "KEYSHOW /BYE" sets the video mode again after Q and writes two closing lines, as a
+// program does that leaves a last message on the DOS screen.
 #include <string>
 
 #include "Platform.h"
@@ -116,6 +118,11 @@ int main(int argc, char** argv) {
         if (count > 0) pc::WriteLn();
         pc::Write(line);
         ++count;
+    }
+    if (argc > 1 && std::string(argv[1]) == "/BYE") {
+        pc::SetVideoMode(pc::VideoMode());
+        pc::WriteLn("Goodbye from KEYSHOW");
+        pc::WriteLn("  second line");
     }
     pc::Halt(0);
 }

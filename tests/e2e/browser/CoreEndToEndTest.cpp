@@ -294,6 +294,7 @@ TEST(BrowserConfig, DamagedStateFileGivesAllDefaults) {
         Lines({"C:", "C:\\ACAD\\", "*.DWG", "two", "1", "1"}),  // letters in line 4
         Lines({"C:", "C:\\ACAD\\", "*.DWG"}),                    // cut short
         "C:\r\nC:\\ACAD\\\r\n*.DWG\r\n2\r\n2",                  // sort key missing
+        Lines({"1:", "1:\\", "*.DWG", "1", "1", "1"}),          // no drive letter in line 1
     };
     for (const std::string& text : damaged) {
         Drive d;

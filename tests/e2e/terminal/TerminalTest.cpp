@@ -227,6 +227,20 @@ TEST_P(RealTerminal, RunErrorGivesTheTerminalBack) {
     EXPECT_EQ(tmux.Tm("display -p '#{alternate_on}'"), "0\n");
 }
 
+// A program that sets the video mode again before it ends (as the installer does for its
+// closing text) leaves what it wrote after that on the terminal's main screen, as DOS did.
+TEST_P(RealTerminal, TextAfterAVideoModeResetStaysAsLines) {
+    Tmux tmux(Command() + " /BYE");
+    ASSERT_TRUE(tmux.WaitFor("Key codes")) << tmux.Capture();
+    tmux.Keys("Q");
+    ASSERT_TRUE(tmux.WaitGivenBack()) << tmux.Capture();
+    ASSERT_TRUE(tmux.WaitFor("  second line")) << tmux.Capture();
+    std::string pane = tmux.Tm("capture-pane -p -S -100");  // with the lines scrolled above
+    EXPECT_EQ(pane.find("Key codes"), std::string::npos) << pane;
+    EXPECT_NE(pane.find("Goodbye from KEYSHOW\n  second line\n"), std::string::npos) << pane;
+    EXPECT_EQ(tmux.Tm("display -p '#{alternate_on}'"), "0\n");
+}
+
 // A program that ends before it takes over the screen leaves its lines in the terminal as
 // ordinary output, and sends nothing else: no mode change, no alternate screen, no clearing.
 TEST(RealTerminalLines, LinesBeforeTakingOverAreAllTheTerminalGets) {
