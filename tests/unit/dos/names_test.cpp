@@ -95,3 +95,20 @@ TEST(DosNames, PathComponentsAreCutAndCheckedAsDosReadsThem) {
     EXPECT_TRUE(CanonicalComponent("*.TXT", true, out));
     EXPECT_FALSE(CanonicalComponent("", false, out));
 }
+
+// What the run remembers of a directory comes before everything else; a new alias skips the
+// names the directory gave before, and the names to be remembered from now on are reported.
+TEST(DosNames, RememberedNamesStayAndGivenOnesAreNotGivenAgain) {
+    DirNames memory;
+    memory.Remember("Long name A.txt", "LONG_N~1.TXT");  // gone from the directory since
+    memory.Remember("Long name B.txt", "LONG_N~2.TXT");
+    std::vector<std::string_view> host = {"LONG_N~3.TXT", "Long name B.txt", "Long name C.txt", "Long name a.txt"};
+    std::vector<std::size_t> fresh;
+    std::vector<std::string> dos = AssignDosNames(host, memory, fresh);
+    EXPECT_EQ(dos, (std::vector<std::string>{"LONG_N~3.TXT", "LONG_N~2.TXT", "LONG_N~4.TXT", "LONG_N~5.TXT"}));
+    EXPECT_EQ(fresh, (std::vector<std::size_t>{0, 2, 3}));
+    fresh.clear();
+    EXPECT_EQ(AssignDosNames(host, DirNames(), fresh),
+              (std::vector<std::string>{"LONG_N~3.TXT", "LONG_N~1.TXT", "LONG_N~2.TXT", "LONG_N~4.TXT"}))
+        << "with nothing remembered, the names of a first read";
+}
