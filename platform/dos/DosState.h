@@ -73,10 +73,10 @@ std::shared_ptr<const Listing> GetListing(const std::string& hostDir, int d);
 void Invalidate(const std::string& hostDir);
 void InvalidateAll();
 
-// The names the run gave in the directory (device, inode), brought up to date with what the
-// other programs of the run gave; and the names this program gives, for the whole run.
-const names::DirNames& RememberedNames(dev_t dev, ino_t ino);
-void RememberNames(dev_t dev, ino_t ino, const std::vector<std::pair<std::string_view, std::string_view>>& given);
+// The names the run gave in a host directory, brought up to date with what the other programs
+// of the run gave; and the names this program gives, for the whole run.
+const names::DirNames& RememberedNames(const std::string& hostDir);
+void RememberNames(const std::string& hostDir, const std::vector<std::pair<std::string_view, std::string_view>>& given);
 // A new run (inherited: false) starts remembering afresh; a child takes its parent's memory.
 void StartNames(bool inherited);
 

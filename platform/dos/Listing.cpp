@@ -113,12 +113,12 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, const struct st
         }
     }
     std::vector<std::size_t> fresh;
-    std::vector<std::string> dos = names::AssignDosNames(named, RememberedNames(dst.st_dev, dst.st_ino), fresh);
+    std::vector<std::string> dos = names::AssignDosNames(named, RememberedNames(hostDir), fresh);
     if (!fresh.empty()) {
         std::vector<std::pair<std::string_view, std::string_view>> given;
         given.reserve(fresh.size());
         for (std::size_t k : fresh) given.emplace_back(named[k], dos[k]);
-        RememberNames(dst.st_dev, dst.st_ino, given);
+        RememberNames(hostDir, given);
     }
     l->byDos.reserve(dos.size());
     for (std::size_t k = 0; k < dos.size(); ++k) {

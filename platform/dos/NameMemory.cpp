@@ -6,7 +6,10 @@
 // coordination there is.
 //
 // The file: "CVDNAMES", the run's 64-bit id, then records of
-//   device (8 bytes), inode (8), length of the host name (2), of the DOS name (1), the names.
+//   length of the host directory's path (2 bytes), of the host name (2), of the DOS name (1),
+//   then the three.
+// A directory is known by its host path: one that is removed and made again under the same
+// path keeps what was given in it, so a name held for an entry of the old one reaches nothing.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -28,17 +31,9 @@ namespace {
 
 constexpr char Magic[8] = {'C', 'V', 'D', 'N', 'A', 'M', 'E', 'S'};
 constexpr std::size_t HeaderSize = 16;
-constexpr std::size_t RecordHead = 8 + 8 + 2 + 1;
+constexpr std::size_t RecordHead = 2 + 2 + 1;
 
-struct DirKey {
-    std::uint64_t dev, ino;
-    bool operator==(const DirKey&) const = default;
-};
-struct DirKeyHash {
-    std::size_t operator()(const DirKey& k) const { return std::hash<std::uint64_t>{}(k.ino * 0x9E3779B97F4A7C15ULL ^ k.dev); }
-};
-
-std::unordered_map<DirKey, names::DirNames, DirKeyHash> memory;
+std::unordered_map<std::string, names::DirNames, names::NameHash, std::equal_to<>> memory;
 int memFd = -1;
 bool ownFd = false;       // created by this program (closed when the layer starts again)
 off_t readPos = HeaderSize;  // how far this program has taken the run's records
@@ -67,11 +62,14 @@ void CatchUp() {
     std::size_t p = 0;
     while (pending.size() - p >= RecordHead) {
         const char* r = pending.data() + p;
-        std::size_t hl = Get(r + 16, 2), dl = Get(r + 18, 1);
-        if (pending.size() - p < RecordHead + hl + dl) break;
-        DirKey k{Get(r, 8), Get(r + 8, 8)};
-        memory[k].Remember(std::string_view(r + RecordHead, hl), std::string_view(r + RecordHead + hl, dl));
-        p += RecordHead + hl + dl;
+        std::size_t pl = Get(r, 2), hl = Get(r + 2, 2), dl = Get(r + 4, 1);
+        if (pending.size() - p < RecordHead + pl + hl + dl) break;
+        const char* t = r + RecordHead;
+        std::string_view dir(t, pl);
+        auto it = memory.find(dir);
+        if (it == memory.end()) it = memory.emplace(std::string(dir), names::DirNames()).first;
+        it->second.Remember(std::string_view(t + pl, hl), std::string_view(t + pl + hl, dl));
+        p += RecordHead + pl + hl + dl;
     }
     pending.erase(0, p);
 }
@@ -125,22 +123,22 @@ void StartNames(bool inherited) {
     Create();
 }
 
-const names::DirNames& RememberedNames(dev_t dev, ino_t ino) {
+const names::DirNames& RememberedNames(const std::string& hostDir) {
     CatchUp();
-    return memory[DirKey{static_cast<std::uint64_t>(dev), static_cast<std::uint64_t>(ino)}];
+    return memory[hostDir];
 }
 
-void RememberNames(dev_t dev, ino_t ino, const std::vector<std::pair<std::string_view, std::string_view>>& given) {
-    if (given.empty()) return;
-    DirKey k{static_cast<std::uint64_t>(dev), static_cast<std::uint64_t>(ino)};
-    names::DirNames& m = memory[k];
+void RememberNames(const std::string& hostDir, const std::vector<std::pair<std::string_view, std::string_view>>& given) {
+    if (given.empty() || hostDir.size() > 0xFFFF) return;
+    names::DirNames& m = memory[hostDir];
     std::string rec;
     for (const auto& [host, dos] : given) {
         m.Remember(host, dos);
-        Put(rec, k.dev, 8);
-        Put(rec, k.ino, 8);
+        if (host.size() > 0xFFFF || dos.size() > 0xFF) continue;
+        Put(rec, hostDir.size(), 2);
         Put(rec, host.size(), 2);
         Put(rec, dos.size(), 1);
+        rec += hostDir;
         rec += host;
         rec += dos;
     }

@@ -99,6 +99,12 @@ TEST_F(Aliases, DirectoryNamesStayWhenOneDirectoryGoesAway) {
     EXPECT_EQ(List("VERY_L~3\\*.TXT"), "C.TXT");
     EXPECT_EQ(List("VERY_L~2\\*.TXT"), "") << "the name of the renamed directory reaches nothing";
     EXPECT_EQ(List("OTHER_~1\\*.TXT"), "B.TXT");
+    // A directory removed and made again under its name keeps what was given in it.
+    Write("c/x/Very Long A.dwg");
+    ASSERT_EQ(List("X\\*.DWG"), "VERY_L~1.DWG");
+    fs::remove_all(top / "c/x");
+    Write("c/x/Very Long Q.dwg");
+    EXPECT_EQ(List("X\\*.DWG"), "VERY_L~2.DWG");
 }
 
 // Without anything given before, names are numbered in host-name order, whatever order the
