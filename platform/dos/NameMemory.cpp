@@ -116,10 +116,16 @@ void StartNames(bool inherited) {
     memory.clear();
     pending.clear();
     readPos = HeaderSize;
-    if (memFd >= 0 && ownFd) close(memFd);
+    int old = memFd;
+    bool oldOwn = ownFd;
     memFd = -1;
     ownFd = false;
-    if (inherited && Attach(std::getenv("CALVO_DOSNAMES"))) return;
+    if (inherited && Attach(std::getenv("CALVO_DOSNAMES"))) {
+        if (memFd == old) ownFd = oldOwn;  // the layer started again in the same program
+        else if (old >= 0 && oldOwn) close(old);
+        return;
+    }
+    if (old >= 0 && oldOwn) close(old);
     Create();
 }
 
