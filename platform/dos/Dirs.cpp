@@ -110,9 +110,10 @@ void Rename(std::string_view oldName, std::string_view newName) {
         if (InUseAsCurrent(from.hostPath, true)) return SetInOutRes(5);
         if (pt.DirString(pt.parts.size()).size() > MaxDirPath) return SetInOutRes(3);
     } else {
+        // A read-only file is renamed and moved like any other: DOS protects its contents
+        // (no write, no erase), not its name.
         struct stat st;
         if (stat(from.hostPath.c_str(), &st) != 0) return SetInOutRes(DosCode(errno));
-        if (ReadOnlyMode(st)) return SetInOutRes(5);
     }
     int r = renameat2(AT_FDCWD, from.hostPath.c_str(), AT_FDCWD, to.hostPath.c_str(), RENAME_NOREPLACE);
     if (r != 0 && errno == EINVAL) {

@@ -282,7 +282,6 @@ TEST_F(Errors, HostConditionsGiveTheDosCodes) {
         {"erase in missing dir", [] { Erase("NODIR\\X.TXT"); }, 3},
         {"erase read-only", [] { Erase("\\RO.TXT"); }, 5},
         {"erase a directory", [] { Erase("\\EMPTY"); }, 5},
-        {"rename read-only", [] { Rename("\\RO.TXT", "\\RW.TXT"); }, 5},
         {"rename onto existing", [] { Rename("\\PLAIN.TXT", "\\RO.TXT"); }, 5},
         {"rename missing", [] { Rename("\\NONE.TXT", "\\X.TXT"); }, 2},
         {"rename across drives", [] { Rename("\\PLAIN.TXT", "D:\\PLAIN.TXT"); }, 17},
@@ -303,6 +302,16 @@ TEST_F(Errors, HostConditionsGiveTheDosCodes) {
     }
     EXPECT_TRUE(fs::exists(top / "c/ro.txt"));
     EXPECT_TRUE(fs::exists(top / "c/plain.txt"));
+    // A read-only file cannot be written or erased, but DOS renames and moves it, and it stays
+    // read-only.
+    MkDir("\\MOVED");
+    Rename("\\RO.TXT", "\\MOVED\\RENAMED.TXT");
+    EXPECT_EQ(IOResult(), 0);
+    std::uint16_t attr = 0;
+    GetFAttr("\\MOVED\\RENAMED.TXT", attr);
+    EXPECT_EQ(DosError, 0);
+    EXPECT_TRUE(attr & ReadOnly);
+    EXPECT_FALSE(fs::exists(top / "c/ro.txt"));
     // The current directory of another drive is also in use.
     ChDir("D:\\");
     RmDir("C:\\CUR");
