@@ -153,6 +153,38 @@ void ForgetShown() {
     sh.sgr = -1;
 }
 
+// The notice for a too small terminal, broken between words over as many rows as it needs
+// (and the terminal has), each row placed on its own so that nothing scrolls.
+std::string WrapNotice(const std::string& text, int cols, int rows) {
+    std::string out, line;
+    int row = 0;
+    auto flush = [&] {
+        if (row < rows) {
+            out += "\x1b[" + std::to_string(row + 1) + "H" + line;
+            ++row;
+        }
+        line.clear();
+    };
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t sp = text.find(' ', i);
+        std::string word = text.substr(i, sp == std::string::npos ? std::string::npos : sp - i);
+        i = sp == std::string::npos ? text.size() : sp + 1;
+        while (static_cast<int>(word.size()) > cols) {  // a word wider than the terminal
+            if (!line.empty()) flush();
+            line = word.substr(0, static_cast<std::size_t>(cols));
+            word.erase(0, static_cast<std::size_t>(cols));
+            flush();
+        }
+        if (word.empty()) continue;
+        if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > cols) flush();
+        if (!line.empty()) line += ' ';
+        line += word;
+    }
+    if (!line.empty()) flush();
+    return out;
+}
+
 void PushDecoded(const std::vector<std::uint16_t>& entries) {
     for (auto e : entries) KeyBufferPush(e);
 }
@@ -242,9 +274,8 @@ void Present() {
         if (!g_small) {
             std::string notice = "The screen needs a terminal of at least 80 x 25; this one is " +
                                  std::to_string(cols) + " x " + std::to_string(rows) + ".";
-            if (static_cast<int>(notice.size()) > cols) notice.resize(static_cast<std::size_t>(cols));
             ForgetShown();
-            WriteAll("\x1b[0m\x1b[H\x1b[2J" + notice);
+            WriteAll("\x1b[0m\x1b[H\x1b[2J" + WrapNotice(notice, cols, rows));
             g_small = true;
         }
         return;

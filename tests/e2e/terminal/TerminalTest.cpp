@@ -299,6 +299,8 @@ TEST(RealTerminalSize, SmallTerminalGetsANoticeUntilResized) {
         return false;
     };
     EXPECT_TRUE(waitFor("at least 80 x 25")) << tm("capture-pane -p");
+    // Narrower than the notice: it goes on over the next row instead of losing the size.
+    EXPECT_TRUE(waitFor("60 x 20.")) << tm("capture-pane -p");
     EXPECT_EQ(tm("capture-pane -p").find("Key codes"), std::string::npos);
     tm("resize-window -x 100 -y 30");
     tm("send-keys a");
