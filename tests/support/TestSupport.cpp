@@ -112,14 +112,22 @@ Snapshot ParseSnapshot(const std::string& text) {
     for (int r = 25; r < 50; ++r) {
         const std::string& line = lines[r];
         if (line.size() != 160) return s;
-        for (int c = 0; c < 80; ++c) attrs.push_back(static_cast<std::uint8_t>(std::stoi(line.substr(c * 2, 2), nullptr, 16)));
+        // Two lowercase hex digits a cell, nothing else.
+        auto digit = [](char ch) { return ch >= '0' && ch <= '9' ? ch - '0' : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10 : -1; };
+        for (int c = 0; c < 80; ++c) {
+            int hi = digit(line[c * 2]), lo = digit(line[c * 2 + 1]);
+            if (hi < 0 || lo < 0) return s;
+            attrs.push_back(static_cast<std::uint8_t>(hi << 4 | lo));
+        }
     }
     char shown[16] = {};
     if (std::sscanf(lines[50].c_str(), "cursor %d %d %15s %d %d", &s.cursorColumn, &s.cursorRow, shown,
                     &s.cursorStart, &s.cursorEnd) != 5)
         return s;
+    if (std::strcmp(shown, "shown") != 0 && std::strcmp(shown, "hidden") != 0) return s;
     s.cursorShown = std::strcmp(shown, "shown") == 0;
-    if (std::sscanf(lines[51].c_str(), "mode %d", &s.mode) != 1) return s;
+    if (lines[51] != "mode 3" && lines[51] != "mode 7") return s;
+    s.mode = lines[51][5] - '0';
     s.attributes = std::move(attrs);
     s.rows = std::move(rows);
     return s;

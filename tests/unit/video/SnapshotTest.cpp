@@ -75,6 +75,27 @@ TEST(Snapshot, MalformedTextIsInvalid) {
     std::string shortRow = text;
     shortRow.erase(0, 1);
     EXPECT_FALSE(calvotest::ParseSnapshot(shortRow).valid());
+    // A damaged line is an invalid snapshot, never an exception or a guess.
+    std::size_t attrLine = 0;
+    for (int i = 0; i < 25; ++i) attrLine = text.find('\n', attrLine) + 1;
+    std::size_t cursorLine = attrLine + 25 * 161;
+    const struct {
+        const char* name;
+        std::size_t at;
+        std::size_t length;
+        const char* with;
+    } damages[] = {
+        {"not a hex digit", attrLine, 2, "zz"},
+        {"upper-case hex", attrLine, 2, "0A"},
+        {"sign in an attribute", attrLine, 2, "+7"},
+        {"cursor neither shown nor hidden", cursorLine, std::string::npos, "cursor 1 1 lit 6 7\nmode 3\n"},
+        {"mode other than 3 or 7", cursorLine, std::string::npos, "cursor 1 1 shown 6 7\nmode 5\n"},
+    };
+    for (const auto& d : damages) {
+        std::string bad = text;
+        bad.replace(d.at, d.length, d.with);
+        EXPECT_FALSE(calvotest::ParseSnapshot(bad).valid()) << d.name;
+    }
     EXPECT_FALSE(calvotest::ReadSnapshot("/nonexistent/x.snap").valid());
 }
 
