@@ -179,7 +179,7 @@ void AppendAttribute(int from, std::uint8_t attr, const RenderTarget& t, std::st
 void RenderFrame(const std::uint16_t* video, const RenderTarget& t, TerminalShown& s,
                  std::string& out) {
     constexpr int W = 80, H = 25;
-    if (!s.valid && !t.mono && t.erase) {
+    if (!s.valid && !t.mono && t.erase && !t.larger) {
         // A whole frame: clear the screen in the commonest blank attribute first, and draw
         // only what differs from that.
         int count[256] = {};
@@ -239,7 +239,7 @@ void RenderFrame(const std::uint16_t* video, const RenderTarget& t, TerminalShow
                 // written, to the end of the row (EL) or for a long run (ECH).
                 int e = c;
                 while (e < W && IsBlank(row[e]) && (row[e] >> 8) == (row[c] >> 8)) ++e;
-                if (e == W && e - c >= 4) {
+                if (e == W && e - c >= 4 && !t.larger) {
                     AppendAttribute(s.sgr, static_cast<std::uint8_t>(row[c] >> 8), t, out, s.sgr);
                     out += "\x1b[K";
                     b = W - 1;

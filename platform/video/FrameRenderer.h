@@ -18,6 +18,9 @@ struct RenderTarget {
     bool cursorVisible = false;
     int cursorColumn = 0;   // 0-based
     int cursorRow = 0;
+    bool larger = false;    // the terminal has columns or rows beyond the 80 x 25 screen: an
+                            // erase to the end of a row or of the whole display would colour
+                            // them, so neither is used
 };
 
 // Appends the bytes for the frame to out and updates shown to match.

@@ -284,6 +284,7 @@ void Present() {
     t.colours = s.termColours;
     t.mono = s.videoMode == 7 || s.termColours < 8;
     t.erase = g_bce;
+    t.larger = cols > 80 || rows > 25;
     t.cursorVisible = !(s.cursorStart & 0x20);
     t.cursorColumn = s.cursorColumn;
     t.cursorRow = s.cursorRow;

@@ -203,10 +203,11 @@ TEST(Renderer, ColoursSwapRedAndBlue) {
 // Random screens and random edits, in colour with 8 and 16 colours and in monochrome: after
 // every frame the terminal shows the video memory cell for cell.
 TEST(Renderer, FramesReproduceVideoMemory) {
-    const RenderTarget targets[] = {{false, 16, true}, {false, 8, true}, {false, 16, false}, {true, 16, true}};
+    const RenderTarget targets[] = {{false, 16, true}, {false, 8, true}, {false, 16, false}, {true, 16, true},
+                                    {false, 16, true, false, 0, 0, true}};
     for (const auto& base : targets) {
         SCOPED_TRACE(::testing::Message() << "mono " << base.mono << " colours " << base.colours
-                                          << " erase " << base.erase);
+                                          << " erase " << base.erase << " larger " << base.larger);
         std::mt19937 rng(7);
         // Mostly a few attributes, as real screens have them (so that rewriting a gap is
         // often cheaper than jumping over it), now and then any attribute at all.
@@ -276,6 +277,32 @@ TEST(Renderer, CellsAfterAnErasedRun) {
         ExpectShows(emu, video.data(), t);
         if (HasFailure()) return;
     }
+}
+
+// On a terminal larger than the screen, the cells right of and below it keep the terminal's
+// own background: blanks are never erased to the end of a row or of the display there, and
+// the screen still comes out cell for cell.
+TEST(Renderer, LargerTerminalIsNotColouredBeyondTheScreen) {
+    std::vector<std::uint16_t> video(2000, 0x1F20);
+    for (int c = 0; c < 30; ++c) video[c] = 0x7141;  // a bar, then blanks to the row's end
+    TerminalShown shown = FreshShown();
+    RenderTarget t;
+    t.colours = 256;
+    t.erase = true;
+    t.larger = true;
+    Emulator emu;
+    std::string out;
+    RenderFrame(video.data(), t, shown, out);
+    for (int c = 40; c < 80; ++c) video[5 * 80 + c] = 0x3020;  // a row that now ends in other blanks
+    std::string edit;
+    RenderFrame(video.data(), t, shown, edit);
+    for (const std::string& frame : {out, edit}) {
+        EXPECT_EQ(frame.find("\x1b[2J"), std::string::npos);
+        EXPECT_EQ(frame.find("\x1b[K"), std::string::npos);
+    }
+    emu.Feed(out);
+    emu.Feed(edit);
+    ExpectShows(emu, video.data(), t);
 }
 
 TEST(Renderer, NothingChangedSendsNothing) {
