@@ -36,8 +36,10 @@ bool FileCopy(std::string_view source, std::string_view destination) {
     pc::IoChecksOff checksOff;
 
     // The same file can only be refused before anything is opened: creating the destination
-    // would empty the source. Two spellings of one full path name the same file as well.
-    if (from == to.view() || pc::FExpand(from.view()) == pc::FExpand(to.view())) {
+    // would empty the source. Two spellings of one full path name the same file as well, and
+    // so do two paths that reach one host file (a directory link, two drives on one directory).
+    if (from == to.view() || pc::FExpand(from.view()) == pc::FExpand(to.view()) ||
+        pc::SameFile(from.view(), to.view())) {
         ReportError(1007, true);
         return false;
     }

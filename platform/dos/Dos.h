@@ -43,6 +43,9 @@ void GetFAttr(std::string_view name, std::uint16_t& attr);  // DosError
 void SetFAttr(std::string_view name, std::uint16_t attr);   // DosError
 void GetFTime(std::string_view name, std::int32_t& time);   // DosError
 void SetFTime(std::string_view name, std::int32_t time);    // DosError
+// True when both DOS paths name one existing host file (the same path, a link that stays on
+// the drive, or two drives mapped onto one directory).
+bool SameFile(std::string_view a, std::string_view b);
 
 struct DateTime {
     int Year = 1980, Month = 1, Day = 1, Hour = 0, Min = 0, Sec = 0;

@@ -203,6 +203,18 @@ bool Existing(std::string_view name, Target& t, struct stat& st) {
     return true;
 }
 
+}  // namespace
+
+bool SameFile(std::string_view a, std::string_view b) {
+    Target ta, tb;
+    struct stat sa, sb;
+    if (ResolveTarget(a, ta) != 0 || ta.isRoot || !ta.entry || stat(ta.hostPath.c_str(), &sa) != 0) return false;
+    if (ResolveTarget(b, tb) != 0 || tb.isRoot || !tb.entry || stat(tb.hostPath.c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+namespace {
+
 int DriveOf(std::string_view name) {
     DosPath p;
     ParsePath(name, false, p);

@@ -201,6 +201,28 @@ TEST(ScreenKitCopy, OntoItselfIsRefusedAndTheFileIsUntouched) {
     }
 }
 
+// Other spellings of one host file: a directory link that stays on the drive, and a second
+// drive mapped onto the same host directory. Creating the destination would empty the source.
+TEST(ScreenKitCopy, AnotherPathToTheSameHostFileIsRefused) {
+    struct Case { const char* source; const char* destination; };
+    const Case cases[] = {
+        {"C:\\SUB\\A.TXT", "C:\\LINK\\A.TXT"},
+        {"C:\\SUB\\A.TXT", "D:\\A.TXT"},
+        {"D:\\A.TXT", "C:\\LINK\\A.TXT"},
+    };
+    for (const Case& c : cases) {
+        Driver d;
+        d.dir.write("SUB/A.TXT", "precious");
+        fs::create_directory_symlink(d.dir.path() / "SUB", d.dir.path() / "LINK");
+        d.options.drives['D'] = (d.dir.path() / "SUB").string();
+        RunResult r = d.Run({"copy", c.source, c.destination}, "<snap err><Enter>");
+        ASSERT_EQ(r.exitCode, 0) << c.destination << r.stderrText;
+        ExpectStandardBox(r.snap("err"), "Can't Copy File Onto Itself", 0x71);
+        EXPECT_NE(r.stdoutText.find("result 0"), std::string::npos) << c.destination;
+        EXPECT_EQ(d.dir.read("SUB/A.TXT"), "precious") << c.source << " to " << c.destination;
+    }
+}
+
 TEST(ScreenKitCopy, CopiesWholeFilesOfEverySize) {
     for (std::size_t size : {0u, 1u, 29999u, 30000u, 30001u, 60000u, 95000u}) {
         Driver d;
