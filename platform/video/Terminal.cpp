@@ -364,6 +364,7 @@ void InstallSignalRestore() {
     sigemptyset(&sa.sa_mask);
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGHUP, &sa, nullptr);
+    sigaction(SIGQUIT, &sa, nullptr);  // Ctrl-\ while a child outside the layer has the terminal
     struct sigaction wa{};
     wa.sa_handler = OnResize;
     sigemptyset(&wa.sa_mask);

@@ -201,7 +201,7 @@ TEST_P(RealTerminal, PaneEqualsTheHeadlessSnapshot) {
 }
 
 TEST_P(RealTerminal, TerminationGivesTheTerminalBack) {
-    for (int sig : {SIGTERM, SIGHUP}) {
+    for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(sig);
         Tmux tmux(Command());
         ASSERT_TRUE(tmux.WaitFor("Key codes")) << tmux.Capture();
