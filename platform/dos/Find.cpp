@@ -220,6 +220,16 @@ int DriveOf(std::string_view name) {
     ParsePath(name, false, p);
     return p.drive;
 }
+
+// Existing, for the services that change an entry: a write-protected disk refuses (150).
+bool ExistingOnWritableDisk(std::string_view name, Target& t, struct stat& st) {
+    if (!Existing(name, t, st)) return false;
+    if (drives[DriveOf(name)].readOnly) {
+        DosError = 150;
+        return false;
+    }
+    return true;
+}
 }  // namespace
 
 void GetFAttr(std::string_view name, std::uint16_t& attr) {
@@ -240,11 +250,7 @@ void GetFAttr(std::string_view name, std::uint16_t& attr) {
 void SetFAttr(std::string_view name, std::uint16_t attr) {
     Target t;
     struct stat st;
-    if (!Existing(name, t, st)) return;
-    if (drives[DriveOf(name)].readOnly) {
-        DosError = 150;
-        return;
-    }
+    if (!ExistingOnWritableDisk(name, t, st)) return;
     if (attr & (VolumeID | Directory)) {
         DosError = 5;
         return;
@@ -288,11 +294,7 @@ time_t HostTimeOf(std::int32_t packed) {
 void SetFTime(std::string_view name, std::int32_t time) {
     Target t;
     struct stat st;
-    if (!Existing(name, t, st)) return;
-    if (drives[DriveOf(name)].readOnly) {
-        DosError = 150;
-        return;
-    }
+    if (!ExistingOnWritableDisk(name, t, st)) return;
     if (ReadOnlyMode(st)) {
         DosError = 5;
         return;
