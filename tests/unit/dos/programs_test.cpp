@@ -43,7 +43,11 @@ TEST_F(Programs, FindHomeDir) {
     Write("c/calvo/CALVORIN.EXE");
     std::string savedPath = getenv("PATH") ? getenv("PATH") : "";
     setenv("PATH", ("/nowhere:" + (top / "c/calvo").string()).c_str(), 1);
-    Start();
+    // Every letter taken: no drive is left for the test program's own directory.
+    std::string drives = "C=" + (top / "c").string();
+    for (char l = 'A'; l <= 'Z'; ++l)
+        if (l != 'C') drives += std::string(";") + l + "=!notready";
+    Start(drives);
     // The test program lies on no drive: its own path is empty and the program file is
     // searched in the current directory and along PATH.
     ASSERT_EQ(ParamStr(0), "");
