@@ -243,7 +243,10 @@ std::string HostDirOf(std::string_view dosDir) {
     if (ParsePath(dosDir, false, p) != 0 || CheckDrive(p.drive) != 0) return {};
     std::size_t known = p.parts.size();
     std::string host;
-    while (ResolveDir(p, known, host) != 0) --known;  // the root always resolves
+    while (ResolveDir(p, known, host) != 0) {
+        if (known == 0) return {};
+        --known;
+    }
     for (std::size_t i = known; i < p.parts.size(); ++i) host = JoinHost(host, p.parts[i]);
     return host;
 }

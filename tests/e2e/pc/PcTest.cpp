@@ -112,11 +112,13 @@ TEST(DistributionDisk, ProgramsStartedFromItFindTheirSupportFiles) {
     EXPECT_EQ(viewer.exitCode, 0) << viewer.stderrText;
     EXPECT_EQ(viewer.snap("page").row(1).substr(0, 17), "Skimmo: NOTES.TXT") << Screen(viewer.snap("page"));
 
-    RunResult browser = run("CALVORIN.EXE", "<snap start><F1><snap help><Esc><idle><Enter><Enter><Esc><idle>"
-                                            "<Enter><snap handoff><Esc><idle><Esc><idle><Esc>");
+    // The viewer that the browser starts from its home keeps the drive of that home.
+    RunResult browser = run("CALVORIN.EXE", "<snap start><F1><snap help><Esc><idle><Enter><Down><Alt-V><snap view>"
+                                            "<Esc><idle><Up><Enter><Esc><idle><Enter><snap handoff><Esc><idle><Esc><idle><Esc>");
     ASSERT_TRUE(browser.has("start")) << browser.stderrText;
     EXPECT_FALSE(Shows(browser.snap("start"), "Unable to Read Config File")) << Screen(browser.snap("start"));
     EXPECT_TRUE(Shows(browser.snap("help"), "Help Window")) << Screen(browser.snap("help"));
+    EXPECT_EQ(browser.snap("view").row(1).substr(0, 20), "Skimmo: C:\\NOTES.TXT") << Screen(browser.snap("view"));
     EXPECT_TRUE(Shows(browser.snap("handoff"), "Error Writing to File")) << Screen(browser.snap("handoff"));
     std::vector<std::string> left;
     for (const auto& e : fs::directory_iterator(cad.path())) left.push_back(e.path().filename().string());
