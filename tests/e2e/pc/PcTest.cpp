@@ -68,10 +68,12 @@ TEST(OwnPc, FirstInstallationThenTheBrowserOnADrawingFolder) {
     home.write("drawings/notes.txt", "Drawing register\r\n");
     WriteFile(machine / "settings", ReadFile(machine / "settings") + "D = " + drawings.string() + "\n");
 
-    // The new start runs the new AUTOEXEC.BAT: CALVO is found along PATH.
+    // The new start runs the new AUTOEXEC.BAT: CALVO is found along PATH. HOUSE.DWG chosen,
+    // CV.BAT starts the drawing editor on it and then the browser again, on the same place.
     RunResult second = Boot(machine, "CALVO<Enter><idle><Alt-D><idle>D<idle><snap browser>"
                                      "<Alt-O><idle>Y<snap shell>EXIT<Enter><idle><Enter><Down><Alt-V><snap view><Esc>"
-                                     "<idle><F1><snap help><Esc><idle><Esc><idle><Esc><idle><Esc><snap prompt>EXIT<Enter>");
+                                     "<idle><F1><snap help><Esc><idle><Up><Enter><Esc><idle><Enter><snap acad>"
+                                     "QUIT<Enter>Y<Enter><idle><snap again><Esc><idle><Esc><idle><snap prompt>EXIT<Enter>");
     ASSERT_EQ(second.exitCode, 0) << second.stderrText;
     const Snapshot& browser = second.snap("browser");
     EXPECT_EQ(browser.row(1).substr(0, 3), "D:\\") << Screen(browser);
@@ -81,7 +83,10 @@ TEST(OwnPc, FirstInstallationThenTheBrowserOnADrawingFolder) {
     EXPECT_TRUE(Shows(second.snap("shell"), "D:\\>")) << Screen(second.snap("shell"));
     EXPECT_EQ(second.snap("view").row(1).substr(0, 20), "Skimmo: D:\\NOTES.TXT") << Screen(second.snap("view"));
     EXPECT_TRUE(Shows(second.snap("help"), "Help Window")) << Screen(second.snap("help"));
+    EXPECT_TRUE(Shows(second.snap("acad"), "Drawing D:\\HOUSE opened")) << Screen(second.snap("acad"));
+    EXPECT_EQ(second.snap("again").row(1).substr(0, 3), "D:\\") << Screen(second.snap("again"));
     EXPECT_TRUE(Shows(second.snap("prompt"), "C:\\>")) << Screen(second.snap("prompt"));
+    EXPECT_TRUE(fs::exists(machine / "C/CALVO/CVDFAULT.CFG"));
     // The browser's state stays in its home directory, not among the drawings.
     EXPECT_FALSE(fs::exists(drawings / "CVDFAULT.CFG"));
     EXPECT_FALSE(fs::exists(drawings / "CV.BAT"));
