@@ -1,3 +1,21 @@
+# calvo_add_subfolders([FOLDER]): add_subdirectory for every folder inside FOLDER (default: the
+# current folder). Each must have its CMakeLists.txt, so that none is left out without a word.
+function(calvo_add_subfolders)
+  set(parent ${CMAKE_CURRENT_SOURCE_DIR})
+  if(ARGC GREATER 0)
+    set(parent ${parent}/${ARGV0})
+  endif()
+  file(GLOB dirs LIST_DIRECTORIES true ${parent}/*)
+  foreach(dir ${dirs})
+    if(IS_DIRECTORY ${dir})
+      if(NOT EXISTS ${dir}/CMakeLists.txt)
+        message(FATAL_ERROR "${dir} has no CMakeLists.txt")
+      endif()
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()
+
 # calvo_program(TARGET DOSNAME [LIBS ...] [OUTPUT_DIR DIR INSTALL_DIR DIR])
 # Builds the program of the current folder: every .cpp except main.cpp goes into the
 # library TARGET_lib (which the unit tests link), main.cpp into the executable, which is

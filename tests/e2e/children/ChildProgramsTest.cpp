@@ -212,7 +212,6 @@ TEST(ShellToDos, APendingCopyKeepsItsSourcePanelAfterTheShell) {
     EXPECT_EQ(back.text(45, 25, 6), "Cancel");
 }
 
-#ifdef COMMAND_COM
 // The command interpreter itself: its prompt in the browsed directory under the browser's
 // line, and EXIT back to the browser.
 TEST(ShellToDos, TheCommandInterpreterRunsInTheBrowsedDirectoryUntilExit) {
@@ -230,7 +229,6 @@ TEST(ShellToDos, TheCommandInterpreterRunsInTheBrowsedDirectoryUntilExit) {
     EXPECT_EQ(back.text(3, 3, 11), "Directories") << ScreenText(r, "back");
     EXPECT_FALSE(back.cursorShown);
 }
-#endif
 
 TEST(ShellToDos, NoAnswersNoShell) {
     for (const char* answer : {"N", "<Esc>"}) {

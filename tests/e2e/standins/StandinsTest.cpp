@@ -403,7 +403,6 @@ TEST(Batch, ThePromptReadsCommandsUntilExit) {
     EXPECT_EQ(r.finalDir('C'), "C:\\ACAD");
 }
 
-#ifdef WITH_INSTALLER
 // The installer's own work: CVINSTAL installs from the distribution disk onto a machine with
 // the drawing editor and the user's ACAD.PGP and ACAD.LSP; then the editor's CALVO command
 // and CALVO.BAT run the suite as installed.
@@ -474,6 +473,5 @@ TEST(Installed, TheInstalledSuiteRunsFromTheEditorAndFromDos) {
     EXPECT_TRUE(Shows(dos.snap("acad"), "Drawing C:\\ACAD\\DWG\\HOUSE opened")) << Screen(dos.snap("acad"));
     EXPECT_TRUE(Shows(dos.snap("acad"), "Directory: C:\\ACAD")) << Screen(dos.snap("acad"));
 }
-#endif
 
 }  // namespace
