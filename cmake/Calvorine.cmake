@@ -16,6 +16,9 @@ function(calvo_add_subfolders)
   endforeach()
 endfunction()
 
+# What calvo_program and calvo_library build is production code: a warning there is an error
+# (-Werror); test code only warns.
+
 # calvo_program(TARGET DOSNAME [LIBS ...] [OUTPUT_DIR DIR INSTALL_DIR DIR])
 # Builds the program of the current folder: every .cpp except main.cpp goes into the
 # library TARGET_lib (which the unit tests link), main.cpp into the executable, which is
@@ -41,6 +44,8 @@ function(calvo_program target dosname)
   target_link_libraries(${target}_lib PUBLIC ${ARG_LIBS})
   add_executable(${target} ${main})
   target_link_libraries(${target} PRIVATE ${target}_lib)
+  target_compile_options(${target}_lib PRIVATE -Werror)
+  target_compile_options(${target} PRIVATE -Werror)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${dosname} SUFFIX ""
                         RUNTIME_OUTPUT_DIRECTORY ${ARG_OUTPUT_DIR})
   install(TARGETS ${target} RUNTIME DESTINATION ${ARG_INSTALL_DIR})
@@ -53,6 +58,7 @@ function(calvo_library target)
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_LIBS})
+  target_compile_options(${target} PRIVATE -Werror)
 endfunction()
 
 # calvo_test(NAME SOURCES... LIBS ...): one GoogleTest binary registered with CTest.

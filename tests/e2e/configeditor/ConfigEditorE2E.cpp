@@ -221,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShownCase{"RootDirectory", Record("C:\\", 1, 0, 1, 1), {"", "C:\\", "AutoCAD", "N", "Y", "Y"}},
         ShownCase{"BothElements", Record("C:\\ACAD", 3, 9, 0, 0), {"", "C:\\ACAD", "Drawing", "Y", "N", "N"}},
         ShownCase{"NoElement", Record("C:\\ACAD", 0, 1, 1, 0), {"", "C:\\ACAD", "Drawing", "Y", "Y", "N"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(ConfigEditor, YWritesTheRecordKeepingTheBytesNotListed) {
     // Bytes past the directory's text are not zero, as in a file CVConfig wrote before.
@@ -463,6 +463,6 @@ INSTANTIATE_TEST_SUITE_P(
                       BadDatCase{"NoNumbersForItemThree",
                                  FirstLines(10) + "three\r\n" + FirstLines(25).substr(FirstLines(11).size()),
                                  106}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "hx,HX /N,300000,,0\r\n HX,HX /N,300000,,0\r\nHX /N,1,,0\r\nHXA,1,,0\r\n"},
         // Lines end with LF alone in files from other editors; they are written back with CR LF.
         InstallCase{"LfLineEnds", "A,B,1,,0\nC,D,1,,0\n", "A,B,1,,0\r\nC,D,1,,0\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(HxSetup, SecondRunFindsTheEntryAndLeavesTheFileAsItWas) {
     TempDir disk;

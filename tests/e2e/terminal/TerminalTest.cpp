@@ -357,6 +357,6 @@ TEST(RealTerminalChild, ParentRedrawsAfterAChildOutsideTheLayer) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, RealTerminal,
                          ::testing::Values(Variant{"colour", false}, Variant{"mono", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -61,7 +61,7 @@ TEST_P(Layout, PlacesBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bytes, Layout, ::testing::ValuesIn(Cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Layout, MonochromeAttributes) {
     MemoryFile file;
