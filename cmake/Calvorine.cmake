@@ -61,12 +61,25 @@ function(calvo_library target)
   target_compile_options(${target} PRIVATE -Werror)
 endfunction()
 
+# calvo_test_code(TARGET): what every target of test code shares. It is compiled without
+# optimisation (the code under test keeps its own level): at -O2 a file of end-to-end tests took
+# three times as long to compile, for tests that mostly wait for the programs they run.
+# GoogleTest and the standard headers the tests share come precompiled from calvo_testsupport
+# (tests/support); a precompiled header is used only where the macros it was made with are
+# defined alike, hence the same definitions everywhere.
+set(CALVO_TESTBIN_DIR ${CMAKE_BINARY_DIR}/testbin)
+function(calvo_test_code target)
+  target_compile_options(${target} PRIVATE -O0)
+  target_compile_definitions(${target} PRIVATE CALVO_DIST_DIR="${CALVO_DIST_DIR}"
+                             CALVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}" CALVO_TESTBIN_DIR="${CALVO_TESTBIN_DIR}")
+endfunction()
+
 # calvo_test(NAME SOURCES... LIBS ...): one GoogleTest binary registered with CTest.
 function(calvo_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
-  target_compile_definitions(${name} PRIVATE CALVO_DIST_DIR="${CALVO_DIST_DIR}"
-                             CALVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  calvo_test_code(${name})
+  target_precompile_headers(${name} REUSE_FROM calvo_testsupport)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
