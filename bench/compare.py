@@ -9,7 +9,7 @@ process measured by bench_time: wall time, CPU time of all its threads (user + s
 wait4), peak resident memory, bytes to the terminal. The table gives the medians.
 
 Settings (environment): BENCH_DIR (scratch directory for the fixtures, kept between runs;
-default /tmp/calvo-bench), BENCH_SEED (1), BENCH_ROUNDS (7; BENCH_SLOW_ROUNDS, 3, for the
+default /tmp/calvo-bench), BENCH_SEED (1), BENCH_ROUNDS (7; BENCH_SLOW_ROUNDS, 5, for the
 1 GiB copy and the paging), BENCH_LIST_N (50000), BENCH_SMALL_N (1000), BENCH_OPS_N (1000),
 BENCH_SEARCH_DIRS (20000), BENCH_SEARCH_FILES (200000), BENCH_TEXT_MB (100), BENCH_COPY_MB
 (1024), BENCH_DOWNS (20), BENCH_PAGES (1000).
@@ -35,7 +35,7 @@ GROUPS = sys.argv[2:]
 WORK = os.path.abspath(os.environ.get("BENCH_DIR", "/tmp/calvo-bench"))
 SEED = setting("BENCH_SEED", 1)
 ROUNDS = setting("BENCH_ROUNDS", 7)
-SLOW_ROUNDS = setting("BENCH_SLOW_ROUNDS", 3)
+SLOW_ROUNDS = setting("BENCH_SLOW_ROUNDS", 5)
 LIST_N = setting("BENCH_LIST_N", 50000)
 SMALL_N = setting("BENCH_SMALL_N", 1000)
 OPS_N = setting("BENCH_OPS_N", 1000)
@@ -248,14 +248,19 @@ def search_figures():
     tree = fixture("tree", path("search", "TREE"), SEARCH_DIRS, SEARCH_FILES)
     done = os.path.join(SNAPS, "done.snap")
 
+    def prepare(side):
+        if os.path.exists(done):
+            os.remove(done)
+
     def check(side):
-        if side == "ours" and " No *.ZZZ Files" not in open(done, encoding="utf-8").read():
+        if side == "ours" and (not os.path.exists(done) or
+                               " No *.ZZZ Files" not in open(done, encoding="utf-8").read()):
             raise SystemExit("bench: the file search did not end on the whole tree")
     keys = idle_keys("<Alt-F>", ".<Del>ZZZ<Enter>", "<snap done><Esc>", "<Esc>")
     return [Figure("Alt-F search, %d dirs / %d files, no match" % (SEARCH_DIRS, SEARCH_FILES),
                    lambda: browser_headless(tree, "C:\\", keys),
                    lambda: measure(["find", tree, "-iname", "*.zzz"]), "find -iname", "<= 1.5 x",
-                   check=check)]
+                   prepare=prepare, check=check)]
 
 
 def esc_figures():
