@@ -144,7 +144,7 @@ public:
         if (reply && !ReadSome(StepTimeoutMs)) return Fail("reply");
         while (ReadSome(ms)) {
         }
-        StopClock(lastOutput_ > runningSince_ ? lastOutput_ : Clock::now());
+        StopClock(lastOutput_);  // no output since the clock started: nothing is counted
         return true;
     }
 
