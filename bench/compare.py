@@ -9,8 +9,8 @@ process measured by bench_time: wall time, CPU time of all its threads (user + s
 wait4), peak resident memory, bytes to the terminal. The table gives the medians.
 
 Settings (environment): BENCH_DIR (scratch directory for the fixtures, kept between runs;
-default /tmp/calvo-bench), BENCH_SEED (1), BENCH_ROUNDS (7; BENCH_SLOW_ROUNDS, 5, for the
-1 GiB copy and the paging), BENCH_LIST_N (50000), BENCH_SMALL_N (1000), BENCH_OPS_N (1000),
+default /tmp/calvo-bench), BENCH_SEED (1), BENCH_ROUNDS (7; three times that for the runs
+of a few ms in a pseudo terminal; BENCH_SLOW_ROUNDS, 5, for the 1 GiB copy and 1000 PgDn), BENCH_LIST_N (50000), BENCH_SMALL_N (1000), BENCH_OPS_N (1000),
 BENCH_SEARCH_DIRS (20000), BENCH_SEARCH_FILES (200000), BENCH_TEXT_MB (100), BENCH_COPY_MB
 (1024), BENCH_DOWNS (20), BENCH_PAGES (1000).
 """
@@ -36,6 +36,7 @@ WORK = os.path.abspath(os.environ.get("BENCH_DIR", "/tmp/calvo-bench"))
 SEED = setting("BENCH_SEED", 1)
 ROUNDS = setting("BENCH_ROUNDS", 7)
 SLOW_ROUNDS = setting("BENCH_SLOW_ROUNDS", 5)
+QUICK_ROUNDS = 3 * ROUNDS  # runs of a few ms in a pseudo terminal: see the note on the table
 LIST_N = setting("BENCH_LIST_N", 50000)
 SMALL_N = setting("BENCH_SMALL_N", 1000)
 OPS_N = setting("BENCH_OPS_N", 1000)
@@ -195,7 +196,7 @@ def startup_figures():
                    lambda: nnn_pty(big, LIST_N), "nnn", "<= 1 x")
     little = Figure("browser start-up, %d-file directory" % SMALL_N,
                     lambda: browser_pty(path("small"), "C:\\DWG\\", SMALL_N),
-                    lambda: nnn_pty(small, SMALL_N), "nnn", "<= nnn + 3 ms")
+                    lambda: nnn_pty(small, SMALL_N), "nnn", "<= nnn + 3 ms", rounds=QUICK_ROUNDS)
     rss = Derived("peak RSS, browser after start-up (%d files)" % SMALL_N, little, "nnn",
                   "< 3100 KiB", "rss")
     return [large, little, rss]
@@ -269,7 +270,7 @@ def esc_figures():
                                ["mark", r"type=\e", "see=Exit Window", r"type=\e", "exit"])
     mc = lambda: measure(["mc", "-u", small, small], ["see=Quit", "mark", r"type=\e[21~", "exit"], cwd=small)
     return [Figure("Esc, Esc to leave the browser (first Esc to exit)", ours, mc, "mc F10", "< 60 ms",
-                   cpu=False)]
+                   rounds=QUICK_ROUNDS, cpu=False)]
 
 
 def downs_figures():
@@ -290,14 +291,15 @@ def viewer_figures():
     skimmo = lambda args, steps: measure([SKIMMO, "BIG.TXT"] + args, steps, env=env, cwd=where)
     less = lambda args, steps: measure(["less"] + args + [text], steps, cwd=where)
     opened = Figure("Skimmo start-up, %d MB text file" % TEXT_MB,
-                    lambda: skimmo([], [first_page]), lambda: less([], [first_page]), "less", "-")
+                    lambda: skimmo([], [first_page]), lambda: less([], [first_page]), "less", "-",
+                    rounds=QUICK_ROUNDS)
     rss = Derived("peak RSS, Skimmo on that file", opened, "less", "<= less", "rss")
     # Page PAGES' last line; less starts with its first line at the top.
     last_line = "see=%08d" % (PAGES * VIEW_ROWS)
     skip = Figure('Skimmo "/P %d" (to that page)' % PAGES,
                   lambda: skimmo(["/P", str(PAGES)], [last_line]),
                   lambda: less(["+%d" % ((PAGES - 1) * VIEW_ROWS + 1)], [last_line]),
-                  "less +LINE", "<= 1 x", rounds=SLOW_ROUNDS)
+                  "less +LINE", "<= 1 x", rounds=QUICK_ROUNDS)
     # PgDn after PgDn, each when the page before it is shown; less scrolls by Skimmo's page.
     # After PAGES keys Skimmo says that its last page number is reached; less shows the
     # line (a screen of 24 lines below the top line 1 + PAGES * 23) that only then appears.
@@ -374,6 +376,15 @@ def table(figures):
         print(line(r))
 
 
+NOTE = """
+Medians of N interleaved rounds, each run a fresh process; ratio = ours / peer. CPU = user +
+system time of the whole run and all its threads (wait4). A pseudo terminal's output reaches
+its reader through a kernel worker, which on a virtual machine costs from 1 to about 9 ms per
+frame waited for, on both sides alike: runs of a few ms have 3 x the rounds, and their CPU
+column is the steadier figure. Seed %d, fixtures in %s.
+"""
+
+
 def main():
     unknown = [g for g in GROUPS if g not in ALL]
     if unknown:
@@ -387,8 +398,7 @@ def main():
         for f in made:
             f.run()
         figures += made
-    print("\nmedians of N interleaved rounds, each run a fresh process; ratio = ours / peer;"
-          " CPU = user + system time of all threads (wait4); seed %d, fixtures in %s\n" % (SEED, WORK))
+    print(NOTE % (SEED, WORK))
     table(figures)
 
 
