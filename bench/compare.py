@@ -10,7 +10,8 @@ wait4), peak resident memory, bytes to the terminal. The table gives the medians
 
 Settings (environment): BENCH_DIR (scratch directory for the fixtures, kept between runs;
 default /tmp/calvo-bench), BENCH_SEED (1), BENCH_ROUNDS (7; three times that for the runs
-of a few ms in a pseudo terminal; BENCH_SLOW_ROUNDS, 5, for the 1 GiB copy and 1000 PgDn), BENCH_LIST_N (50000), BENCH_SMALL_N (1000), BENCH_OPS_N (1000),
+of a few ms in a pseudo terminal; BENCH_SLOW_ROUNDS, 5, for the 1 GiB copy, the bytes per
+Down and 1000 PgDn), BENCH_LIST_N (50000), BENCH_SMALL_N (1000), BENCH_OPS_N (1000),
 BENCH_SEARCH_DIRS (20000), BENCH_SEARCH_FILES (200000), BENCH_TEXT_MB (100), BENCH_COPY_MB
 (1024), BENCH_DOWNS (20), BENCH_PAGES (1000).
 """
