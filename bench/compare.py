@@ -70,14 +70,14 @@ def base_env():
     return env
 
 
-def measure(command, steps=None, env=None, cwd=None, expect=(0,)):
+def measure(command, steps=None, env=None, cwd=None):
     """One fresh run under bench_time; steps make it a pseudo-terminal run."""
     args = [BENCH_TIME] + (["--pty", "80", "25"] + steps if steps is not None else []) + ["--"] + command
     done = subprocess.run(args, env=env or base_env(), cwd=cwd, capture_output=True, text=True)
     if done.returncode != 0:
         raise SystemExit("bench: %s failed:\n%s" % (" ".join(command[:3]), done.stderr[-2000:]))
     wall, cpu, rss, nbytes, code = (int(x) for x in done.stdout.split())
-    if steps is None and code not in expect:
+    if steps is None and code != 0:
         raise SystemExit("bench: %s ended with %d:\n%s" % (" ".join(command[:3]), code, done.stderr[-2000:]))
     return Sample(wall / 1000, cpu / 1000, rss, nbytes)
 
@@ -96,8 +96,8 @@ def start_at(dos_dir):
 
 def browser_pty(c, dos_dir, files, after_start=()):
     """The browser in a pseudo terminal, timed to its first full frame; the box of the file
-    list limit (shown when the directory holds that many files) is answered with Enter and
-    the time from the Enter on is added, as ptytime's stages do."""
+    list limit (shown when the directory holds that many files) is answered with Enter, and
+    the time to the box and from the Enter to the filled panes are added."""
     start_at(dos_dir)
     steps = (["see=Max # of Files", r"type=\r"] if files >= MAX_FILES else []) + ["see=Drawing Browser"]
     return measure([BROWSER], steps + list(after_start), env=drives(c), cwd=HOME_DIR)
