@@ -41,32 +41,34 @@ def _case(rng, text):
 def file_names(rng, count):
     """`count` distinct host file names in a users' mix."""
     names, seen = [], set()
-    series = [0] * 7  # each kind of name is numbered on its own, as drawing series are
+    shares = [0.30, 0.45, 0.60, 0.70, 0.78, 0.95, 1.0]  # where each kind's share ends
+    series = [0] * len(shares)  # each kind of name is numbered on its own, as drawing series are
     while len(names) < count:
         ext = _case(rng, rng.choice(EXTENSIONS))
         r = rng.random()
-        kind = next(k for k, limit in enumerate([0.30, 0.45, 0.60, 0.70, 0.78, 0.95, 1.0]) if r < limit)
+        kind = next(k for k, end in enumerate(shares) if r < end)
         series[kind] += 1
         n = series[kind]
-        if r < 0.30:    # numbered drawings, 9-character stems: file00001.dwg
+        if kind == 0:    # numbered drawings, 9-character stems: file00001.dwg
             name = "file%05d.%s" % (n, ext.lower())
-        elif r < 0.45:  # HOUSE-0042.DWG: 10 characters, upper case
+        elif kind == 1:  # HOUSE-0042.DWG: 10 characters, upper case
             name = "%s-%04d.%s" % (rng.choice(["HOUSE", "PLAN", "SITE", "DETAIL"]), n, ext.upper())
-        elif r < 0.60:  # valid 8.3 in upper case: A0000042.BAK
+        elif kind == 2:  # valid 8.3 in upper case: A0000042.BAK
             name = "%s%07d.%s" % (rng.choice("ABCDPRSX"), n, ext.upper())
-        elif r < 0.70:  # valid 8.3 in lower case: plan0042.lsp
+        elif kind == 3:  # valid 8.3 in lower case: plan0042.lsp
             name = "%s%04d.%s" % (rng.choice(["plan", "sect", "elev", "roof"]), n % 10000, ext.lower())
-        elif r < 0.78:  # mixed case, and now and then its upper-case twin
+        elif kind == 4:  # mixed case, and now and then its upper-case twin
             stem = "Site%04d" % (n % 10000)
             name = "%s.%s" % (stem, ext.capitalize())
-            if rng.random() < 0.5 and (stem.upper() + "." + ext.upper()) not in seen:
-                names.append(stem.upper() + "." + ext.upper())
-                seen.add(names[-1])
-        elif r < 0.95:  # long names with spaces
+            twin = (stem + "." + ext).upper()
+            if rng.random() < 0.5 and twin not in seen:
+                seen.add(twin)
+                names.append(twin)
+        elif kind == 5:  # long names with spaces
             name = "%s %s %d rev %s - %s %s.%s" % (
                 _case(rng, rng.choice(WORDS)), rng.choice(WORDS), n, rng.choice("ABCDEFG"),
                 rng.choice(WORDS), rng.choice(WORDS), ext)
-        else:           # several dots
+        else:            # several dots
             name = "detail.%04d.old.%s" % (n, ext)
         if name not in seen:
             seen.add(name)
@@ -108,28 +110,25 @@ def make_flat(path, count, size, seed):
         _touch(os.path.join(path, name), rng.randbytes(size) if size else b"")
 
 
+def spread(total, parts):
+    """`total` split into `parts` shares that differ by one at most."""
+    return [total // parts + (1 if i < total % parts else 0) for i in range(parts)] if parts else []
+
+
 def make_tree(path, dirs, files, seed):
     """Three levels: a, a*a and the rest of `dirs` below the second level; `files` files
     spread evenly over all of them."""
     rng = random.Random(seed)
     a = max(1, round(dirs ** (1 / 3)))
     os.makedirs(path)
-    all_dirs = []
     first = [os.path.join(path, d) for d in dir_names(rng, min(a, dirs))]
-    second = []
-    for parent in first:
-        second += [os.path.join(parent, d) for d in dir_names(rng, a)]
-    second = second[:max(0, dirs - len(first))]
-    rest = dirs - len(first) - len(second)
-    third = []
-    for i, parent in enumerate(second):
-        share = rest // len(second) + (1 if i < rest % len(second) else 0)
-        third += [os.path.join(parent, d) for d in dir_names(rng, share)]
+    second = [os.path.join(p, d) for p in first for d in dir_names(rng, a)][:dirs - len(first)]
+    third = [os.path.join(p, d) for p, share in zip(second, spread(dirs - len(first) - len(second), len(second)))
+             for d in dir_names(rng, share)]
     all_dirs = first + second + third
     for d in all_dirs:
         os.mkdir(d)
-    for i, d in enumerate(all_dirs):
-        share = files // len(all_dirs) + (1 if i < files % len(all_dirs) else 0)
+    for d, share in zip(all_dirs, spread(files, len(all_dirs))):
         for name in file_names(rng, share):
             _touch(os.path.join(d, name), b"")
 
