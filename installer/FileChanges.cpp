@@ -394,7 +394,7 @@ void EditAutoexec() {
     do {
         // Lines are taken whole, however long they are.
         std::string line;
-        pc::ReadLn(in, line, std::string::npos - 1);
+        pc::ReadLn(in, line, pc::WholeLine);
         if (const int code = pc::IOResult(); code != 0) {
             pc::Close(in);
             pc::Close(out);

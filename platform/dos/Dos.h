@@ -104,9 +104,10 @@ void CreateWithAttr(DosFile& f, std::string_view name, std::uint8_t attr);
 // InOutRes on failure.
 void Commit(DosFile& f);
 
-// A text file: lines end in CR LF on write; a read takes up to the next LF (a CR before it
-// is dropped), and a line longer than the string's maximum is cut there (the rest of the line
-// is skipped, as ReadLn does). Ctrl-Z ends the text.
+// A text file: lines end in CR LF on write; a read takes the line up to its end, which is CR
+// LF, LF or a lone CR, as DOS reads text (old editors wrote CR alone). A line longer than the
+// string's maximum is cut there (the rest of the line is skipped, as ReadLn does). Ctrl-Z ends
+// the text.
 class DosText {
 public:
     DosText();
@@ -125,7 +126,8 @@ void Rewrite(DosText& t);
 void Append(DosText& t);
 void Close(DosText& t);
 bool Eof(DosText& t);
-// Reads a line; cut at maxLength.
+// Reads a line; cut at maxLength (WholeLine: never cut).
+constexpr std::size_t WholeLine = std::string::npos - 1;
 void ReadLn(DosText& t, std::string& line, std::size_t maxLength = 255);
 template <std::size_t N>
 void ReadLn(DosText& t, BoundedString<N>& line) {

@@ -555,6 +555,10 @@ TEST(Installer, AutoexecPathLines) {
         {"an empty file gains one empty line", "", "\r\n"},
         {"no PATH line", "ECHO OFF\r\n", "ECHO OFF\r\n"},
         {"an empty PATH", "PATH C:\\DOS\r\n", "PATH=;C:\\CALVO\r\n", true},
+        // CR alone ends a line too: read as one line beginning with PATH, the whole file
+        // became the new PATH line.
+        {"CR line ends", "PATH C:\\DOS\rECHO OFF\rPROMPT $P$G\r",
+         "PATH=C:\\DOS;C:\\CALVO\r\nECHO OFF\r\nPROMPT $P$G\r\n"},
     };
     for (const AutoexecCase& c : cases) {
         SCOPED_TRACE(c.name);
