@@ -47,7 +47,7 @@ std::string Canonical(const std::string& p) {
     return realpath(p.c_str(), buf) ? std::string(buf) : std::string();
 }
 
-// "C=/host/dir;A=/other:ro;B=!notready;D=/x:full=4096;E=/y:readfail"
+// "C=/host/dir;A=/other:ro;B=!notready;D=/x:full=4096;E=/y:readfail;F=/z:readfail=100"
 void ParseDrives(const char* setting) {
     std::string s = setting ? setting : "C=/";
     std::size_t pos = 0;
@@ -77,7 +77,10 @@ void ParseDrives(const char* setting) {
             if (opt == "ro")
                 d.readOnly = true;
             else if (opt == "readfail")
-                d.readFault = true;
+                d.readFailAfter = 0;
+            else if (opt.rfind("readfail=", 0) == 0 && opt.size() > 9 &&
+                     opt.find_first_not_of("0123456789", 9) == std::string::npos)
+                d.readFailAfter = std::strtoll(opt.c_str() + 9, nullptr, 10);
             else if (opt == "notready")
                 d.notReady = true;
             else if (opt.rfind("full=", 0) == 0 && opt.size() > 5 &&

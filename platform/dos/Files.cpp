@@ -369,7 +369,8 @@ std::int64_t ReadHost(OpenFile& f, char* p, std::int64_t n, int& err) {
         err = 5;
         return 0;
     }
-    if (f.drive >= 0 && drives[f.drive].readFault) {
+    Drive* drive = f.drive >= 0 ? &drives[f.drive] : nullptr;
+    if (drive && drive->readFailAfter >= 0 && drive->read >= drive->readFailAfter) {
         err = 161;
         return 0;
     }
@@ -384,6 +385,7 @@ std::int64_t ReadHost(OpenFile& f, char* p, std::int64_t n, int& err) {
         if (r == 0) break;
         done += r;
     }
+    if (drive) drive->read += done;
     return done;
 }
 

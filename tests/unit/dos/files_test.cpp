@@ -101,8 +101,9 @@ TEST_F(Files, WriteProtectedFullAndFailingDrives) {
     Dir("f");
     Dir("r");
     Write("r/bad.txt", "data");
+    Write("r/good.txt", "0123456789");
     Start("C=" + (top / "c").string() + ";A=" + (top / "a").string() + ":ro;F=" + (top / "f").string() +
-          ":full=10;R=" + (top / "r").string() + ":readfail");
+          ":full=10;R=" + (top / "r").string() + ":readfail;S=" + (top / "r").string() + ":readfail=6");
     // A write-protected disk reads, but refuses every change.
     DosText t;
     Assign(t, "A:\\IN.TXT");
@@ -161,6 +162,19 @@ TEST_F(Files, WriteProtectedFullAndFailingDrives) {
     ReadLn(t, line);
     EXPECT_EQ(IOResult(), 161);
     Close(t);
+
+    // A disk whose reads fail once 6 bytes were read from it: the read that reaches the
+    // figure goes through, every later one fails.
+    Assign(f, "S:\\GOOD.TXT");
+    Reset(f);
+    BlockRead(f, buf, 4, &n);
+    EXPECT_EQ(IOResult(), 0);
+    BlockRead(f, buf, 4, &n);
+    EXPECT_EQ(IOResult(), 0);
+    EXPECT_EQ(n, 4);
+    BlockRead(f, buf, 1, &n);
+    EXPECT_EQ(IOResult(), 161);
+    Close(f);
 }
 
 // BlockWrite keeps what it was given in a buffer and writes the host in whole pages; whatever
