@@ -142,6 +142,41 @@ void ReadLnInt(DosText& t, long& value);
 void Write(DosText& t, std::string_view text);
 void WriteLn(DosText& t, std::string_view text = {});
 
+// --- holds on names among running programs -----------------------------------------------
+// An advisory hold on a DOS file name, for files that several running programs of one
+// installation may want at once (the browser's TagFile.LST, its swap file): while one program
+// holds a name, no other program can take it. The hold ends with ReleaseHold, with the object,
+// or when the holder ends in any way (also kill -9): the kernel drops it with the process, so
+// a crashed program never keeps a name. Child programs do not inherit it. On the host the hold
+// is a lock on a hidden companion file beside the name ("." + DOS name + ".hold"), which is
+// removed again on release.
+class NameHold {
+public:
+    NameHold() = default;
+    ~NameHold();
+    NameHold(const NameHold&) = delete;
+    NameHold& operator=(const NameHold&) = delete;
+    struct Host {
+        int fd = -1;
+        std::string path;
+    };
+    Host& host() { return host_; }
+    const Host& host() const { return host_; }
+
+private:
+    Host host_;
+};
+// Takes the hold on `name` (kept when h holds it already). DosError: 0; 32 (sharing violation)
+// when another running program holds the name; else the code of the path or the disk (3, 15,
+// 150, 152 ...).
+void TakeHold(NameHold& h, std::string_view name);
+// True while h holds its name and its companion file is still the one locked (one removed or
+// replaced by hand ends the hold).
+bool HoldsName(const NameHold& h);
+void ReleaseHold(NameHold& h);
+// DosError when another running program holds a name.
+constexpr int SharingViolation = 32;
+
 // --- programs and environment -------------------------------------------------------------
 int ParamCount();
 std::string ParamStr(int i);  // 0: the program's own full path as a DOS path, or ""
