@@ -88,7 +88,7 @@ std::string SwapFilePath() {
     if (pc::HoldsName(SwapFileHold)) return HeldSwapFile;
     pc::ReleaseHold(SwapFileHold);
     for (int n = 1; n <= MostSwapFiles; ++n) {
-        const std::string name = HomeDir + (n == 1 ? std::string("Swap") : "Swap" + std::to_string(n)) + ".$$$";
+        const std::string name = HomeDir + "Swap" + (n == 1 ? "" : std::to_string(n)) + ".$$$";
         pc::TakeHold(SwapFileHold, name);
         if (pc::DosError == 0) return HeldSwapFile = name;
         if (pc::DosError != pc::SharingViolation) break;  // the home directory holds none

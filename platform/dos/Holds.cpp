@@ -46,9 +46,20 @@ int LockCompanion(const std::string& path, int& fd) {
     return SharingViolation;
 }
 
+// Gives the hold up: the companion is removed while still locked, so whoever opened it
+// meanwhile finds it gone once it has the lock, and opens the name again.
+void Drop(NameHold::Host& held) {
+    if (SameFile(held.fd, held.path)) ::unlink(held.path.c_str());
+    ::close(held.fd);
+    held.fd = -1;
+}
+
 }  // namespace
 
-NameHold::~NameHold() { ReleaseHold(*this); }
+// At the program's end the listing cache may be gone already: only the host is touched.
+NameHold::~NameHold() {
+    if (host_.fd >= 0) Drop(host_);
+}
 
 void TakeHold(NameHold& h, std::string_view name) {
     if (h.host().fd >= 0) {
@@ -82,11 +93,7 @@ bool HoldsName(const NameHold& h) { return h.host().fd >= 0 && SameFile(h.host()
 void ReleaseHold(NameHold& h) {
     NameHold::Host& held = h.host();
     if (held.fd < 0) return;
-    // Removed while still locked: whoever opened it meanwhile finds it gone once it has the
-    // lock, and opens the name again.
-    if (SameFile(held.fd, held.path)) ::unlink(held.path.c_str());
-    ::close(held.fd);
-    held.fd = -1;
+    Drop(held);
     const std::size_t slash = held.path.rfind('/');
     if (slash != std::string::npos) Invalidate(held.path.substr(0, slash == 0 ? 1 : slash));
     held.path.clear();
