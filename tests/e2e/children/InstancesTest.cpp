@@ -53,6 +53,10 @@ public:
             return b.runWith("<Space><Alt-C><idle>C<idle><Up><idle><Alt-O><idle>Y<idle>" + after, s);
         });
     }
+    // A test that stops early still lets A end at once.
+    ~BrowserA() {
+        if (run_.valid()) Finish();
+    }
     // Waits until A is in its shell, with its copy pending.
     bool InShell() const {
         for (int i = 0; i < 3000 && b_.reports().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
