@@ -125,11 +125,12 @@ class Figure:
     """One row of the table: ours and the peer, run `rounds` times interleaved."""
 
     def __init__(self, name, ours, peer, peer_name, target, rounds=None, prepare=None,
-                 check=None, value="time", per=1, cpu=True):
+                 check=None, value="time", per=1, cpu=True, cleanup=None):
         self.name, self.ours, self.peer, self.peer_name = name, ours, peer, peer_name
         self.target, self.rounds = target, rounds or ROUNDS
         self.prepare = prepare or (lambda side: None)
         self.check = check or (lambda side: None)
+        self.cleanup = cleanup or (lambda: None)
         self.value, self.per = value, per
         self.cpu = cpu and value == "time"  # CPU is of the whole run: shown where that is the figure
         self.samples = {"ours": [], "peer": []}
@@ -140,6 +141,7 @@ class Figure:
                 self.prepare(side)
                 self.samples[side].append((self.ours if side == "ours" else self.peer)())
                 self.check(side)
+        self.cleanup()
         print("  %-58s done" % self.name, file=sys.stderr, flush=True)
 
     def median(self, side, field):
@@ -334,7 +336,7 @@ def filecopy_figures():
     return [Figure("FileCopy of a %d MiB file" % COPY_MB,
                    lambda: measure([FILECOPY, "C:\\BIG.BIN", "C:\\FC.BIN"], env=env, cwd=where),
                    lambda: measure(["cp", big, copies[1]]), "cp", "<= 1.11 x (>= 0.9 x cp's rate)",
-                   rounds=SLOW_ROUNDS, prepare=prepare, check=check)]
+                   rounds=SLOW_ROUNDS, prepare=prepare, check=check, cleanup=lambda: prepare(None))]
 
 
 ALL = {"listing": listing_figures, "startup": startup_figures, "ops": ops_figures,
