@@ -11,7 +11,7 @@ wait4), peak resident memory, bytes to the terminal. The table gives the medians
 Settings (environment): BENCH_DIR (scratch directory for the fixtures, kept between runs;
 default /tmp/calvo-bench), BENCH_SEED (1), BENCH_ROUNDS (7; three times that for the runs
 of a few ms in a pseudo terminal; BENCH_SLOW_ROUNDS, 5, for the 1 GiB copy, the bytes per
-Down and 1000 PgDn), BENCH_LIST_N (50000), BENCH_SMALL_N (1000), BENCH_OPS_N (1000),
+Down and 1000 PgDn), BENCH_LIST_N (50000), BENCH_SMALL_N (1000),
 BENCH_SEARCH_DIRS (20000), BENCH_SEARCH_FILES (200000), BENCH_TEXT_MB (100), BENCH_COPY_MB
 (1024), BENCH_DOWNS (20), BENCH_PAGES (1000).
 """
@@ -40,7 +40,6 @@ SLOW_ROUNDS = setting("BENCH_SLOW_ROUNDS", 5)
 QUICK_ROUNDS = 3 * ROUNDS  # runs of a few ms in a pseudo terminal: see the note on the table
 LIST_N = setting("BENCH_LIST_N", 50000)
 SMALL_N = setting("BENCH_SMALL_N", 1000)
-OPS_N = setting("BENCH_OPS_N", 1000)
 SEARCH_DIRS = setting("BENCH_SEARCH_DIRS", 20000)
 SEARCH_FILES = setting("BENCH_SEARCH_FILES", 200000)
 TEXT_MB = setting("BENCH_TEXT_MB", 100)
@@ -206,7 +205,9 @@ def startup_figures():
 
 
 def ops_figures():
-    template = fixture("flat", path("ops", "TEMPLATE"), OPS_N, 4096)
+    # As many files as the browser's list holds: all of them are tagged, and the key scripts
+    # answer the limit's box.
+    template = fixture("flat", path("ops", "TEMPLATE"), MAX_FILES, 4096)
     c = path("ops", "c")
     src, dst = os.path.join(c, "SRC"), os.path.join(c, "DST")
 
@@ -220,7 +221,7 @@ def ops_figures():
 
     def expect(copied, moved_or_deleted):
         def check(side):
-            if count(dst) != (OPS_N if copied else 0) or (moved_or_deleted and count(src) != 0):
+            if count(dst) != (MAX_FILES if copied else 0) or (moved_or_deleted and count(src) != 0):
                 raise SystemExit("bench: %s left SRC %d, DST %d files" % (side, count(src), count(dst)))
         return check
 
@@ -230,11 +231,9 @@ def ops_figures():
     copy_move = lambda key: idle_keys(*box, *tag_all, "<Alt-C>", key, "<Up>", "<Alt-C>", "N",
                                       "<Enter>", "<Enter>", *leave)
     delete = idle_keys(*box, *tag_all, "<Enter>", "<Del>", "Y", "N", "<Esc>", *leave)
-    if OPS_N < MAX_FILES:
-        raise SystemExit("bench: BENCH_OPS_N below %d needs key scripts without the limit box" % MAX_FILES)
     names = lambda: sorted(os.path.join(src, n) for n in os.listdir(src))
     run = lambda keys: lambda: browser_headless(c, "C:\\SRC\\", keys)
-    what = "%d tagged 4 KiB files" % OPS_N
+    what = "%d tagged 4 KiB files" % MAX_FILES
     return [
         Figure("copy " + what, run(copy_move("C")),
                lambda: measure(["cp", "-r", src + "/.", dst]), "cp -r", "<= 1.5 x",
