@@ -96,8 +96,8 @@ class PtyRun {
 public:
     PtyRun(int master, pid_t pid, Clock::time_point start) : master_(master), pid_(pid), runningSince_(start) {}
 
-    bool See(const std::string& spec) {
-        std::vector<std::string> texts = SplitTexts(spec);
+    bool See(const std::string& wanted) {
+        std::vector<std::string> texts = SplitTexts(wanted);
         std::vector<bool> seen(texts.size(), false);
         const std::size_t from = searchFrom_;
         for (;;) {
@@ -113,7 +113,7 @@ public:
                 all = all && seen[m];
             }
             if (all) break;
-            if (!ReadSome(StepTimeoutMs)) return Fail("see=" + spec);
+            if (!ReadSome(StepTimeoutMs)) return Fail("see=" + wanted);
         }
         StopClock(Clock::now());
         return true;
