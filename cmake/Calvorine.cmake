@@ -1,5 +1,7 @@
 # calvo_add_subfolders([FOLDER]): add_subdirectory for every folder inside FOLDER (default: the
-# current folder). Each must have its CMakeLists.txt, so that none is left out without a word.
+# current folder) that holds C++ sources or a CMakeLists.txt. One with sources must have its
+# CMakeLists.txt, so that none is left out without a word; other folders (data, a Python cache)
+# are passed over.
 function(calvo_add_subfolders)
   set(parent ${CMAKE_CURRENT_SOURCE_DIR})
   if(ARGC GREATER 0)
@@ -7,11 +9,13 @@ function(calvo_add_subfolders)
   endif()
   file(GLOB dirs LIST_DIRECTORIES true ${parent}/*)
   foreach(dir ${dirs})
-    if(IS_DIRECTORY ${dir})
-      if(NOT EXISTS ${dir}/CMakeLists.txt)
-        message(FATAL_ERROR "${dir} has no CMakeLists.txt")
-      endif()
+    if(EXISTS ${dir}/CMakeLists.txt)
       add_subdirectory(${dir})
+    elseif(IS_DIRECTORY ${dir})
+      file(GLOB_RECURSE sources ${dir}/*.cpp ${dir}/*.h)
+      if(sources)
+        message(FATAL_ERROR "${dir} holds C++ sources but no CMakeLists.txt")
+      endif()
     endif()
   endforeach()
 endfunction()
