@@ -20,7 +20,7 @@ constexpr char TeeLeft = '\xb4', LastBranch = '\xc0', Branch = '\xc3', TagMark =
 
 std::string Blanks(int n) { return std::string(static_cast<std::size_t>(std::max(n, 0)), ' '); }
 
-std::string RightAligned(std::string s, int width) {
+std::string RightAligned(const std::string& s, int width) {
     return Blanks(width - static_cast<int>(s.size())) + s;
 }
 

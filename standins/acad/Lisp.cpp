@@ -31,7 +31,7 @@ LispValue MakeString(std::string s) {
     c->text = std::move(s);
     return c;
 }
-LispValue MakeSymbol(std::string s) {
+LispValue MakeSymbol(std::string_view s) {
     auto c = std::make_shared<LispCell>();
     c->kind = LispCell::Symbol;
     c->text = UpperAscii(s);

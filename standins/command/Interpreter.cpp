@@ -574,8 +574,9 @@ void RunBatch(const std::string& dosPath, const std::vector<std::string>& args) 
         Execute(line, false);
         if (ChainPending) {
             ChainPending = false;
-            std::string path = std::move(ChainPath);
-            std::vector<std::string> chainArgs = std::move(ChainArgs);
+            // ChainPending is set only together with a new ChainPath and ChainArgs.
+            std::string path = std::move(ChainPath);  // NOLINT(clang-analyzer-cplusplus.Move)
+            std::vector<std::string> chainArgs = std::move(ChainArgs);  // NOLINT(clang-analyzer-cplusplus.Move)
             if (!LoadBatch(b, path, chainArgs)) break;
         }
     }
