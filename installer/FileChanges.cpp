@@ -2,12 +2,14 @@
 // the four CALVO files, the copy of the program files, the CALVO lines in front of ACAD.PGP and
 // ACAD.LSP, the program directory in the PATH lines of AUTOEXEC.BAT, and the first CALVO.CFG.
 //
-// No file that is replaced loses its contents on the way: every new file is written whole
-// under a scratch name in the same directory and closed without error before the old one is
-// renamed to its backup name or removed. When a file operation fails, the scratch file is
-// removed, the failure is shown, and the installation stops with the DOS error number as exit
-// code; the user's files are then as they were before that step.
+// No file that is replaced loses its contents on the way: the layer writes a new file beside
+// the old one, which keeps its name until the new file is closed complete; a backup is written
+// (as a copy with the old file's date and time) before the file it keeps is replaced. When a
+// file operation fails, the new file is abandoned, the failure is shown, and the installation
+// stops with the DOS error number as exit code; the user's files are then as they were before
+// that step.
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +23,6 @@
 namespace {
 
 constexpr std::int64_t BufferSize = 30000;
-constexpr std::string_view ScratchName = "CVINSTAL.$$$";
 constexpr int DiskFull = 101;
 
 std::string Crlf(std::initializer_list<std::string_view> lines) {
@@ -30,47 +31,46 @@ std::string Crlf(std::initializer_list<std::string_view> lines) {
     return text;
 }
 
-// The directory part of a full file name, with its closing backslash ("C:\ACAD\").
-std::string DirectoryOf(std::string_view name) {
-    const std::size_t slash = name.find_last_of("\\:");
-    return std::string(name.substr(0, slash == std::string_view::npos ? 0 : slash + 1));
-}
+// The files being written by the step under way. When the installation stops they are
+// abandoned, so that every file they were to replace stays as it was.
+std::vector<std::function<void()>> Unfinished;
 
-std::string ScratchFor(std::string_view target) { return DirectoryOf(target) + std::string(ScratchName); }
+class Writing {
+public:
+    template <typename File>
+    explicit Writing(File& f) {
+        Unfinished.push_back([&f] {
+            pc::Abandon(f);
+            pc::IOResult();
+        });
+    }
+    ~Writing() { Unfinished.pop_back(); }
+    Writing(const Writing&) = delete;
+    Writing& operator=(const Writing&) = delete;
+};
 
-void DropScratch(std::string_view scratch) {
-    if (scratch.empty()) return;
-    pc::IoChecksOff checksOff;
-    pc::Erase(scratch);
-    pc::IOResult();
-}
-
-// Ends the installation on a failed file operation: the scratch file goes, the reason is
-// shown in the error window, and the program stops with the code.
-[[noreturn]] void StopInstallation(int code, std::string_view file, std::string_view scratch,
-                                   std::string_view state) {
-    DropScratch(scratch);
+// Ends the installation on a failed file operation: the files being written are given up,
+// the reason is shown in the error window, and the program stops with the code.
+[[noreturn]] void StopInstallation(int code, std::string_view file, std::string_view state) {
+    for (auto& abandon : Unfinished) abandon();
+    Unfinished.clear();
     ReportError(static_cast<std::uint16_t>(code), true);
     pc::RunError(code, std::string(file) + ": " + std::string(state));
 }
 
 // The result of the last file operation; a failure stops the installation.
-void Check(std::string_view file, std::string_view scratch, std::string_view state) {
+void Check(std::string_view file, std::string_view state) {
     const int code = pc::IOResult();
-    if (code != 0) StopInstallation(code, file, scratch, state);
+    if (code != 0) StopInstallation(code, file, state);
 }
 
 void WriteBlock(pc::DosFile& f, const void* data, std::int64_t count, std::string_view file,
-                std::string_view scratch, std::string_view state) {
+                std::string_view state) {
     std::int64_t written = 0;
     pc::BlockWrite(f, data, count, &written);
     int code = pc::IOResult();
     if (code == 0 && written < count) code = DiskFull;
-    if (code != 0) {
-        pc::Close(f);
-        pc::IOResult();
-        StopInstallation(code, file, scratch, state);
-    }
+    if (code != 0) StopInstallation(code, file, state);
 }
 
 void ResetForReading(pc::DosFile& f) {
@@ -85,43 +85,74 @@ std::int64_t ReadWhole(std::string_view name, unsigned char* buffer) {
     pc::DosFile f;
     pc::Assign(f, name);
     ResetForReading(f);
-    Check(name, {}, "could not be opened; the installation stopped");
+    Check(name, "could not be opened; the installation stopped");
     std::int64_t n = 0;
     pc::BlockRead(f, buffer, BufferSize, &n);
-    Check(name, {}, "could not be read; the installation stopped");
+    Check(name, "could not be read; the installation stopped");
     pc::Close(f);
-    Check(name, {}, "could not be read; the installation stopped");
+    Check(name, "could not be read; the installation stopped");
     return n;
 }
 
-// Replaces `target` by the written scratch file: the old target is removed (or has been
-// renamed to its backup already).
-void PutInPlace(std::string_view scratch, std::string_view target, std::string_view state) {
-    pc::Rename(scratch, target);
-    const int code = pc::IOResult();
-    if (code != 0) {
-        ReportError(static_cast<std::uint16_t>(code), true);
-        pc::RunError(code, std::string(target) + ": " + std::string(state));
+// Appends the bytes of the file `from` to `out` (being written as `target`), in blocks of up
+// to 30000 bytes, until a block is shorter or the file is at its end. Returns from's date and
+// time.
+std::int32_t AppendFile(pc::DosFile& out, std::string_view from, std::string_view target, unsigned char* buffer) {
+    const std::string unreadable = "could not be read; " + std::string(target) + " was left as it was";
+    pc::DosFile in;
+    pc::Assign(in, from);
+    ResetForReading(in);
+    if (const int code = pc::IOResult(); code != 0) StopInstallation(code, from, unreadable);
+    for (;;) {
+        std::int64_t got = 0;
+        pc::BlockRead(in, buffer, BufferSize, &got);
+        if (const int code = pc::IOResult(); code != 0) {
+            pc::Close(in);
+            pc::IOResult();
+            StopInstallation(code, from, unreadable);
+        }
+        if (got > 0) WriteBlock(out, buffer, got, target, "could not be written; it was left as it was");
+        if (got < BufferSize || pc::Eof(in)) break;
     }
+    std::int32_t time = 0;
+    pc::GetFTime(in, time);
+    pc::Close(in);
+    pc::IOResult();
+    return time;
 }
 
-// Creates or replaces a file with the given bytes, writing it whole before the old one goes.
+// Closes a file written whole; a failure (the layer then keeps the old file) stops.
+template <typename File>
+void CloseWritten(File& f, std::string_view file, std::string_view state) {
+    pc::Close(f);
+    Check(file, state);
+}
+
+// Creates or replaces a file with the given bytes.
 void WriteNewFile(std::string_view target, std::string_view bytes) {
     pc::IoChecksOff checksOff;
-    const std::string scratch = ScratchFor(target);
     const std::string unchanged = "could not be written; it was left as it was";
     pc::DosFile f;
-    pc::Assign(f, scratch);
+    pc::Assign(f, target);
     pc::Rewrite(f);
-    Check(target, {}, unchanged);
-    WriteBlock(f, bytes.data(), static_cast<std::int64_t>(bytes.size()), target, scratch, unchanged);
-    pc::Close(f);
-    Check(target, scratch, unchanged);
-    if (FileExists(target)) {
-        pc::Erase(target);
-        Check(target, scratch, "could not be replaced; it was left as it was");
-    }
-    PutInPlace(scratch, target, "was removed, its new contents are in " + scratch);
+    Check(target, unchanged);
+    Writing writing(f);
+    WriteBlock(f, bytes.data(), static_cast<std::int64_t>(bytes.size()), target, unchanged);
+    CloseWritten(f, target, unchanged);
+}
+
+// Writes `backup` as a copy of `original` with its date and time, as renaming the original
+// would leave it, while the original keeps its name until its new contents are complete.
+void WriteBackup(std::string_view original, std::string_view backup, unsigned char* buffer) {
+    const std::string unchanged = "could not be saved as " + std::string(backup) + "; it was left as it was";
+    pc::DosFile out;
+    pc::Assign(out, backup);
+    pc::Rewrite(out);
+    Check(original, unchanged);
+    Writing writing(out);
+    const std::int32_t time = AppendFile(out, original, backup, buffer);
+    pc::SetFTime(out, time);
+    CloseWritten(out, original, unchanged);
 }
 
 // The question of a step in the standard box: true on "Y"; Esc cancels the installation.
@@ -272,62 +303,31 @@ void MergeIntoAcadFile(std::string_view kind) {
     const std::string unchanged = "could not be changed; it was left as it was";
 
     // A backup from an earlier installation is the user's own file: the new file is always
-    // built from the file that was there before the first installation.
+    // built from the file that was there before the first installation. Without one, the
+    // user's file is kept as the backup first.
     const bool earlierBackup = FileExists(backup);
     const std::string userFile = earlierBackup ? backup : target;
 
     const std::int64_t n = ReadWhole(own, buffer.get());
-    const std::string scratch = ScratchFor(target);
-    pc::DosFile out, in;
-    pc::Assign(out, scratch);
+    pc::DosFile out;
+    pc::Assign(out, target);
     pc::Rewrite(out);
     if (const int code = pc::IOResult(); code != 0) {
         attrBack();
-        StopInstallation(code, target, {}, unchanged);
+        StopInstallation(code, target, unchanged);
     }
+    Writing writing(out);
     // The CALVO lines without their last byte: the ESC that ends CALVO.PGP, the LF of the
     // closing empty line of CALVO.LSP.
-    WriteBlock(out, buffer.get(), std::max<std::int64_t>(n - 1, 0), target, scratch, unchanged);
-    pc::Assign(in, userFile);
-    ResetForReading(in);
-    if (const int code = pc::IOResult(); code != 0) {
-        pc::Close(out);
-        pc::IOResult();
-        attrBack();
-        StopInstallation(code, userFile, scratch, "could not be read; " + target + " was left as it was");
-    }
-    for (;;) {
-        std::int64_t got = 0;
-        pc::BlockRead(in, buffer.get(), BufferSize, &got);
-        if (const int code = pc::IOResult(); code != 0) {
-            pc::Close(in);
-            pc::Close(out);
-            pc::IOResult();
-            attrBack();
-            StopInstallation(code, userFile, scratch, "could not be read; " + target + " was left as it was");
-        }
-        if (got > 0) WriteBlock(out, buffer.get(), got, target, scratch, unchanged);
-        if (got < BufferSize || pc::Eof(in)) break;
-    }
-    pc::Close(in);
-    pc::IOResult();
+    WriteBlock(out, buffer.get(), std::max<std::int64_t>(n - 1, 0), target, unchanged);
+    AppendFile(out, userFile, target, buffer.get());
+    // The new file is complete: the user's file is kept as the backup before it is replaced.
+    if (!earlierBackup) WriteBackup(target, backup, buffer.get());
     pc::Close(out);
     if (const int code = pc::IOResult(); code != 0) {
         attrBack();
-        StopInstallation(code, target, scratch, unchanged);
+        StopInstallation(code, target, unchanged);
     }
-
-    // The new file is complete: now the user's file becomes the backup (or, with a backup
-    // there already, the target goes), and the new file takes the target's name.
-    if (earlierBackup)
-        pc::Erase(target);
-    else
-        pc::Rename(target, backup);
-    if (const int code = pc::IOResult(); code != 0) {
-        attrBack();
-        StopInstallation(code, target, scratch, unchanged);
-    }
-    PutInPlace(scratch, target, "the original is " + backup + ", the new file is " + scratch);
     pc::SetFAttr(backup, keptAttr);
 }
 
@@ -350,7 +350,7 @@ void CheckAcadLisp() {
     pc::Reset(t);
     if (const int code = pc::IOResult(); code != 0) {
         pc::SetFAttr(name, keptAttr);
-        StopInstallation(code, name, {}, "could not be read; it was left as it was");
+        StopInstallation(code, name, "could not be read; it was left as it was");
     }
     std::string first;
     pc::ReadLn(t, first, 27);
@@ -358,7 +358,7 @@ void CheckAcadLisp() {
     pc::Close(t);
     pc::IOResult();
     pc::SetFAttr(name, keptAttr);
-    if (code != 0) StopInstallation(code, name, {}, "could not be read; it was left as it was");
+    if (code != 0) StopInstallation(code, name, "could not be read; it was left as it was");
     LispProtected = first == "AutoCAD PROTECTED LISP file";
 }
 
@@ -372,7 +372,6 @@ void EditAutoexec() {
 
     const std::string batch = BootDrive + "\\AUTOEXEC.BAT";
     const std::string backup = BootDrive + "\\AUTOEXEC.OLD";
-    const std::string scratch = ScratchFor(batch);
     const std::string unchanged = "could not be changed; it was left as it was";
     // The PATH as the environment holds it, whole: a value longer than the 79 characters
     // that the element test looks at keeps all of its directories.
@@ -383,47 +382,41 @@ void EditAutoexec() {
     pc::DosText in, out;
     pc::Assign(in, batch);
     pc::Reset(in);
-    Check(batch, {}, "could not be read; it was left as it was");
-    pc::Assign(out, scratch);
+    Check(batch, "could not be read; it was left as it was");
+    pc::Assign(out, batch);
     pc::Rewrite(out);
     if (const int code = pc::IOResult(); code != 0) {
         pc::Close(in);
         pc::IOResult();
-        StopInstallation(code, batch, {}, unchanged);
+        StopInstallation(code, batch, unchanged);
     }
+    Writing writing(out);
     do {
         // Lines are taken whole, however long they are.
         std::string line;
         pc::ReadLn(in, line, std::string::npos - 1);
         if (const int code = pc::IOResult(); code != 0) {
             pc::Close(in);
-            pc::Close(out);
-            pc::IOResult();
-            StopInstallation(code, batch, scratch, "could not be read; it was left as it was");
+            StopInstallation(code, batch, "could not be read; it was left as it was");
         }
         const bool pathLine = line.size() >= 4 && pc::UpperCase(line.substr(0, 4)) == "PATH";
         pc::WriteLn(out, pathLine ? newPath : line);
         if (const int code = pc::IOResult(); code != 0) {
             pc::Close(in);
-            pc::Close(out);
-            pc::IOResult();
-            StopInstallation(code, batch, scratch, unchanged);
+            StopInstallation(code, batch, unchanged);
         }
     } while (!pc::Eof(in));
     pc::Close(in);
     pc::IOResult();
-    pc::Close(out);
-    Check(batch, scratch, unchanged);
-
-    if (FileExists(backup)) {
-        pc::SetFAttr(backup, pc::Archive);
-        pc::Erase(backup);
-        Check(backup, scratch, "could not be removed; AUTOEXEC.BAT was left as it was");
-    }
+    // The new lines are complete: AUTOEXEC.OLD becomes a copy of AUTOEXEC.BAT (archive only,
+    // with its date and time) before AUTOEXEC.BAT takes them.
+    if (FileExists(backup)) pc::SetFAttr(backup, pc::Archive);
     pc::SetFAttr(batch, pc::Archive);
-    pc::Rename(batch, backup);
-    Check(batch, scratch, unchanged);
-    PutInPlace(scratch, batch, "the original is " + backup + ", the new file is " + scratch);
+    {
+        auto buffer = TakeBuffer();
+        WriteBackup(batch, backup, buffer.get());
+    }
+    CloseWritten(out, batch, unchanged);
 }
 
 void WriteFirstConfig() {
@@ -447,7 +440,7 @@ void WriteFirstConfig() {
     pc::DosFile f;
     pc::Assign(f, name);
     ResetForReading(f);
-    Check(name, {}, "could not be read back");
+    Check(name, "could not be read back");
     std::array<std::uint8_t, ConfigRecordSize> back{};
     std::int64_t got = 0;
     pc::BlockRead(f, back.data(), ConfigRecordSize, &got);
@@ -455,5 +448,5 @@ void WriteFirstConfig() {
     if (code == 0 && got < ConfigRecordSize) code = 100;
     pc::Close(f);
     pc::IOResult();
-    if (code != 0) StopInstallation(code, name, {}, "could not be read back");
+    if (code != 0) StopInstallation(code, name, "could not be read back");
 }
