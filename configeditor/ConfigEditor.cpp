@@ -105,8 +105,9 @@ bool SaveConfigFile() {
         pc::BlockWrite(f, bytes.data(), ConfigRecordSize, &written);
         code = pc::IOResult();
         if (code == 0 && written < ConfigRecordSize) code = 101;  // the disk is full
-        // After a failed write the close keeps the old record whole (and says so again).
-        pc::Close(f);
+        // A record that was not written whole is not kept: the old one stays as it was.
+        if (code != 0) pc::Abandon(f);
+        else pc::Close(f);
         const int closeCode = pc::IOResult();
         if (code == 0) code = closeCode;
     }

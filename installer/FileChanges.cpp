@@ -3,8 +3,8 @@
 // ACAD.LSP, the program directory in the PATH lines of AUTOEXEC.BAT, and the first CALVO.CFG.
 //
 // No file that is replaced loses its contents on the way: the layer writes a new file beside
-// the old one, which keeps its name until the new file is closed complete; a backup is written
-// (as a copy with the old file's date and time) before the file it keeps is replaced. When a
+// the old one, which keeps its name until the new file is closed complete; the backup takes
+// the old file (as a rename would) before the new one takes its name. When a
 // file operation fails, the new file is abandoned, the failure is shown, and the installation
 // stops with the DOS error number as exit code; the user's files are then as they were before
 // that step.
@@ -95,9 +95,8 @@ std::int64_t ReadWhole(std::string_view name, unsigned char* buffer) {
 }
 
 // Appends the bytes of the file `from` to `out` (being written as `target`), in blocks of up
-// to 30000 bytes, until a block is shorter or the file is at its end. Returns from's date and
-// time.
-std::int32_t AppendFile(pc::DosFile& out, std::string_view from, std::string_view target, unsigned char* buffer) {
+// to 30000 bytes, until a block is shorter or the file is at its end.
+void AppendFile(pc::DosFile& out, std::string_view from, std::string_view target, unsigned char* buffer) {
     const std::string unreadable = "could not be read; " + std::string(target) + " was left as it was";
     pc::DosFile in;
     pc::Assign(in, from);
@@ -114,11 +113,8 @@ std::int32_t AppendFile(pc::DosFile& out, std::string_view from, std::string_vie
         if (got > 0) WriteBlock(out, buffer, got, target, "could not be written; it was left as it was");
         if (got < BufferSize || pc::Eof(in)) break;
     }
-    std::int32_t time = 0;
-    pc::GetFTime(in, time);
     pc::Close(in);
     pc::IOResult();
-    return time;
 }
 
 // Closes a file written whole; a failure (the layer then keeps the old file) stops.
@@ -141,18 +137,11 @@ void WriteNewFile(std::string_view target, std::string_view bytes) {
     CloseWritten(f, target, unchanged);
 }
 
-// Writes `backup` as a copy of `original` with its date and time, as renaming the original
-// would leave it, while the original keeps its name until its new contents are complete.
-void WriteBackup(std::string_view original, std::string_view backup, unsigned char* buffer) {
-    const std::string unchanged = "could not be saved as " + std::string(backup) + "; it was left as it was";
-    pc::DosFile out;
-    pc::Assign(out, backup);
-    pc::Rewrite(out);
-    Check(original, unchanged);
-    Writing writing(out);
-    const std::int32_t time = AppendFile(out, original, backup, buffer);
-    pc::SetFTime(out, time);
-    CloseWritten(out, original, unchanged);
+// Keeps the user's file `original` as `backup`, as renaming it would leave it, while the
+// original keeps its name until its new contents are complete.
+void KeepBackup(std::string_view original, std::string_view backup) {
+    pc::SaveBackup(original, backup);
+    Check(original, "could not be saved as " + std::string(backup) + "; it was left as it was");
 }
 
 // The question of a step in the standard box: true on "Y"; Esc cancels the installation.
@@ -322,7 +311,7 @@ void MergeIntoAcadFile(std::string_view kind) {
     WriteBlock(out, buffer.get(), std::max<std::int64_t>(n - 1, 0), target, unchanged);
     AppendFile(out, userFile, target, buffer.get());
     // The new file is complete: the user's file is kept as the backup before it is replaced.
-    if (!earlierBackup) WriteBackup(target, backup, buffer.get());
+    if (!earlierBackup) KeepBackup(target, backup);
     pc::Close(out);
     if (const int code = pc::IOResult(); code != 0) {
         attrBack();
@@ -408,14 +397,13 @@ void EditAutoexec() {
     } while (!pc::Eof(in));
     pc::Close(in);
     pc::IOResult();
-    // The new lines are complete: AUTOEXEC.OLD becomes a copy of AUTOEXEC.BAT (archive only,
-    // with its date and time) before AUTOEXEC.BAT takes them.
+    pc::Flush(out);  // a full disk shows here, before anything is changed
+    Check(batch, unchanged);
+    // The new lines are complete: AUTOEXEC.OLD becomes the old AUTOEXEC.BAT (archive only)
+    // before AUTOEXEC.BAT takes them.
     if (FileExists(backup)) pc::SetFAttr(backup, pc::Archive);
     pc::SetFAttr(batch, pc::Archive);
-    {
-        auto buffer = TakeBuffer();
-        WriteBackup(batch, backup, buffer.get());
-    }
+    KeepBackup(batch, backup);
     CloseWritten(out, batch, unchanged);
 }
 

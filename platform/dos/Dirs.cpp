@@ -136,6 +136,23 @@ void Rename(std::string_view oldName, std::string_view newName) {
     if (!dir && IsProgramName(to.dosName)) AddExecuteBits(to.hostPath);
 }
 
+void SaveBackup(std::string_view name, std::string_view backupName) {
+    Target from, to;
+    DosPath pf, pt;
+    if (int c = ResolveTarget(name, from, &pf)) return SetInOutRes(c);
+    if (from.isRoot || !from.entry || from.entry->kind == Kind::Dir) return SetInOutRes(from.entry ? 5 : 2);
+    if (int c = ParsePath(backupName, false, pt)) return SetInOutRes(c == 2 ? 5 : c);
+    if (pt.drive != pf.drive) return SetInOutRes(17);
+    if (int c = ResolveTarget(backupName, to, &pt)) return SetInOutRes(c == 2 ? 5 : c);
+    if (to.isRoot || (to.entry && to.entry->kind == Kind::Dir)) return SetInOutRes(5);
+    if (drives[pf.drive].readOnly) return SetInOutRes(150);
+    struct stat st;
+    if (to.entry && stat(to.hostPath.c_str(), &st) == 0 && ReadOnlyMode(st)) return SetInOutRes(5);
+    int err = dosl::SaveBackup(from.hostPath, to.hostPath);
+    Invalidate(to.hostDir);
+    if (err) SetInOutRes(DosCode(err));
+}
+
 void ReplaceFile(std::string_view newFile, std::string_view target) {
     Target from, to;
     DosPath pf, pt;

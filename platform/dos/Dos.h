@@ -63,6 +63,10 @@ void Rename(std::string_view oldName, std::string_view newName);  // never repla
 // holds the old file until it holds the new one. A read-only target or a directory there is 5
 // (as erasing it would be).
 void ReplaceFile(std::string_view newFile, std::string_view target);
+// Makes backupName hold the file `name` as it is now (contents, date and time, attributes),
+// in one step, while `name` stays: a file backupName is replaced whole (read-only: 5), as a
+// rename of `name` would leave it but without a moment in which `name` is missing.
+void SaveBackup(std::string_view name, std::string_view backupName);
 // drive: 0 current, 1 A, 2 B ... Gives "C:\" or "C:\ACAD\SUB" (no closing backslash but at
 // the root). An invalid drive gives "X:\" as DOS does.
 void GetDir(int drive, std::string& dir);
@@ -137,6 +141,7 @@ void Rewrite(DosText& t);
 void Append(DosText& t);
 void Close(DosText& t);    // as Close of an untyped file
 void Abandon(DosText& t);  // as Abandon of an untyped file
+void Flush(DosText& t);    // the lines written so far go to the file (InOutRes)
 bool Eof(DosText& t);
 // Reads a line; cut at maxLength.
 void ReadLn(DosText& t, std::string& line, std::size_t maxLength = 255);

@@ -215,16 +215,16 @@ bool IsDevice(std::string_view path) {
 
 // Starts writing the file that is to replace the existing host file at hostPath: beside the
 // file itself (a link's target; a link stays a link). Returns the descriptor, or -1 (errno)
-// when the file is to be written in place instead: a file with further hard links (which
-// must keep sharing it), or one whose directory the host lets nobody create files in.
+// when the file is to be written in place instead: one whose directory the host lets nobody
+// create files in.
 int BeginReplacing(const std::string& hostPath, Replacement& r) {
     char real[PATH_MAX];
     struct stat old;
-    if (!realpath(hostPath.c_str(), real) || stat(real, &old) != 0 || !S_ISREG(old.st_mode) || old.st_nlink > 1) {
+    if (!realpath(hostPath.c_str(), real) || stat(real, &old) != 0 || !S_ISREG(old.st_mode)) {
         errno = 0;
         return -1;
     }
-    int fd = BeginReplacement(real, old, r);
+    int fd = BeginReplacement(real, &old, 0, r);
     if (fd < 0 && (errno == EACCES || errno == EPERM)) errno = 0;
     return fd;
 }
@@ -444,9 +444,9 @@ void MarkArchive(const OpenFile& f) {
 
 }  // namespace
 
-// A replacement takes the old file's place once it is complete: unless a write to it failed
-// or its disk is no longer in the drive, where the old file stays as it was. Returns 0 or the
-// DOS code of the failure.
+// A replacement takes the old file's place once it is closed: unless a write to it failed or
+// its disk is no longer in the drive, where the old file stays as it was. Returns 0 or the DOS
+// code of the failure.
 int FinishReplacement(OpenFile& f) {
     if (!f.replacing.active()) return 0;
     Replacing().erase(&f);
@@ -830,6 +830,12 @@ void SkipLine(DosText::Impl* i) {
     SetInOutRes(err);
 }
 }  // namespace
+
+void Flush(DosText& t) {
+    auto* i = t.impl();
+    if (!ReadyForOutput(i)) return;
+    SetInOutRes(i->flush());
+}
 
 bool Eof(DosText& t) {
     auto* i = t.impl();

@@ -71,7 +71,7 @@ std::string DirOf(const std::string& path) {
 
 }  // namespace
 
-int BeginReplacement(const std::string& finalPath, const struct stat& old, Replacement& r) {
+int BeginReplacement(const std::string& finalPath, const struct stat* old, mode_t mode, Replacement& r) {
     static unsigned counter = 0;
     r = Replacement();
     const std::string dir = DirOf(finalPath);
@@ -81,7 +81,7 @@ int BeginReplacement(const std::string& finalPath, const struct stat& old, Repla
     std::string name;
     do {
         name = std::string(Prefix) + std::to_string(getpid()) + "~" + std::to_string(++counter);
-        fd = ::openat(dirfd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        fd = ::openat(dirfd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, old ? 0600 : mode);
     } while (fd < 0 && errno == EEXIST);
     if (fd < 0) {
         int err = errno;
@@ -91,7 +91,7 @@ int BeginReplacement(const std::string& finalPath, const struct stat& old, Repla
     }
     struct flock l = WholeFile(F_WRLCK);
     fcntl(fd, F_OFD_SETLK, &l);
-    CarryOver(finalPath, old, fd);
+    if (old) CarryOver(finalPath, *old, fd);
     r.dirfd = dirfd;
     r.tempName = std::move(name);
     r.finalName = finalPath.substr(finalPath.rfind('/') + 1);
@@ -116,9 +116,68 @@ void DiscardReplacement(Replacement& r) {
     r = Replacement();
 }
 
+namespace {
+
+// A copy of `path` under the hidden name of r, with its contents, times, permissions and
+// extended attributes (the stored DOS attributes included). 0 or errno.
+int CopyInto(const std::string& path, const struct stat& st, int fd) {
+    int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return errno;
+    int err = 0;
+    for (;;) {
+        ssize_t n = copy_file_range(in, nullptr, fd, nullptr, 1 << 30, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) err = errno;
+        if (n <= 0) break;
+    }
+    ::close(in);
+    if (err) return err;
+    CarryOver(path, st, fd);
+    char attr[32];
+    ssize_t n = getxattr(path.c_str(), "user.DOSATTRIB", attr, sizeof attr);
+    if (n > 0) fsetxattr(fd, "user.DOSATTRIB", attr, static_cast<std::size_t>(n), 0);
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    futimens(fd, times);
+    return 0;
+}
+
+}  // namespace
+
+int SaveBackup(const std::string& path, const std::string& backupPath) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return errno;
+    Replacement r;
+    int fd = BeginReplacement(backupPath, nullptr, 0600, r);
+    if (fd < 0) return errno;
+    // The hidden name is only a place to make the second name in: it goes again at once.
+    int err = 0;
+    if (unlinkat(r.dirfd, r.tempName.c_str(), 0) != 0 ||
+        linkat(AT_FDCWD, path.c_str(), r.dirfd, r.tempName.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        err = errno;
+        // A host that cannot give a file two names (or not this one) gets a copy.
+        if (err != ENOSPC && err != EDQUOT && err != EIO) {
+            ::close(fd);
+            fd = ::openat(r.dirfd, r.tempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            err = fd < 0 ? errno : CopyInto(path, st, fd);
+        }
+    }
+    if (fd >= 0) ::close(fd);
+    if (err) {
+        DiscardReplacement(r);
+        return err;
+    }
+    StopPoint("backup");
+    return CommitReplacement(r);
+}
+
 bool IsReplacementName(std::string_view hostName) { return WriterOf(hostName) != 0; }
 
 void RemoveIfAbandoned(const std::string& hostDir, const std::string& hostName) {
+    // Called in the middle of reading a directory, whose end shows in errno.
+    struct KeepErrno {
+        int saved = errno;
+        ~KeepErrno() { errno = saved; }
+    } keep;
     const pid_t writer = WriterOf(hostName);
     if (writer == 0 || writer == getpid()) return;
     if (kill(writer, 0) == 0 || errno != ESRCH) return;  // the writer may still be at work
