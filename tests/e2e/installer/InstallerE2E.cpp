@@ -803,8 +803,11 @@ TEST(Installer, KilledAnywhereEveryFileIsOldOrNewAndARunAfterCompletes) {
         EXPECT_TRUE(oneOf(m.C("ACAD/ACAD.PGP"), UserPgp, Cut(Pgp("CALVO")) + UserPgp));
         EXPECT_TRUE(oneOf(m.C("ACAD/ACAD.LSP"), UserLsp, Cut(Lsp("CALVO")) + UserLsp));
         EXPECT_TRUE(oneOf(m.C("AUTOEXEC.BAT"), UserAutoexec, newAutoexec));
-        for (const char* backup : {"ACAD/ACADPGP.OLD", "ACAD/ACADLSP.OLD", "AUTOEXEC.OLD"})
-            if (m.HasC(backup)) EXPECT_TRUE(oneOf(m.C(backup), UserPgp, UserLsp) || m.C(backup) == UserAutoexec);
+        for (const char* backup : {"ACAD/ACADPGP.OLD", "ACAD/ACADLSP.OLD", "AUTOEXEC.OLD"}) {
+            if (m.HasC(backup)) {
+                EXPECT_TRUE(oneOf(m.C(backup), UserPgp, UserLsp) || m.C(backup) == UserAutoexec) << backup;
+            }
+        }
         EXPECT_FALSE(m.HasC("ACAD/CVINSTAL.$$$"));
         EXPECT_FALSE(m.HasC("CVINSTAL.$$$"));
 
