@@ -136,18 +136,27 @@ void Rename(std::string_view oldName, std::string_view newName) {
     if (!dir && IsProgramName(to.dosName)) AddExecuteBits(to.hostPath);
 }
 
+namespace {
+// Looks up a file and the name on the same drive that it is to fill in one step: a file
+// there is replaced (read-only: 5, as erasing it would be). Returns 0 or the DOS code.
+int FileOntoName(std::string_view name, std::string_view target, Target& from, Target& to) {
+    DosPath pf, pt;
+    if (int c = ResolveTarget(name, from, &pf)) return c;
+    if (from.isRoot || !from.entry || from.entry->kind == Kind::Dir) return from.entry ? 5 : 2;
+    if (int c = ParsePath(target, false, pt)) return c == 2 ? 5 : c;
+    if (pt.drive != pf.drive) return 17;
+    if (int c = ResolveTarget(target, to, &pt)) return c == 2 ? 5 : c;
+    if (to.isRoot || (to.entry && to.entry->kind == Kind::Dir)) return 5;
+    if (drives[pf.drive].readOnly) return 150;
+    struct stat st;
+    if (to.entry && stat(to.hostPath.c_str(), &st) == 0 && ReadOnlyMode(st)) return 5;
+    return 0;
+}
+}  // namespace
+
 void SaveBackup(std::string_view name, std::string_view backupName) {
     Target from, to;
-    DosPath pf, pt;
-    if (int c = ResolveTarget(name, from, &pf)) return SetInOutRes(c);
-    if (from.isRoot || !from.entry || from.entry->kind == Kind::Dir) return SetInOutRes(from.entry ? 5 : 2);
-    if (int c = ParsePath(backupName, false, pt)) return SetInOutRes(c == 2 ? 5 : c);
-    if (pt.drive != pf.drive) return SetInOutRes(17);
-    if (int c = ResolveTarget(backupName, to, &pt)) return SetInOutRes(c == 2 ? 5 : c);
-    if (to.isRoot || (to.entry && to.entry->kind == Kind::Dir)) return SetInOutRes(5);
-    if (drives[pf.drive].readOnly) return SetInOutRes(150);
-    struct stat st;
-    if (to.entry && stat(to.hostPath.c_str(), &st) == 0 && ReadOnlyMode(st)) return SetInOutRes(5);
+    if (int c = FileOntoName(name, backupName, from, to)) return SetInOutRes(c);
     int err = dosl::SaveBackup(from.hostPath, to.hostPath);
     Invalidate(to.hostDir);
     if (err) SetInOutRes(DosCode(err));
@@ -155,16 +164,7 @@ void SaveBackup(std::string_view name, std::string_view backupName) {
 
 void ReplaceFile(std::string_view newFile, std::string_view target) {
     Target from, to;
-    DosPath pf, pt;
-    if (int c = ResolveTarget(newFile, from, &pf)) return SetInOutRes(c);
-    if (from.isRoot || !from.entry || from.entry->kind == Kind::Dir) return SetInOutRes(from.entry ? 5 : 2);
-    if (int c = ParsePath(target, false, pt)) return SetInOutRes(c == 2 ? 5 : c);
-    if (pt.drive != pf.drive) return SetInOutRes(17);
-    if (int c = ResolveTarget(target, to, &pt)) return SetInOutRes(c == 2 ? 5 : c);
-    if (to.isRoot || (to.entry && to.entry->kind == Kind::Dir)) return SetInOutRes(5);
-    if (drives[pf.drive].readOnly) return SetInOutRes(150);
-    struct stat st;
-    if (to.entry && stat(to.hostPath.c_str(), &st) == 0 && ReadOnlyMode(st)) return SetInOutRes(5);
+    if (int c = FileOntoName(newFile, target, from, to)) return SetInOutRes(c);
     StopPoint("rename");
     int r = rename(from.hostPath.c_str(), to.hostPath.c_str());
     int err = errno;

@@ -622,6 +622,15 @@ TEST(Installer, LargeUserFilesAreCopiedWholeAfterTheCalvoLines) {
     EXPECT_EQ(m.C("ACAD/ACADLSP.OLD"), lsp);
 }
 
+// ACAD.PGP and ACAD.LSP hold the CALVO lines once, in front of the user's files, which are
+// their backups.
+void ExpectAcadFilesOnceWithTheirBackups(const Machine& m) {
+    EXPECT_EQ(m.C("ACAD/ACAD.PGP"), Cut(Pgp("CALVO")) + UserPgp);
+    EXPECT_EQ(m.C("ACAD/ACADPGP.OLD"), UserPgp);
+    EXPECT_EQ(m.C("ACAD/ACAD.LSP"), Cut(Lsp("CALVO")) + UserLsp);
+    EXPECT_EQ(m.C("ACAD/ACADLSP.OLD"), UserLsp);
+}
+
 TEST(Installer, SecondInstallationHoldsTheCalvoLinesOnce) {
     Machine m;
     // A read-only ACAD.PGP: its backup keeps the attribute.
@@ -634,10 +643,7 @@ TEST(Installer, SecondInstallationHoldsTheCalvoLinesOnce) {
 
     RunResult second = m.Run(Then(ToConfirm, AllYes));
     ASSERT_EQ(second.exitCode, 0) << second.stderrText;
-    EXPECT_EQ(m.C("ACAD/ACAD.PGP"), Cut(Pgp("CALVO")) + UserPgp);
-    EXPECT_EQ(m.C("ACAD/ACADPGP.OLD"), UserPgp);
-    EXPECT_EQ(m.C("ACAD/ACAD.LSP"), Cut(Lsp("CALVO")) + UserLsp);
-    EXPECT_EQ(m.C("ACAD/ACADLSP.OLD"), UserLsp);
+    ExpectAcadFilesOnceWithTheirBackups(m);
     // The PATH of the environment has not changed (no reboot): the line is written again.
     EXPECT_EQ(m.C("AUTOEXEC.BAT"), "ECHO OFF\r\nPATH=C:\\DOS;C:\\CALVO\r\nPROMPT $P$G\r\n");
     EXPECT_EQ(m.C("CALVO/CALVO.CFG"), Cfg("C:\\ACAD", 1));
@@ -814,10 +820,7 @@ TEST(Installer, KilledAnywhereEveryFileIsOldOrNewAndARunAfterCompletes) {
         m.stopAt.clear();
         RunResult again = m.Run(Then(ToConfirm, AllYes));
         ASSERT_EQ(again.exitCode, 0) << again.stderrText;
-        EXPECT_EQ(m.C("ACAD/ACAD.PGP"), Cut(Pgp("CALVO")) + UserPgp);
-        EXPECT_EQ(m.C("ACAD/ACADPGP.OLD"), UserPgp);
-        EXPECT_EQ(m.C("ACAD/ACAD.LSP"), Cut(Lsp("CALVO")) + UserLsp);
-        EXPECT_EQ(m.C("ACAD/ACADLSP.OLD"), UserLsp);
+        ExpectAcadFilesOnceWithTheirBackups(m);
         EXPECT_EQ(m.C("AUTOEXEC.BAT"), newAutoexec);
         // AUTOEXEC.OLD is the file the second run found (the new one, when the first run got
         // as far as that).
