@@ -93,7 +93,7 @@ bool FileCopy(std::string_view source, std::string_view destination) {
             pc::BlockWrite(dst, buffer.get(), n, &written);
             int writeCode = pc::IOResult();
             if (writeCode == 0 && written < n) writeCode = DiskWriteError;
-            if (writeCode == DiskWriteError) {
+            if (writeCode == DiskWriteError && FileExists(to.view())) {
                 // The disk is full: no part of the file is left behind, and a file that was
                 // there keeps what it held.
                 ReportError(1008, true);

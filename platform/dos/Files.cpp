@@ -176,7 +176,7 @@ void OpenFile::drop() {
     if (fd >= 0) {
         FlushHeld(*this);
         ReleaseRoom(*this);
-        FinishReplacement(*this);
+        FinishReplacement(*this);  // a file that goes out of use is closed, as DOS closes it
         ::close(fd);
     }
     held.reset();
@@ -187,9 +187,6 @@ void OpenFile::drop() {
     heldErr = 0;
     fd = -1;
     canRead = canWrite = writeProtected = wrote = false;
-    // A replacement that was never closed (abandoned, or its program ended without closing
-    // it) does not take the old file's place.
-    DiscardReplacement(replacing);
     writeFailure = 0;
     madeNew = false;
 }
@@ -282,27 +279,24 @@ int OpenHost(OpenFile& f, Open how, std::uint8_t createAttr = 0) {
         break;
     }
     mode_t mode = IsProgramName(t.dosName) ? 0777 : 0666;
+    // Creating over an existing file replaces it (or, where that cannot be, truncates it).
     Replacement replacing;
+    auto openExisting = [&] {
+        int r = BeginReplacing(t.hostPath, replacing);
+        if (r < 0 && errno == 0) r = ::open(t.hostPath.c_str(), flags & ~(O_CREAT | O_EXCL), mode);
+        return r;
+    };
     bool exists = t.entry != nullptr;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 2; ++attempt) {
-        if (create && exists) {
-            fd = BeginReplacing(t.hostPath, replacing);
-            if (fd < 0 && errno != 0) return DosCode(errno, 3);
-            if (fd < 0) flags &= ~(O_CREAT | O_EXCL);
-        }
-        if (fd < 0) fd = ::open(t.hostPath.c_str(), flags, mode);
-        // Another program made the file since it was looked up: it is replaced like any other.
+    int fd = create && exists ? openExisting() : ::open(t.hostPath.c_str(), flags, mode);
+    if (fd < 0 && create && !exists && errno == EEXIST) {
+        // Another program made the file since it was looked up: it is replaced like any other
+        // (a link or an entry that DOS cannot name there is refused).
         struct stat made;
-        if (fd < 0 && create && !exists && errno == EEXIST && lstat(t.hostPath.c_str(), &made) == 0 &&
-            S_ISREG(made.st_mode)) {
-            exists = true;
-            continue;
-        }
-        if (fd < 0 && errno == EEXIST) errno = EACCES;  // a link or an entry DOS cannot name
-        if (fd < 0) return DosCode(errno, create ? 3 : 2);
+        exists = lstat(t.hostPath.c_str(), &made) == 0 && S_ISREG(made.st_mode);
+        if (exists) fd = openExisting();
+        else errno = EACCES;
     }
-    if (fd < 0) return 5;
+    if (fd < 0) return DosCode(errno, create ? 3 : 2);
     const std::string hostPath = replacing.active() ? replacing.tempPath() : t.hostPath;
     if (create) {
         Invalidate(t.hostDir);
