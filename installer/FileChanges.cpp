@@ -31,25 +31,28 @@ std::string Crlf(std::initializer_list<std::string_view> lines) {
     return text;
 }
 
-// The files being written by the step under way. When the installation stops they are
-// abandoned, so that every file they were to replace stays as it was.
+// What the step under way undoes when the installation stops: the files it is writing are
+// abandoned (every file they were to replace stays as it was), an attribute it changed is
+// set back.
 std::vector<std::function<void()>> Unfinished;
 
-class Writing {
+class OnStop {
 public:
-    template <typename File>
-    explicit Writing(File& f) {
-        Unfinished.push_back([&f] {
-            pc::Abandon(f);
-            pc::IOResult();
-        });
-    }
-    ~Writing() { Unfinished.pop_back(); }
-    Writing(const Writing&) = delete;
-    Writing& operator=(const Writing&) = delete;
+    explicit OnStop(std::function<void()> undo) { Unfinished.push_back(std::move(undo)); }
+    ~OnStop() { Unfinished.pop_back(); }
+    OnStop(const OnStop&) = delete;
+    OnStop& operator=(const OnStop&) = delete;
 };
 
-// Ends the installation on a failed file operation: the files being written are given up,
+template <typename File>
+std::function<void()> Abandoning(File& f) {
+    return [&f] {
+        pc::Abandon(f);
+        pc::IOResult();
+    };
+}
+
+// Ends the installation on a failed file operation: the step is undone as far as it goes,
 // the reason is shown in the error window, and the program stops with the code.
 [[noreturn]] void StopInstallation(int code, std::string_view file, std::string_view state) {
     for (auto& abandon : Unfinished) abandon();
@@ -132,7 +135,7 @@ void WriteNewFile(std::string_view target, std::string_view bytes) {
     pc::Assign(f, target);
     pc::Rewrite(f);
     Check(target, unchanged);
-    Writing writing(f);
+    OnStop writing(Abandoning(f));
     WriteBlock(f, bytes.data(), static_cast<std::int64_t>(bytes.size()), target, unchanged);
     CloseWritten(f, target, unchanged);
 }
@@ -288,7 +291,7 @@ void MergeIntoAcadFile(std::string_view kind) {
     std::uint16_t keptAttr = 0;
     pc::GetFAttr(target, keptAttr);
     pc::SetFAttr(target, pc::Archive);
-    auto attrBack = [&] { pc::SetFAttr(target, keptAttr); };
+    OnStop attrBack([&] { pc::SetFAttr(target, keptAttr); });
     const std::string unchanged = "could not be changed; it was left as it was";
 
     // A backup from an earlier installation is the user's own file: the new file is always
@@ -301,22 +304,15 @@ void MergeIntoAcadFile(std::string_view kind) {
     pc::DosFile out;
     pc::Assign(out, target);
     pc::Rewrite(out);
-    if (const int code = pc::IOResult(); code != 0) {
-        attrBack();
-        StopInstallation(code, target, unchanged);
-    }
-    Writing writing(out);
+    Check(target, unchanged);
+    OnStop writing(Abandoning(out));
     // The CALVO lines without their last byte: the ESC that ends CALVO.PGP, the LF of the
     // closing empty line of CALVO.LSP.
     WriteBlock(out, buffer.get(), std::max<std::int64_t>(n - 1, 0), target, unchanged);
     AppendFile(out, userFile, target, buffer.get());
     // The new file is complete: the user's file is kept as the backup before it is replaced.
     if (!earlierBackup) KeepBackup(target, backup);
-    pc::Close(out);
-    if (const int code = pc::IOResult(); code != 0) {
-        attrBack();
-        StopInstallation(code, target, unchanged);
-    }
+    CloseWritten(out, target, unchanged);
     pc::SetFAttr(backup, keptAttr);
 }
 
@@ -372,6 +368,11 @@ void EditAutoexec() {
     pc::Assign(in, batch);
     pc::Reset(in);
     Check(batch, "could not be read; it was left as it was");
+    // Archive only, as its backup is to have it (and so that a read-only file can be replaced).
+    std::uint16_t keptAttr = 0;
+    pc::GetFAttr(batch, keptAttr);
+    pc::SetFAttr(batch, pc::Archive);
+    OnStop attrBack([&] { pc::SetFAttr(batch, keptAttr); });
     pc::Assign(out, batch);
     pc::Rewrite(out);
     if (const int code = pc::IOResult(); code != 0) {
@@ -379,7 +380,7 @@ void EditAutoexec() {
         pc::IOResult();
         StopInstallation(code, batch, unchanged);
     }
-    Writing writing(out);
+    OnStop writing(Abandoning(out));
     do {
         // Lines are taken whole, however long they are.
         std::string line;
@@ -402,7 +403,6 @@ void EditAutoexec() {
     // The new lines are complete: AUTOEXEC.OLD becomes the old AUTOEXEC.BAT (archive only)
     // before AUTOEXEC.BAT takes them.
     if (FileExists(backup)) pc::SetFAttr(backup, pc::Archive);
-    pc::SetFAttr(batch, pc::Archive);
     KeepBackup(batch, backup);
     CloseWritten(out, batch, unchanged);
 }

@@ -572,6 +572,20 @@ TEST(Installer, AutoexecPathLines) {
     }
 }
 
+TEST(Installer, ReadOnlyAutoexecAndBackupAreReplaced) {
+    Machine m;
+    m.disk.write("C/AUTOEXEC.OLD", "an earlier backup\r\n");
+    for (const char* name : {"AUTOEXEC.BAT", "AUTOEXEC.OLD"})
+        fs::permissions(m.c() / name, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+    RunResult r = m.Run(Then(ToConfirm, {"Y", "N", "N", "N", "Y"}));
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(m.C("AUTOEXEC.BAT"), "ECHO OFF\r\nPATH=C:\\DOS;C:\\CALVO\r\nPROMPT $P$G\r\n");
+    EXPECT_EQ(m.C("AUTOEXEC.OLD"), UserAutoexec);
+    // The backup is the old file with the archive attribute only, as its rename left it.
+    EXPECT_NE((fs::status(m.c() / "AUTOEXEC.OLD").permissions() & fs::perms::owner_write), fs::perms::none);
+}
+
 TEST(Installer, AutoexecKeepsAPathLongerThanSeventyNineCharacters) {
     Machine m;
     std::string hostPath, dosPath;
