@@ -100,6 +100,8 @@ fs::path DistProgram(const std::string& dosName);
 fs::path SupportProgram(const std::string& dosName);
 
 std::string ReadFile(const fs::path& file);
+// Every name in a host directory, hidden ones included, in byte order.
+std::vector<std::string> HostNames(const fs::path& dir);
 void WriteFile(const fs::path& file, const std::string& contents);
 
 }  // namespace calvotest

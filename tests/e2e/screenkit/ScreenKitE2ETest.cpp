@@ -412,14 +412,6 @@ TEST(ScreenKitCopy, ReadFaultIsReportedAndKeepsWhatWasCopiedWithTheSourceTime) {
 
 namespace {
 
-// Every name in a host directory, hidden ones included.
-std::vector<std::string> HostNames(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 const std::string OldDrawing = "the drawing that was there\r\n";
 
 // A driver that copies C:\SRC.BIN (300000 bytes, several of the layer's write blocks) onto

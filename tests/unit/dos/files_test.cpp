@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DosFixture.h"
+#include "TestSupport.h"
 
 using namespace pc;
 
@@ -457,18 +458,14 @@ TEST_F(Files, TooManyOpenFiles) {
 // --- replacing a file: written beside it, in place at Close -----------------------------------
 
 namespace {
-std::vector<std::string> HostNames(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 std::string Xattr(const fs::path& p, const char* name) {
     char buf[64];
     ssize_t n = getxattr(p.c_str(), name, buf, sizeof buf);
     return n < 0 ? std::string("-") : std::string(buf, static_cast<std::size_t>(n));
 }
 }  // namespace
+
+using calvotest::HostNames;
 
 TEST_F(Files, ARewrittenFileTakesItsPlaceAtCloseWithTheHostFilesPermissionsAndAttributes) {
     fs::path old = Write("c/plan.dwg", "old");
