@@ -412,6 +412,11 @@ void EditAutoexec() {
             StopInstallation(code, batch, unchanged);
         }
     } while (!pc::Eof(in));
+    // The end test reads the next part of the file: a fault there is a read failure too.
+    if (const int code = pc::IOResult(); code != 0) {
+        pc::Close(in);
+        StopInstallation(code, batch, "could not be read; it was left as it was");
+    }
     pc::Close(in);
     pc::IOResult();
     pc::Flush(out);  // a full disk shows here, before anything is changed

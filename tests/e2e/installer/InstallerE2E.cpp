@@ -524,6 +524,26 @@ TEST(Installer, AutoexecOnAnotherDrive) {
     EXPECT_FALSE(fs::exists(d.path() / "AUTOEXEC.BAT"));
 }
 
+// A read fault in AUTOEXEC.BAT where the next part of the file is read (at the end test after
+// a line) stops the installation: the file is never replaced by its first part.
+TEST(Installer, AReadFaultInAutoexecLeavesItWhole) {
+    Machine m(Machine::Options{.autoexec = false});
+    TempDir e;
+    std::string batch;
+    while (batch.size() < 8192 - 12) batch += "REM " + std::string(6, 'x') + "\r\n";
+    batch += std::string(8192 - batch.size() - 2, 'y') + "\r\n";  // a line that ends at the buffer's end
+    batch += "PATH C:\\DOS\r\n";
+    ASSERT_EQ(batch.find("PATH"), 8192u);
+    e.write("AUTOEXEC.BAT", batch);
+    m.drivesSetting = "A=" + m.a().string() + ";C=" + m.c().string() + ";E=" + e.path().string() + ":readfail=8192";
+    RunResult r = m.Run(Then(Then({"Y", "<Enter>", "C", "<Enter>", "C", "Y"}, {"e"}),
+                             {"Y", "N", "N", "N", "Y", "<snap failed>", "<Enter>", "<Enter>", "<Enter>"}));
+    EXPECT_EQ(r.exitCode, 161) << r.stderrText;
+    ExpectBox(r.snap("failed"), 21, 10, 50, 13, "Device Read Fault");
+    EXPECT_EQ(ReadFile(e.path() / "AUTOEXEC.BAT"), batch);
+    EXPECT_FALSE(fs::exists(e.path() / "AUTOEXEC.OLD"));
+}
+
 // --- the search path --------------------------------------------------------------------------
 
 TEST(Installer, ProgramDirectoryAlreadyInPathLeavesAutoexecAlone) {
