@@ -53,6 +53,9 @@ struct PcState {
     int termColours;
     bool haveSavedTermios;
     struct termios savedTermios;
+    bool termGivenBack;    // a stop or a crash gave the terminal back while the run goes on
+    bool keyReportsAsked;  // the terminal was asked whether it reports keys unambiguously
+    bool keyReports;       // it answered: the report mode is pushed while the screen is ours
     TerminalShown shown;
 };
 
