@@ -16,20 +16,18 @@
 #include <string>
 #include <vector>
 
-#include <curses.h>
-#include <term.h>
-
 #include "Internal.h"
 #include "keyboard/KeyCodes.h"
 #include "keyboard/KeyDecoder.h"
 #include "video/FrameRenderer.h"
 #include "video/ScreenInternal.h"
+#include "video/Terminfo.h"
 
 namespace pc::detail::term {
 namespace {
 
 int g_fd = -1;               // the terminal, for reading and writing
-bool g_terminfo = false;
+std::vector<std::pair<std::string, std::uint16_t>> g_keySequences;  // from the description
 std::string g_smcup, g_rmcup;  // alternate screen on / off
 std::string g_styleSet, g_styleReset;  // cursor style (terminfo Ss / Se), when the terminal has it
 bool g_bce = false;  // erasing fills with the current background
@@ -79,13 +77,6 @@ int EscDelaySetting() {
     return static_cast<int>(ms);
 }
 
-std::string Cap(const char* name) {
-    if (!g_terminfo) return {};
-    char* s = tigetstr(const_cast<char*>(name));
-    if (!s || s == reinterpret_cast<char*>(-1)) return {};
-    return s;
-}
-
 void WriteAll(const char* data, std::size_t len) {
     while (len > 0 && g_fd >= 0) {
         ssize_t n = ::write(g_fd, data, len);
@@ -109,24 +100,33 @@ void OpenTerminal() {
 void PrepareDecoder() {
     if (g_decoderReady) return;
     g_decoderReady = true;
+    for (auto& [seq, entry] : g_keySequences) g_decoder.AddSequence(std::move(seq), entry);
+    g_keySequences.clear();
+}
+
+// The key strings of the description, kept until the decoder takes them.
+void KeepKeySequences(const terminfo::Entry& e) {
+    namespace c = terminfo::cap;
+    using keys::Extended;
+    namespace scan = keys::scan;
     struct {
-        const char* cap;
+        int cap;
         std::uint16_t entry;
     } const named[] = {
-        {"kcuu1", keys::Extended(keys::scan::Up)},     {"kcud1", keys::Extended(keys::scan::Down)},
-        {"kcub1", keys::Extended(keys::scan::Left)},   {"kcuf1", keys::Extended(keys::scan::Right)},
-        {"khome", keys::Extended(keys::scan::Home)},   {"kend", keys::Extended(keys::scan::End)},
-        {"kpp", keys::Extended(keys::scan::PgUp)},     {"knp", keys::Extended(keys::scan::PgDn)},
-        {"kich1", keys::Extended(keys::scan::Ins)},    {"kdch1", keys::Extended(keys::scan::Del)},
-        {"kcbt", keys::Extended(keys::scan::Tab)},     {"kf1", keys::Extended(59)},
-        {"kf2", keys::Extended(60)}, {"kf3", keys::Extended(61)}, {"kf4", keys::Extended(62)},
-        {"kf5", keys::Extended(63)}, {"kf6", keys::Extended(64)}, {"kf7", keys::Extended(65)},
-        {"kf8", keys::Extended(66)}, {"kf9", keys::Extended(67)}, {"kf10", keys::Extended(68)},
+        {c::KeyUp, Extended(scan::Up)},       {c::KeyDown, Extended(scan::Down)},
+        {c::KeyLeft, Extended(scan::Left)},   {c::KeyRight, Extended(scan::Right)},
+        {c::KeyHome, Extended(scan::Home)},   {c::KeyEnd, Extended(scan::End)},
+        {c::KeyPpage, Extended(scan::PgUp)},  {c::KeyNpage, Extended(scan::PgDn)},
+        {c::KeyIc, Extended(scan::Ins)},      {c::KeyDc, Extended(scan::Del)},
+        {c::KeyBtab, Extended(scan::Tab)},    {c::KeyF1, Extended(scan::F1)},
+        {c::KeyF10, Extended(scan::F10)},
     };
-    for (const auto& n : named) {
-        std::string seq = Cap(n.cap);
-        if (!seq.empty()) g_decoder.AddSequence(seq, n.entry);
-    }
+    g_keySequences.clear();
+    for (const auto& n : named)
+        if (std::string seq = e.String(n.cap); !seq.empty()) g_keySequences.emplace_back(seq, n.entry);
+    for (int f = 2; f <= 9; ++f)  // kf2 ... kf9 stand together in the standard order
+        if (std::string seq = e.String(c::KeyF2 + f - 2); !seq.empty())
+            g_keySequences.emplace_back(seq, Extended(static_cast<std::uint8_t>(scan::F1 + f - 1)));
 }
 
 // The sequences that give the terminal back and take it again. xterm's metaSendsEscape
@@ -217,23 +217,25 @@ void PushDecoded(const std::vector<std::uint16_t>& entries) {
 }  // namespace
 
 int ProbeColours() {
-    int err = 0;
-    if (!g_terminfo && setupterm(nullptr, STDOUT_FILENO, &err) == OK) g_terminfo = true;
-    if (!g_terminfo) {
+    terminfo::Entry e;
+    const char* term = std::getenv("TERM");
+    if (!terminfo::Load(term, e)) {
         // No description: an ANSI terminal with eight colours is the safe guess.
         g_smcup = "\x1b[?1049h";
         g_rmcup = "\x1b[?1049l";
         return 8;
     }
-    g_smcup = Cap("smcup");
-    g_rmcup = Cap("rmcup");
-    g_bce = tigetflag(const_cast<char*>("bce")) > 0;
+    namespace c = terminfo::cap;
+    g_smcup = e.String(c::EnterCaMode);
+    g_rmcup = e.String(c::ExitCaMode);
+    g_bce = e.Flag(c::BackColorErase);
     // tmux erases in the current background although its description does not say so.
-    if (const char* term = std::getenv("TERM"); term && std::strncmp(term, "tmux", 4) == 0) g_bce = true;
-    g_styleSet = Cap("Ss");
-    g_styleReset = Cap("Se");
-    if (g_styleSet.empty()) g_styleReset.clear();
-    int colours = tigetnum(const_cast<char*>("colors"));
+    if (std::strncmp(term, "tmux", 4) == 0) g_bce = true;
+    // The cursor style (DECSCUSR) where the description names one (Ss; Se puts it back).
+    g_styleSet = e.Extended("Ss");
+    g_styleReset = g_styleSet.empty() ? std::string() : e.Extended("Se");
+    KeepKeySequences(e);
+    int colours = e.Number(c::MaxColors);
     return colours < 0 ? 0 : colours;
 }
 
@@ -425,8 +427,7 @@ void Present() {
         int cellLines = s.videoMode == 7 ? 14 : 8;
         int style = (s.cursorEnd >= s.cursorStart && s.cursorEnd - s.cursorStart + 1 > cellLines / 2) ? 2 : 4;
         if (style != s.shown.cursorStyle) {
-            char* seq = tparm(g_styleSet.data(), style, 0, 0, 0, 0, 0, 0, 0, 0);
-            if (seq) out += seq;
+            out += "\x1b[" + std::to_string(style) + " q";
             s.shown.cursorStyle = style;
         }
     }
