@@ -192,6 +192,8 @@ KeyDecoder::Match KeyDecoder::DecodeEscape(bool final, std::vector<std::uint16_t
                     // The terminal's answers, never keys.
                     if (fin == 'u') reportsAnswered_ = true;
                     if (fin == 'c') deviceAnswered_ = true;
+                    // DECRPM "CSI ? 69 ; 1 $ y" (set) or "; 2 $ y" (reset): the mode exists.
+                    if (fin == 'y' && (params == "?69;1$" || params == "?69;2$")) marginsAnswered_ = true;
                 } else if (fin == 'u') {
                     key = haveFirst ? ReportedKey(first, ModifiersOf(params)) : 0;
                 } else if (fin == '~') {

@@ -29,6 +29,8 @@ public:
     // ("CSI ? flags u") and to the primary device attributes ("CSI ? ... c"), which every
     // terminal answers after the query.
     bool ReportsAnswered() const { return reportsAnswered_; }
+    // The answer to the query whether left and right margins (mode 69) are known: set or reset.
+    bool MarginsAnswered() const { return marginsAnswered_; }
     bool DeviceAnswered() const { return deviceAnswered_; }
 
 private:
@@ -36,7 +38,7 @@ private:
     Match DecodeOne(bool final, std::vector<std::uint16_t>& out);
     Match DecodeEscape(bool final, std::vector<std::uint16_t>& out);
 
-    bool reportsAnswered_ = false, deviceAnswered_ = false;
+    bool reportsAnswered_ = false, deviceAnswered_ = false, marginsAnswered_ = false;
     std::string pending_;
     std::vector<std::pair<std::string, std::uint16_t>> extra_;
 };

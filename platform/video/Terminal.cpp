@@ -54,10 +54,10 @@ struct Prepared {
 Prepared g_giveBack, g_leave, g_take;
 constexpr char PushKeyReports[] = "\x1b[>1u";  // progressive keyboard enhancement: disambiguate
 constexpr char PopKeyReports[] = "\x1b[<u";
-// Asked once a run: does the terminal report keys unambiguously? The primary device
-// attributes after it are answered by every terminal, so their answer ends the wait for the
-// first one (see WaitForAnswers).
-constexpr char AskKeyReports[] = "\x1b[?u\x1b[c";
+// Asked once a run: does the terminal report keys unambiguously, does it know left and right
+// margins (DECRQM of mode 69)? The primary device attributes after them are answered by
+// every terminal, so their answer ends the wait for the others (see WaitForAnswers).
+constexpr char AskTerminal[] = "\x1b[?u\x1b[?69$p\x1b[c";
 struct termios g_rawModes{};
 bool g_haveRawModes = false;
 volatile sig_atomic_t g_inFront = 0;  // this process set raw mode and runs no child
@@ -289,7 +289,7 @@ void Setup() {
     if (!s.keyReportsAsked) {
         s.keyReportsAsked = true;
         g_askedAt = std::chrono::steady_clock::now();
-        out += AskKeyReports;
+        out += AskTerminal;
     } else if (s.keyReports) {
         out += PushKeyReports;
     }
@@ -328,6 +328,7 @@ void WaitForAnswers() {
 // The terminal's answers among the key bytes: reports asked for and given are switched on.
 void NoteAnswers() {
     auto& s = State();
+    if (g_decoder.MarginsAnswered()) s.termMargins = true;
     if (g_decoder.ReportsAnswered() && !s.keyReports) {
         s.keyReports = true;
         if (g_inFront && !s.termGivenBack) WriteAll(PushKeyReports, sizeof PushKeyReports - 1);
@@ -416,6 +417,7 @@ void Present() {
     t.mono = s.videoMode == 7 || s.termColours < 8;
     t.erase = g_bce;
     t.larger = cols > 80 || rows > 25;
+    t.margins = s.termMargins;
     t.cursorVisible = !(s.cursorStart & 0x20);
     t.cursorColumn = s.cursorColumn;
     t.cursorRow = s.cursorRow;

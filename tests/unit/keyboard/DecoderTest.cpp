@@ -137,6 +137,11 @@ TEST(KeyDecoder, NotesTheTerminalsAnswers) {
     EXPECT_FALSE(d.ReportsAnswered());
     d.Feed("\x1b[?0u", out);
     EXPECT_TRUE(d.ReportsAnswered());
+    EXPECT_FALSE(d.MarginsAnswered());
+    d.Feed("\x1b[?69;0$y", out);  // not recognised
+    EXPECT_FALSE(d.MarginsAnswered());
+    d.Feed("\x1b[?69;2$y", out);
+    EXPECT_TRUE(d.MarginsAnswered());
     EXPECT_TRUE(out.empty());
 }
 
