@@ -307,6 +307,68 @@ TEST(RealTerminalLines, LinesBeforeTakingOverAreAllTheTerminalGets) {
     close(master);
 }
 
+// A terminal that answers the questions of the presenter (here: a pseudo terminal driven by
+// the test): unambiguous key reports are pushed once it has answered, Esc comes as such a
+// report, and on the way out they are popped before the alternate screen and the Alt-key
+// mode (metaSendsEscape, saved and set at the start) go back.
+TEST(RealTerminalLines, KeyReportsAndAltKeyModeArePushedAndPopped) {
+    int master = -1;
+    struct winsize ws{};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    std::string program = calvotest::SupportProgram("KEYSHOW.EXE").string();
+    pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        unsetenv("CALVO_PCSTATE");
+        unsetenv("CALVO_SCREEN");
+        setenv("TERM", "xterm-256color", 1);
+        setenv("CALVO_ESCDELAY", "100000", 1);  // a lone ESC byte would wait for long
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string out;
+    auto readUntil = [&](const std::string& text) {
+        for (auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until;) {
+            if (out.find(text) != std::string::npos) return true;
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, 200) <= 0) continue;
+            char buf[4096];
+            ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0) return out.find(text) != std::string::npos;
+            out.append(buf, static_cast<std::size_t>(n));
+        }
+        return false;
+    };
+    ASSERT_TRUE(readUntil("Key codes"));
+    std::size_t asked = out.find("\x1b[?u");
+    ASSERT_NE(asked, std::string::npos) << "asked once";
+    EXPECT_LT(out.find("\x1b[?1036s\x1b[?1036h"), asked);
+    EXPECT_EQ(out.find("\x1b[>1u"), std::string::npos) << "nothing pushed before the answer";
+    std::string answers = "\x1b[?0u\x1b[?62;22c";
+    ASSERT_EQ(write(master, answers.data(), answers.size()), static_cast<ssize_t>(answers.size()));
+    ASSERT_TRUE(readUntil("\x1b[>1u"));
+    std::string esc = "\x1b[27u";  // Esc as reported: no waiting
+    ASSERT_EQ(write(master, esc.data(), esc.size()), static_cast<ssize_t>(esc.size()));
+    ASSERT_TRUE(readUntil("27  Esc"));
+    // A lone ESC byte waits CALVO_ESCDELAY for what follows: ESC and x a moment apart are Alt-X.
+    ASSERT_EQ(write(master, "\x1b", 1), 1);
+    std::this_thread::sleep_for(150ms);
+    ASSERT_EQ(write(master, "x", 1), 1);
+    ASSERT_TRUE(readUntil("Alt-X"));
+    std::string quit = "\x1b[113;2u";  // Shift-q: Q
+    ASSERT_EQ(write(master, quit.data(), quit.size()), static_cast<ssize_t>(quit.size()));
+    ASSERT_TRUE(readUntil("\x1b[?1036r"));
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::size_t pop = out.rfind("\x1b[<u"), leave = out.rfind("\x1b[?1049l"), mode = out.rfind("\x1b[?1036r");
+    ASSERT_NE(pop, std::string::npos);
+    EXPECT_LT(pop, leave);
+    EXPECT_LT(leave, mode);
+    close(master);
+}
+
 // A terminal smaller than 80 x 25 gets a notice; made large enough, it gets the screen.
 TEST(RealTerminalSize, SmallTerminalGetsANoticeUntilResized) {
     if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
