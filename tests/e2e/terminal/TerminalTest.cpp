@@ -323,7 +323,7 @@ TEST(RealTerminalLines, KeyReportsAndAltKeyModeArePushedAndPopped) {
         unsetenv("CALVO_PCSTATE");
         unsetenv("CALVO_SCREEN");
         setenv("TERM", "xterm-256color", 1);
-        setenv("CALVO_ESCDELAY", "100000", 1);  // a lone ESC byte would wait for long
+        setenv("CALVO_ESCDELAY", "5000", 1);  // a lone ESC byte waits for long
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -355,7 +355,7 @@ TEST(RealTerminalLines, KeyReportsAndAltKeyModeArePushedAndPopped) {
     ASSERT_EQ(write(master, "\x1b", 1), 1);
     std::this_thread::sleep_for(150ms);
     ASSERT_EQ(write(master, "x", 1), 1);
-    ASSERT_TRUE(readUntil("Alt-X"));
+    ASSERT_TRUE(readUntil("Alt-X")) << out.substr(out.size() > 300 ? out.size() - 300 : 0);
     std::string quit = "\x1b[113;2u";  // Shift-q: Q
     ASSERT_EQ(write(master, quit.data(), quit.size()), static_cast<ssize_t>(quit.size()));
     ASSERT_TRUE(readUntil("\x1b[?1036r"));
