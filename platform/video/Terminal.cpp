@@ -64,7 +64,7 @@ volatile sig_atomic_t g_inFront = 0;  // this process set raw mode and runs no c
 volatile sig_atomic_t g_redraw = 0;   // the terminal was taken again: draw everything
 std::chrono::steady_clock::time_point g_askedAt{};
 
-constexpr int DefaultEscDelayMs = 25;
+constexpr int DefaultEscDelayMs = 20;
 int g_escDelayMs = DefaultEscDelayMs;
 
 // CALVO_ESCDELAY: milliseconds that a lone ESC waits for the rest of a key's sequence.
