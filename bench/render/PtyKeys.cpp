@@ -3,7 +3,9 @@
 // first keys, then N times the repeated key, each once the output has settled again, and
 // prints the bytes that followed each repeated key and their mean.
 //   render_ptykeys N FIRST REPEATED -- PROGRAM ARGS...
-// FIRST and REPEATED are byte strings with \e, \r and \t for ESC, CR and Tab.
+// FIRST and REPEATED are byte strings with \e, \r and \t for ESC, CR and Tab. With
+// PTYKEYS_MARGINS=1 the tool answers as a terminal with left and right margins (xterm) does:
+// the mode query with "mode reset" and the device attributes.
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -31,6 +33,8 @@ std::string Unescape(const char* s) {
     return out;
 }
 
+bool g_answer = false;
+
 // Reads until nothing has come for settleMs; the bytes read.
 long Settle(int fd, int settleMs) {
     long total = 0;
@@ -41,6 +45,10 @@ long Settle(int fd, int settleMs) {
         ssize_t n = read(fd, buf, sizeof buf);
         if (n <= 0) return total;
         total += n;
+        if (g_answer && std::string(buf, static_cast<std::size_t>(n)).find("\x1b[?69$p") != std::string::npos) {
+            const char answer[] = "\x1b[?69;2$y\x1b[?62;22c";
+            (void)!write(fd, answer, sizeof answer - 1);
+        }
     }
 }
 
@@ -52,6 +60,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     int n = std::atoi(argv[1]);
+    const char* margins = std::getenv("PTYKEYS_MARGINS");
+    g_answer = margins && std::strcmp(margins, "1") == 0;
     std::string first = Unescape(argv[2]), repeated = Unescape(argv[3]);
     winsize ws{};
     ws.ws_col = 80;
