@@ -36,6 +36,17 @@ struct SavedScreen {
     std::uint8_t cursorColumn, cursorRow, cursorStart, cursorEnd, videoMode;
 };
 SavedScreen g_beforeChild;
+
+// The screen's part of the PC state, from one holder to the other (PcState, SavedScreen).
+template <class From, class To>
+void CopyScreen(const From& from, To& to) {
+    std::memcpy(to.video, from.video, sizeof to.video);
+    to.cursorColumn = from.cursorColumn;
+    to.cursorRow = from.cursorRow;
+    to.cursorStart = from.cursorStart;
+    to.cursorEnd = from.cursorEnd;
+    to.videoMode = from.videoMode;
+}
 unsigned g_emptyPolls = 0;
 
 using Clock = std::chrono::steady_clock;
@@ -293,28 +304,12 @@ void BeforeChild() {
     std::fflush(stdout);
     auto& s = State();
     g_attachBeforeChild = s.attachCount;
-    std::memcpy(g_beforeChild.video, s.video, sizeof s.video);
-    g_beforeChild.cursorColumn = s.cursorColumn;
-    g_beforeChild.cursorRow = s.cursorRow;
-    g_beforeChild.cursorStart = s.cursorStart;
-    g_beforeChild.cursorEnd = s.cursorEnd;
-    g_beforeChild.videoMode = s.videoMode;
+    CopyScreen(s, g_beforeChild);
     SignalsBeforeChild();
     if (g_mode == Mode::Terminal && s.termActive) {
         PresentNow();
         term::Cooked();
     }
-}
-
-// The screen that the program had before its child, put back (a killed child could not).
-void PutBackScreenBeforeChild() {
-    auto& s = State();
-    std::memcpy(s.video, g_beforeChild.video, sizeof s.video);
-    s.cursorColumn = g_beforeChild.cursorColumn;
-    s.cursorRow = g_beforeChild.cursorRow;
-    s.cursorStart = g_beforeChild.cursorStart;
-    s.cursorEnd = g_beforeChild.cursorEnd;
-    s.videoMode = g_beforeChild.videoMode;
 }
 
 void AfterChild() {
@@ -327,7 +322,7 @@ void AfterChild() {
         std::_Exit(86);
     }
     int killed = KilledChild();
-    if (killed) PutBackScreenBeforeChild();
+    if (killed) CopyScreen(g_beforeChild, s);  // the screen before the child: it could not put it back
     if (g_mode == Mode::Terminal && s.termActive && killed && s.termOwnerPid == killed) {
         // The killed child had set the terminal up: it is given back as the child would
         // have given it back (and taken again below when this program has the screen).

@@ -270,22 +270,33 @@ TEST_P(RealTerminal, TextAfterAVideoModeResetStaysAsLines) {
 
 // A program that ends before it takes over the screen leaves its lines in the terminal as
 // ordinary output, and sends nothing else: no mode change, no alternate screen, no clearing.
-TEST(RealTerminalLines, LinesBeforeTakingOverAreAllTheTerminalGets) {
-    int master = -1;
+// KEYSHOW with these arguments in an 80 x 25 pseudo terminal (xterm-256color) that the test
+// drives; CALVO_ESCDELAY as given (empty: the default).
+pid_t KeyshowInPty(int& master, std::vector<std::string> args, const char* escDelay = "") {
     struct winsize ws{};
     ws.ws_row = 25;
     ws.ws_col = 80;
     std::string program = calvotest::SupportProgram("KEYSHOW.EXE").string();
+    args.insert(args.begin(), program);
     pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
-    ASSERT_GE(pid, 0);
     if (pid == 0) {
         unsetenv("CALVO_PCSTATE");
         unsetenv("CALVO_SCREEN");
         setenv("TERM", "xterm-256color", 1);
-        execl(program.c_str(), program.c_str(), "/ECHO", "Usage: KEYSHOW", "File Not Found",
-              static_cast<char*>(nullptr));
+        if (*escDelay) setenv("CALVO_ESCDELAY", escDelay, 1);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
+    return pid;
+}
+
+TEST(RealTerminalLines, LinesBeforeTakingOverAreAllTheTerminalGets) {
+    int master = -1;
+    pid_t pid = KeyshowInPty(master, {"/ECHO", "Usage: KEYSHOW", "File Not Found"});
+    ASSERT_GE(pid, 0);
     struct termios before{};
     tcgetattr(master, &before);
     std::string out;
@@ -313,20 +324,8 @@ TEST(RealTerminalLines, LinesBeforeTakingOverAreAllTheTerminalGets) {
 // mode (metaSendsEscape, saved and set at the start) go back.
 TEST(RealTerminalLines, KeyReportsAndAltKeyModeArePushedAndPopped) {
     int master = -1;
-    struct winsize ws{};
-    ws.ws_row = 25;
-    ws.ws_col = 80;
-    std::string program = calvotest::SupportProgram("KEYSHOW.EXE").string();
-    pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+    pid_t pid = KeyshowInPty(master, {}, "5000");  // a lone ESC byte waits for long
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        unsetenv("CALVO_PCSTATE");
-        unsetenv("CALVO_SCREEN");
-        setenv("TERM", "xterm-256color", 1);
-        setenv("CALVO_ESCDELAY", "5000", 1);  // a lone ESC byte waits for long
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
     std::string out;
     auto readUntil = [&](const std::string& text) {
         for (auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until;) {
