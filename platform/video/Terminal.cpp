@@ -307,17 +307,17 @@ void Attach() {
 
 namespace {
 
-// The answers to the question of Setup, read before the terminal goes back to the shell, so
-// that they never reach it as typed text: at most until 200 ms after the question.
-void WaitForAnswers() {
+// The answers to the questions of Setup that have come but were not read yet are read (and
+// dropped) before the terminal goes back to the shell, so that they never reach it as typed
+// text. Nothing is waited for: a terminal that answers does so at once, and one that does not
+// (a bare pseudo terminal) must not hold up the end. Once the last answer (the device
+// attributes) was seen, what waits is type-ahead for the shell and stays.
+void ReadArrivedAnswers() {
     if (g_askedAt == std::chrono::steady_clock::time_point{}) return;
-    auto until = g_askedAt + std::chrono::milliseconds(200);
     std::vector<std::uint16_t> ignored;
     while (!g_decoder.DeviceAnswered()) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        if (left.count() <= 0) break;
         struct pollfd p{g_fd, POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+        if (::poll(&p, 1, 0) <= 0) break;
         char buf[256];
         ssize_t n = ::read(g_fd, buf, sizeof buf);
         if (n <= 0) break;
@@ -341,7 +341,7 @@ void Restore() {
     auto& s = State();
     if (!g_ownerHere || !s.termActive) return;
     if (!s.termGivenBack) {
-        WaitForAnswers();
+        ReadArrivedAnswers();
         GiveBackNow();
     }
     s.termActive = false;
