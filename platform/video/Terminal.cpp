@@ -56,7 +56,7 @@ constexpr char PushKeyReports[] = "\x1b[>1u";  // progressive keyboard enhanceme
 constexpr char PopKeyReports[] = "\x1b[<u";
 // Asked once a run: does the terminal report keys unambiguously, does it know left and right
 // margins (DECRQM of mode 69)? The primary device attributes after them are answered by
-// every terminal, so their answer ends the wait for the others (see WaitForAnswers).
+// every terminal, so their answer comes last (see ReadArrivedAnswers).
 constexpr char AskTerminal[] = "\x1b[?u\x1b[?69$p\x1b[c";
 struct termios g_rawModes{};
 bool g_haveRawModes = false;
