@@ -311,12 +311,19 @@ void ApplyScroll(const Scroll& sc, const std::uint16_t* video, TerminalShown& s,
 // whose changed cells are found one row further in what the terminal shows.
 bool BestScroll(const std::uint16_t* video, const RenderTarget& t, const TerminalShown& s, Scroll& best) {
     constexpr int W = 80, H = 25;
-    std::string plain;
-    TerminalShown probe = s;
-    RenderRows(video, t, probe, plain);
-    std::size_t bestCost = plain.size();
-    bool found = false;
-    if (bestCost < 24) return false;  // no scroll costs less
+    // The frame without a scroll is priced only when there is a block to scroll.
+    std::size_t bestCost = 0;
+    bool priced = false, found = false;
+    auto plainCost = [&] {
+        if (!priced) {
+            std::string plain;
+            TerminalShown probe = s;
+            RenderRows(video, t, probe, plain);
+            bestCost = plain.size();
+            priced = true;
+        }
+        return bestCost;
+    };
     for (int shift : {1, -1}) {
         int r = 0;
         while (r < H) {
@@ -358,7 +365,7 @@ bool BestScroll(const std::uint16_t* video, const RenderTarget& t, const Termina
                     std::string bytes;
                     ApplyScroll(sc, video, q, bytes);
                     RenderRows(video, t, q, bytes);
-                    if (bytes.size() < bestCost) {
+                    if (bytes.size() < plainCost()) {
                         bestCost = bytes.size();
                         best = sc;
                         found = true;
