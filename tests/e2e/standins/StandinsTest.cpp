@@ -340,8 +340,9 @@ TEST(DosRound, ABrowserStartedFromTheBrowsersShellLeavesTheOuterOneAsItWas) {
         EXPECT_EQ(r.exitCode, 0) << r.stderrText;
         if (r.exitCode != 0 || !r.has("back")) continue;
         EXPECT_EQ(r.snap("inner").text(51, 25, 29), "Calvorine 1.0 Drawing Browser") << Screen(r.snap("inner"));
-        if (r.has("innershell"))
+        if (r.has("innershell")) {
             EXPECT_TRUE(Shows(r.snap("innershell"), "Type \"EXIT\" to Return to Calvorine"));
+        }
         const Snapshot& before = r.snap("before");
         const Snapshot& back = r.snap("back");
         for (int row = 1; row <= 25; ++row) EXPECT_EQ(back.row(row), before.row(row)) << "row " << row;
