@@ -13,11 +13,11 @@ void SortDirs(int first, int last);
 // The Alt-S window: picks SortField with Left and Right, Enter sorts, Esc cancels.
 void SortMenu();
 
-// The quicksort of entries lo..hi, with the order of ties that its steps give. `less(a, b)`
-// compares the keys of entries a and b; `pivotLess(a)` and `lessPivot(a)` compare entry a
-// with the pivot copied by `takePivot(m)`; `swap(a, b)` exchanges two entries. The smaller
-// part is sorted first by recursion and the larger by the loop, so the depth stays below
-// log2 of the count whatever the order.
+// The quicksort of entries lo..hi, with the order of ties that its steps give.
+// `lessPivot(a)` and `pivotLess(a)` compare entry a with the pivot copied by `takePivot(m)`
+// (entry a before the pivot; the pivot before entry a); `swap(a, b)` exchanges two entries.
+// The smaller part is sorted first by recursion and the larger by the loop, so the depth
+// stays below log2 of the count whatever the order.
 template <typename TakePivot, typename LessPivot, typename PivotLess, typename Swap>
 void QuickSortRange(int lo, int hi, TakePivot takePivot, LessPivot lessPivot, PivotLess pivotLess,
                     Swap swap) {
