@@ -58,7 +58,7 @@ struct Entry {
 
 struct Listing {
     std::vector<Entry> entries;  // ascending host name, each with a DOS name
-    std::unordered_map<std::string_view, std::uint32_t> byDos;  // views of entries' DOS names
+    std::unordered_map<std::string, std::uint32_t, names::NameHash, std::equal_to<>> byDos;  // DOS name -> index
     dev_t dev = 0;
     ino_t ino = 0;
     timespec mtime{}, ctime{};
@@ -72,6 +72,18 @@ struct Listing {
 std::shared_ptr<const Listing> GetListing(const std::string& hostDir, int d);
 void Invalidate(const std::string& hostDir);
 void InvalidateAll();
+// How many times this program has read a host directory (for tests and benchmarks).
+std::uint64_t DirectoryReads();
+
+// The layer's own change to a host directory whose listing `seen` was current just before
+// it: the cached listing takes the change and the directory's new time stamps instead of
+// being read again (a change by anyone else still makes the next use read it). Each returns
+// the listing as it is now (nullptr when it was dropped), for a second change of the same
+// call. A listing that is not the cached one, or a directory that cannot be looked at, is
+// dropped from the cache.
+const Listing* ListingAdded(const std::string& hostDir, const Listing* seen, std::string_view host,
+                            std::string_view dos, Kind kind);
+const Listing* ListingRemoved(const std::string& hostDir, const Listing* seen, std::string_view host);
 
 // The names the run gave in a host directory, brought up to date with what the other programs
 // of the run gave; and the names this program gives, for the whole run.

@@ -234,10 +234,15 @@ int OpenHost(OpenFile& f, Open how, std::uint8_t createAttr = 0) {
         break;
     }
     mode_t mode = IsProgramName(t.dosName) ? 0777 : 0666;
+    const Listing* seen = t.listing.get();
     int fd = ::open(t.hostPath.c_str(), flags, mode);
     if (fd < 0) return DosCode(errno, create ? 3 : 2);
     if (create) {
-        Invalidate(t.hostDir);
+        // A new entry is the layer's own change to the listing; truncating one changes none.
+        if (!t.entry) {
+            t.listing.reset();
+            ListingAdded(t.hostDir, seen, t.dosName, t.dosName, Kind::File);
+        }
         if (createAttr & (Hidden | SysFile | ReadOnly)) {
             StoreXattr(t.hostPath, static_cast<std::uint8_t>((createAttr & (Hidden | SysFile | ReadOnly)) | Archive));
         } else {

@@ -18,7 +18,8 @@ namespace pc::dosl {
 
 namespace {
 
-std::unordered_map<std::string, std::shared_ptr<const Listing>> cache;
+std::unordered_map<std::string, std::shared_ptr<Listing>> cache;
+std::uint64_t directoryReads = 0;
 
 bool Same(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
@@ -65,6 +66,7 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, const struct st
     clock_gettime(CLOCK_REALTIME, &readStart);
     DIR* dir = opendir(hostDir.c_str());
     if (!dir) return nullptr;
+    ++directoryReads;
     auto l = std::make_shared<Listing>();
     errno = 0;
     while (dirent* e = readdir(dir)) {
@@ -129,7 +131,6 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, const struct st
         Entry& en = l->entries[namedIndex[k]];
         en.dos = std::move(dos[k]);
     }
-    // The entries stay where they are from here on, so views of their names stay valid.
     for (std::size_t k = 0; k < dos.size(); ++k) {
         const Entry& en = l->entries[namedIndex[k]];
         if (!en.dos.empty()) l->byDos.emplace(en.dos, namedIndex[k]);
@@ -178,6 +179,85 @@ std::shared_ptr<const Listing> GetListing(const std::string& hostDir, int d) {
 }
 
 void Invalidate(const std::string& hostDir) { cache.erase(hostDir); }
+std::uint64_t DirectoryReads() { return directoryReads; }
+
+namespace {
+
+// The cached listing of hostDir for a change of the layer's own, if it is the one the change
+// was looked up in; copied first when a search still reads it. nullptr: dropped.
+Listing* ListingToChange(const std::string& hostDir, const Listing* seen) {
+    auto it = cache.find(hostDir);
+    if (it == cache.end()) return nullptr;
+    if (it->second.get() != seen) {
+        cache.erase(it);
+        return nullptr;
+    }
+    if (it->second.use_count() > 1) it->second = std::make_shared<Listing>(*it->second);
+    return it->second.get();
+}
+
+// After the change: the directory's time stamps as they are now. The host gives a directory
+// that was looked at since its last change a distinct stamp at its next change (fine-grained
+// time stamps), so a change by anyone else after this look shows at the next use.
+const Listing* Restamp(const std::string& hostDir, Listing& l) {
+    struct stat st;
+    if (stat(hostDir.c_str(), &st) != 0 || st.st_dev != l.dev || st.st_ino != l.ino) {
+        cache.erase(hostDir);
+        return nullptr;
+    }
+    l.mtime = st.st_mtim;
+    l.ctime = st.st_ctim;
+    l.racy = false;
+    return &l;
+}
+
+void Reindex(Listing& l, std::size_t from, int by) {
+    for (auto& [name, index] : l.byDos)
+        if (index >= from) index = static_cast<std::uint32_t>(static_cast<int>(index) + by);
+}
+
+}  // namespace
+
+const Listing* ListingAdded(const std::string& hostDir, const Listing* seen, std::string_view host,
+                            std::string_view dos, Kind kind) {
+    Listing* l = ListingToChange(hostDir, seen);
+    if (!l) return nullptr;
+    auto at = std::lower_bound(l->entries.begin(), l->entries.end(), host,
+                               [](const Entry& e, std::string_view n) { return e.host < n; });
+    if ((at != l->entries.end() && at->host == host) || l->byDos.count(dos)) {
+        cache.erase(hostDir);  // not what a new entry finds: read the directory again
+        return nullptr;
+    }
+    std::size_t pos = static_cast<std::size_t>(at - l->entries.begin());
+    Entry e;
+    e.host = host;
+    e.dos = dos;
+    e.kind = kind;
+    e.dirType = kind == Kind::Dir ? DT_DIR : DT_REG;
+    l->entries.insert(at, std::move(e));
+    Reindex(*l, pos, 1);
+    l->byDos.emplace(std::string(dos), static_cast<std::uint32_t>(pos));
+    // A real name that looks like an alias is never given to another entry, as on a read.
+    if (dos.find('~') != std::string_view::npos && RememberedNames(hostDir).given.count(dos) == 0)
+        RememberNames(hostDir, {{host, dos}});
+    return Restamp(hostDir, *l);
+}
+
+const Listing* ListingRemoved(const std::string& hostDir, const Listing* seen, std::string_view host) {
+    Listing* l = ListingToChange(hostDir, seen);
+    if (!l) return nullptr;
+    auto at = std::lower_bound(l->entries.begin(), l->entries.end(), host,
+                               [](const Entry& e, std::string_view n) { return e.host < n; });
+    if (at == l->entries.end() || at->host != host) {
+        cache.erase(hostDir);
+        return nullptr;
+    }
+    std::size_t pos = static_cast<std::size_t>(at - l->entries.begin());
+    if (!at->dos.empty()) l->byDos.erase(at->dos);
+    l->entries.erase(at);
+    Reindex(*l, pos, -1);
+    return Restamp(hostDir, *l);
+}
 void InvalidateAll() { cache.clear(); }
 
 }  // namespace pc::dosl

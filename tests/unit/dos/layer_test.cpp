@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "DosFixture.h"
+#include "dos/DosNames.h"
+#include "dos/DosState.h"
 
 using namespace pc;
 
@@ -237,6 +239,77 @@ TEST_F(Search, ListingFollowsChangesOfTheDirectory) {
     EXPECT_EQ(List("*.*"), "A.TXT B.TXT");
     fs::rename(top / "c/a.txt", top / "c/c.txt");
     EXPECT_EQ(List("*.*"), "B.TXT C.TXT");
+}
+
+// The layer's own changes go into the cached listings: after each one the listing is what a
+// fresh read of the directories gives, without reading them again; a change that another
+// program makes right after one of the layer's own is seen all the same.
+TEST_F(Search, TheLayersOwnChangesKeepTheListingAndOutsideOnesAreSeen) {
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        const char* root;  // C:\ after the change
+        const char* sub;   // C:\SUB after the change
+    };
+    auto create = [](const char* name) {
+        DosFile f;
+        Assign(f, name);
+        Rewrite(f);
+        Close(f);
+    };
+    const Case cases[] = {
+        {"a file made", [&] { create("NEW.DWG"); }, "A_LONG~1.DWG NEW.DWG PLAN.DWG SUB", ". .. X.TXT"},
+        {"a file made with an alias-like name", [&] { create("A_LONG~7.DWG"); },
+         "A_LONG~1.DWG A_LONG~7.DWG NEW.DWG PLAN.DWG SUB", ". .. X.TXT"},
+        {"an existing file written again", [&] { create("PLAN.DWG"); },
+         "A_LONG~1.DWG A_LONG~7.DWG NEW.DWG PLAN.DWG SUB", ". .. X.TXT"},
+        {"a file erased", [] { Erase("A_LONG~7.DWG"); }, "A_LONG~1.DWG NEW.DWG PLAN.DWG SUB", ". .. X.TXT"},
+        {"a file renamed in place", [] { Rename("NEW.DWG", "OLD.DWG"); },
+         "A_LONG~1.DWG OLD.DWG PLAN.DWG SUB", ". .. X.TXT"},
+        {"an aliased file moved", [] { Rename("A_LONG~1.DWG", "SUB\\MOVED.DWG"); }, "OLD.DWG PLAN.DWG SUB",
+         ". .. MOVED.DWG X.TXT"},
+        {"a file moved back", [] { Rename("SUB\\X.TXT", "X.TXT"); }, "OLD.DWG PLAN.DWG X.TXT SUB", ". .. MOVED.DWG"},
+        {"a directory made", [] { MkDir("SUB\\DEEP"); }, "OLD.DWG PLAN.DWG X.TXT SUB", ". .. DEEP MOVED.DWG"},
+        {"a directory renamed", [] { Rename("SUB\\DEEP", "SUB\\DEEPER"); }, "OLD.DWG PLAN.DWG X.TXT SUB",
+         ". .. DEEPER MOVED.DWG"},
+        {"a directory removed", [] { RmDir("SUB\\DEEPER"); }, "OLD.DWG PLAN.DWG X.TXT SUB", ". .. MOVED.DWG"},
+    };
+    Write("c/A LONG NAME.DWG");
+    Write("c/PLAN.DWG");
+    Write("c/sub/X.TXT");
+    Start();
+    ASSERT_EQ(List("*.*"), "A_LONG~1.DWG PLAN.DWG SUB");
+    ASSERT_EQ(List("SUB\\*.*"), ". .. X.TXT");
+    // A listing read in the clock tick of a change is read again at its next use: the reads
+    // here come after it.
+    auto pastTheTick = [] { usleep(40000); };
+    pastTheTick();
+    dosl::InvalidateAll();
+    List("SUB\\*.*");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::uint64_t reads = dosl::DirectoryReads();
+        c.act();
+        ASSERT_EQ(IOResult(), 0);
+        std::string root = List("*.*"), sub = List("SUB\\*.*");
+        EXPECT_EQ(dosl::DirectoryReads(), reads) << "no directory is read again";
+        pastTheTick();
+        dosl::InvalidateAll();
+        EXPECT_EQ(List("*.*"), root) << "the kept listing is what a read gives";
+        EXPECT_EQ(List("SUB\\*.*"), sub);
+        EXPECT_EQ(root, c.root);
+        EXPECT_EQ(sub, c.sub);
+    }
+    // Another program's change right after one of the layer's own.
+    DosFile f;
+    Assign(f, "LAST.DWG");
+    Rewrite(f);
+    Close(f);
+    Write("c/outside.dwg");
+    EXPECT_EQ(List("*.DWG"), "LAST.DWG OLD.DWG PLAN.DWG OUTSIDE.DWG");
+    Erase("LAST.DWG");
+    fs::remove(top / "c/outside.dwg");
+    EXPECT_EQ(List("*.DWG"), "OLD.DWG PLAN.DWG");
 }
 
 TEST_F(Search, TimesArePackedDosTimes) {
