@@ -60,7 +60,7 @@ void MkDir(std::string_view path) {
     Target t;
     DosPath p;
     if (int c = ResolveTarget(path, t, &p)) return SetInOutRes(c == 2 ? 3 : c);
-    if (t.isRoot || t.entry) return SetInOutRes(5);
+    if (t.isRoot || t.entry || names::IsDeviceName(t.dosName)) return SetInOutRes(5);
     if (p.DirString(p.parts.size()).size() > MaxDirPath) return SetInOutRes(3);
     if (drives[p.drive].readOnly) return SetInOutRes(150);
     if (WriteRoom(p.drive) == 0) return SetInOutRes(5);
@@ -120,6 +120,7 @@ void Rename(std::string_view oldName, std::string_view newName) {
     if (pt.drive != pf.drive) return SetInOutRes(17);
     if (int c = ResolveTarget(newName, to, &pt)) return SetInOutRes(c == 2 ? 5 : c);
     if (to.isRoot || to.entry) return SetInOutRes(5);  // never replaces
+    if (names::IsDeviceName(to.dosName)) return SetInOutRes(5);  // a device is no entry to rename to
     if (drives[pf.drive].readOnly) return SetInOutRes(150);
     bool dir = from.entry->kind == Kind::Dir;
     if (dir) {

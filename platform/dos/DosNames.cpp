@@ -63,6 +63,23 @@ bool IsDosNameChar(char c) {
     return c != 0 && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
 }
 
+namespace {
+bool emsDevice = false;
+}
+
+void SetEmsDevice(bool installed) { emsDevice = installed; }
+
+bool IsDeviceName(std::string_view dosName) {
+    std::string_view base = dosName.substr(0, dosName.find('.'));
+    auto is = [&](std::string_view device) {
+        if (base.size() != device.size()) return false;
+        for (std::size_t i = 0; i < base.size(); ++i)
+            if (Up(base[i]) != device[i]) return false;
+        return true;
+    };
+    return is("NUL") || (emsDevice && is("EMMXXXX0"));
+}
+
 std::string ValidDosName(std::string_view host) {
     if (host.empty() || host.size() > 12 || host[0] == '.') return {};
     std::size_t dot = host.find('.');
@@ -82,6 +99,9 @@ std::string ValidDosName(std::string_view host) {
             out += Up(c);
         }
     }
+    // A file named like a device would open the device: it needs an alias like any name
+    // that DOS cannot give a file.
+    if (IsDeviceName(out)) return {};
     return out;
 }
 

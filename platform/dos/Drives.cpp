@@ -457,6 +457,7 @@ void StartDos(int argc, char** argv) {
     ParseDrives(std::getenv("CALVO_DRIVES"));
     InitPrograms(argc, argv);
     ResetMemory();
+    names::SetEmsDevice(EmsPresent());
 
     char buf[PATH_MAX];
     std::string cwd = getcwd(buf, sizeof buf) ? std::string(buf) : std::string();

@@ -177,8 +177,7 @@ enum class Open { Read, Write, ReadWrite, Create, Append };
 bool IsDevice(std::string_view path) {
     std::size_t cut = path.find_last_of("\\/:");
     std::string_view last = cut == std::string_view::npos ? path : path.substr(cut + 1);
-    std::string base = UpperCase(last.substr(0, last.find('.')));
-    return base == "NUL" || (base == "EMMXXXX0" && EmsPresent());
+    return names::IsDeviceName(last);
 }
 
 // Opens or creates f.name. Returns 0 or the DOS code.

@@ -225,3 +225,33 @@ TEST_F(Aliases, NumberedDrawingsKeepTheirNamesThroughTheRun) {
     EXPECT_EQ(Content("FILE0~16.DWG"), "15");
 }
 }  // namespace
+
+namespace {
+// A host file named like a device the layer opens by name gets an alias, so that the name
+// shown reaches the file and not the device; names of no device here are files as they are.
+TEST_F(Aliases, HostFilesNamedLikeDevicesGetAliases) {
+    Write("c/nul.dwg", "drawing");
+    Write("c/NUL", "plain");
+    Write("c/EMMXXXX0.DAT", "data");
+    Write("c/con.txt", "text");
+    setenv("CALVO_EMS_KB", "64", 1);
+    Start();
+    unsetenv("CALVO_EMS_KB");
+    EXPECT_EQ(List("*.*"), "EMMXXX~1.DAT NUL~1 CON.TXT NUL~1.DWG");
+    EXPECT_EQ(Content("NUL~1.DWG"), "drawing");
+    EXPECT_EQ(Content("NUL.DWG"), "") << "the device itself";
+    EXPECT_EQ(Content("EMMXXX~1.DAT"), "data");
+    EXPECT_EQ(Content("CON.TXT"), "text");
+    Rename("CON.TXT", "NUL.TXT");
+    EXPECT_EQ(IOResult(), 5) << "a device is no name to rename a file to";
+    MkDir("NUL");
+    EXPECT_EQ(IOResult(), 5);
+    Erase("NUL~1.DWG");
+    EXPECT_EQ(IOResult(), 0);
+    EXPECT_FALSE(Host("c/nul.dwg"));
+    EXPECT_EQ(Content("NUL~1"), "plain");
+    // Without the expanded-memory manager EMMXXXX0 is an ordinary name.
+    Start();
+    EXPECT_EQ(List("EMM*.*"), "EMMXXXX0.DAT");
+}
+}  // namespace
