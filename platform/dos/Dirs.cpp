@@ -91,6 +91,17 @@ void RmDir(std::string_view path) {
     ListingRemoved(t.hostDir, Release(t), host);
 }
 
+bool IdentifyDirectory(std::string_view path, DirectoryId& id) {
+    DosPath p;
+    std::string host;
+    struct stat st;
+    if (ParsePath(path, false, p) != 0 || ResolveDir(p, p.parts.size(), host) != 0 || stat(host.c_str(), &st) != 0)
+        return false;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    return true;
+}
+
 void Erase(std::string_view name) {
     Target t;
     DosPath p;
