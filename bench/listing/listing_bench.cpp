@@ -1,10 +1,12 @@
-// A full directory search of a directory of 50000 host entries with long names (most of them
-// needing an alias), once on a fresh listing cache and once more after the directory changed,
-// each against `find DIR -maxdepth 1 -printf '%s %T@ %m\n'` in the same run.
+// A full directory search of a directory of 50000 host entries named as users name drawings
+// (numbered names, mixed-case names with ten extensions, long names with blanks), each round
+// in a fresh process that has never listed it (its aliases are given afresh), against
+// `find DIR -maxdepth 1 -printf '%s %T@ %m\n'` in the same run, rounds interleaved. Wall and
+// processor time of both are printed.
 //
-//   listing_bench [WORKDIR [ENTRIES]]
+//   listing_bench [WORKDIR [ENTRIES [ROUNDS]]]
+//   listing_bench --list DOSMASK     (one search, in this process: what each round runs)
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -25,51 +28,71 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+struct Times {
+    double wall = 0, cpu = 0;
+};
 
-double CpuSeconds(int who) {
-    struct rusage ru;
-    getrusage(who, &ru);
-    return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-}
-double findCpu = 0, layerCpu = 0;
-
-double TimeFind(const fs::path& dir) {
+// Runs a program to its end with standard output thrown away: its wall and processor time.
+Times Run(const std::vector<std::string>& argv) {
+    struct rusage before, after;
+    getrusage(RUSAGE_CHILDREN, &before);
     auto a = Clock::now();
-    double c0 = CpuSeconds(RUSAGE_CHILDREN);
     pid_t pid = fork();
     if (pid == 0) {
         if (!std::freopen("/dev/null", "w", stdout)) _exit(126);
-        execlp("find", "find", dir.c_str(), "-maxdepth", "1", "-printf", "%s %T@ %m\n", static_cast<char*>(nullptr));
+        std::vector<char*> args;
+        for (const auto& s : argv) args.push_back(const_cast<char*>(s.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
         _exit(127);
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    auto b = Clock::now();
-    findCpu += CpuSeconds(RUSAGE_CHILDREN) - c0;
+    Times t;
+    t.wall = std::chrono::duration<double>(Clock::now() - a).count();
+    getrusage(RUSAGE_CHILDREN, &after);
+    auto sec = [](const timeval& v) { return v.tv_sec + v.tv_usec / 1e6; };
+    t.cpu = sec(after.ru_utime) - sec(before.ru_utime) + sec(after.ru_stime) - sec(before.ru_stime);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "find failed\n");
+        std::fprintf(stderr, "%s failed\n", argv[0].c_str());
         std::exit(1);
     }
-    return Seconds(a, b);
+    return t;
 }
 
-// One whole search as a program makes it; the sum keeps the work from being optimised away.
-double TimeListing(long& count, long long& sum) {
-    auto a = Clock::now();
-    double c0 = CpuSeconds(RUSAGE_SELF);
+int ListOnce(const char* mask, char* self) {
+    char* args[] = {self, nullptr};
+    pc::detail::StartDos(1, args);
     pc::SearchRec s;
-    count = 0;
-    sum = 0;
-    pc::FindFirst("C:\\BIG\\*.*", pc::AnyFile, s);
+    long count = 0;
+    long long sum = 0;
+    pc::FindFirst(mask, pc::AnyFile, s);
     while (pc::DosError == 0) {
         ++count;
-        sum += s.Size + s.Time + s.Attr + s.Name.size();
+        sum += s.Size + s.Time + s.Attr + static_cast<long long>(s.Name.size());
         pc::FindNext(s);
     }
-    double t = Seconds(a, Clock::now());
-    layerCpu += CpuSeconds(RUSAGE_SELF) - c0;
-    return t;
+    std::printf("%ld entries (checksum %lld)\n", count, sum);
+    return count > 0 ? 0 : 1;
+}
+
+// Names as users give them; the same set for the same count on every machine.
+void MakeFixture(const fs::path& big, long entries) {
+    const char* exts[] = {"dwg", "DWG", "dxf", "bak", "Dwl", "txt", "lsp", "scr", "pgp", "shx"};
+    const char* words[] = {"Plan", "Section", "Elevation", "Detail", "Site", "Roof"};
+    std::mt19937 rnd(13);
+    fs::create_directories(big);
+    for (long i = 0; i < entries; ++i) {
+        char name[96];
+        switch (i % 3) {
+        case 0: std::snprintf(name, sizeof name, "file%05ld.dwg", i); break;
+        case 1: std::snprintf(name, sizeof name, "%s%ld.%s", words[rnd() % 6], i, exts[i % 10]); break;
+        default:
+            std::snprintf(name, sizeof name, "%s revision %ld of the North Wing.%s", words[rnd() % 6], i, exts[i % 10]);
+        }
+        std::ofstream(big / name) << i;
+    }
+    std::ofstream(big / ".complete");
 }
 
 double Median(std::vector<double> v) {
@@ -80,52 +103,34 @@ double Median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--list") return ListOnce(argv[2], argv[0]);
     fs::path work = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "calvo-listing-bench";
     long entries = argc > 2 ? std::atol(argv[2]) : 50000;
+    int rounds = argc > 3 ? std::atoi(argv[3]) : 7;
     fs::path big = work / "big";
-    if (!fs::exists(big / ".complete")) {
+    if (!fs::exists(big / ".complete") || std::distance(fs::directory_iterator(big), {}) != entries + 1) {
         fs::remove_all(work);
-        fs::create_directories(big);
-        for (long i = 0; i < entries; ++i) {
-            char name[96];
-            // Most names are long and need an alias; every tenth is a valid 8.3 name.
-            if (i % 10 == 0)
-                std::snprintf(name, sizeof name, "F%07ld.DWG", i);
-            else
-                std::snprintf(name, sizeof name, "Drawing revision %06ld of the north wing.dwg", i);
-            std::ofstream(big / name) << i;
-        }
-        std::ofstream(big / ".complete");
+        MakeFixture(big, entries);
     }
-    std::string drives = "C=" + work.string();
-    setenv("CALVO_DRIVES", drives.c_str(), 1);
+    setenv("CALVO_DRIVES", ("C=" + work.string()).c_str(), 1);
     unsetenv("CALVO_DOSSTATE");
-    char* args[] = {argv[0], nullptr};
-
-    TimeFind(big);  // warm the host's caches for both
-    findCpu = 0;
-    const int rounds = 5;
-    std::vector<double> findFirst, layerFirst, findChanged, layerChanged;
-    long count = 0;
-    long long sum = 0;
+    unsetenv("CALVO_DOSNAMES");
+    std::vector<std::string> layer = {argv[0], "--list", "C:\\BIG\\*.*"};
+    std::vector<std::string> find = {"find", big.string(), "-maxdepth", "1", "-printf", "%s %T@ %m\n"};
+    Run(find);  // warm the host's caches for both
+    Run(layer);
+    std::vector<double> lw, lc, fw, fc;
     for (int r = 0; r < rounds; ++r) {
-        pc::detail::StartDos(1, args);  // a fresh program: nothing cached
-        findFirst.push_back(TimeFind(big));
-        layerFirst.push_back(TimeListing(count, sum));
-        // The directory changes: one entry more, so the cached listing is stale.
-        std::ofstream(big / ("added entry number " + std::to_string(r) + ".txt")) << r;
-        usleep(50000);  // past the time-stamp granularity, as a user's next key would be
-        findChanged.push_back(TimeFind(big));
-        layerChanged.push_back(TimeListing(count, sum));
+        Times f = Run(find), l = Run(layer);
+        fw.push_back(f.wall);
+        fc.push_back(f.cpu);
+        lw.push_back(l.wall);
+        lc.push_back(l.cpu);
     }
-    for (int r = 0; r < rounds; ++r) fs::remove(big / ("added entry number " + std::to_string(r) + ".txt"));
-
-    double ff = Median(findFirst), lf = Median(layerFirst), fc = Median(findChanged), lc = Median(layerChanged);
-    std::printf("entries listed: %ld (checksum %lld)\n", count, sum);
-    std::printf("first listing:   layer %.1f ms, find %.1f ms, ratio %.2f\n", lf * 1e3, ff * 1e3, lf / ff);
-    std::printf("after a change:  layer %.1f ms, find %.1f ms, ratio %.2f\n", lc * 1e3, fc * 1e3, lc / fc);
-    std::printf("processor time, all rounds: layer %.0f ms, find %.0f ms (the layer looks at a large\n"
-                "directory on several threads)\n", layerCpu * 1e3, findCpu * 1e3);
-    std::printf("ratio %.2f (target at most 1.50)\n", (lf + lc) / (ff + fc));
+    std::printf("listing of %ld entries, fresh process, median of %d interleaved rounds\n", entries, rounds);
+    std::printf("  wall: layer %7.1f ms, find %7.1f ms, ratio %.2f (target at most 1.20)\n", Median(lw) * 1e3,
+                Median(fw) * 1e3, Median(lw) / Median(fw));
+    std::printf("  CPU:  layer %7.1f ms, find %7.1f ms, ratio %.2f (target at most 1.20)\n", Median(lc) * 1e3,
+                Median(fc) * 1e3, Median(lc) / Median(fc));
     return 0;
 }

@@ -44,10 +44,14 @@ struct FindState {
     ~FindState() {
         if (fd >= 0) close(fd);
     }
-    // An entry the search may report at all, before its attributes are known.
+    // An entry the search may report at all, decided by its name and the type the directory
+    // read gave before it is looked at: a directory when none is asked for, a host name with
+    // a leading dot (always hidden) when hidden entries are not asked for, a DOS name the mask
+    // does not match.
     bool Candidate(const Entry& e) const {
         if (e.kind == Kind::Blocked) return false;
         if (e.kind == Kind::Dir && !(attr & Directory)) return false;
+        if (e.host[0] == '.' && !(attr & Hidden)) return false;
         return names::MatchPadded(mask, names::PadName(e.dos));
     }
     void Look(Found& r) const {
