@@ -107,8 +107,10 @@ struct DosPath {
 int ParsePath(std::string_view path, bool wildcardsLast, DosPath& out);
 
 // The host directory of the first `count` components of p (all of them must be directories
-// on the host). Returns 0, 3 (missing, not a directory, too long for DOS) or the drive's code.
-int ResolveDir(const DosPath& p, std::size_t count, std::string& hostDir);
+// on the host), and its listing when asked for. Returns 0, 3 (missing, not a directory, too
+// long for DOS) or the drive's code.
+int ResolveDir(const DosPath& p, std::size_t count, std::string& hostDir,
+               std::shared_ptr<const Listing>* listing = nullptr);
 
 // A DOS directory path below the drive longer than DOS allows cannot be made or entered.
 constexpr std::size_t MaxDirPath = 63;

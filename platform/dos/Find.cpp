@@ -164,7 +164,8 @@ void FindFirst(std::string_view pathMask, std::uint8_t attr, SearchRec& s) {
         return;
     }
     std::string host;
-    if (int c = ResolveDir(p, p.parts.size(), host)) {
+    std::shared_ptr<const Listing> listing;
+    if (int c = ResolveDir(p, p.parts.size(), host, &listing)) {
         DosError = c;
         return;
     }
@@ -175,7 +176,7 @@ void FindFirst(std::string_view pathMask, std::uint8_t attr, SearchRec& s) {
         return;
     }
     auto f = std::make_shared<FindState>();
-    f->listing = GetListing(host, p.drive);
+    f->listing = std::move(listing);
     f->fd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (!f->listing || f->fd < 0) {
         DosError = DosCode(errno, 3);
