@@ -166,9 +166,7 @@ void Rename(std::string_view oldName, std::string_view newName) {
     Kind kind = from.entry->kind;
     const Listing* seenFrom = Release(from);
     const Listing* seenTo = Release(to);
-    const Listing* nowFrom = ListingRemoved(from.hostDir, seenFrom, host);
-    if (to.hostDir == from.hostDir) seenTo = nowFrom;
-    ListingAdded(to.hostDir, seenTo, to.dosName, to.dosName, kind);
+    ListingMoved(from.hostDir, seenFrom, host, to.hostDir, seenTo, to.dosName, to.dosName, kind);
     if (!dir && IsProgramName(to.dosName)) AddExecuteBits(to.hostPath);
 }
 

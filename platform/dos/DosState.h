@@ -63,27 +63,30 @@ struct Listing {
     ino_t ino = 0;
     timespec mtime{}, ctime{};
     bool racy = false;  // changed within the clock's granularity of the read: read again
+    int watch = -1;     // the host's change notification for the directory, -1: none
     const Entry* Find(std::string_view dosName) const;
     const Entry* FindHost(std::string_view hostName) const;
 };
 
 // The listing of a host directory of drive d: from the cache while the directory is
-// unchanged, else read afresh. nullptr when it cannot be read (errno set).
-std::shared_ptr<const Listing> GetListing(const std::string& hostDir, int d);
+// unchanged, else read afresh. nullptr when it cannot be read (errno set). A walk down a path
+// takes the host's notices of changes once, at its first directory (takeNotices false after).
+std::shared_ptr<const Listing> GetListing(const std::string& hostDir, int d, bool takeNotices = true);
 void Invalidate(const std::string& hostDir);
 void InvalidateAll();
 // How many times this program has read a host directory (for tests and benchmarks).
 std::uint64_t DirectoryReads();
 
-// The layer's own change to a host directory whose listing `seen` was current just before
-// it: the cached listing takes the change and the directory's new time stamps instead of
-// being read again (a change by anyone else still makes the next use read it). Each returns
-// the listing as it is now (nullptr when it was dropped), for a second change of the same
-// call. A listing that is not the cached one, or a directory that cannot be looked at, is
-// dropped from the cache.
-const Listing* ListingAdded(const std::string& hostDir, const Listing* seen, std::string_view host,
-                            std::string_view dos, Kind kind);
-const Listing* ListingRemoved(const std::string& hostDir, const Listing* seen, std::string_view host);
+// The layer's own change to a host directory whose listing `seen` it was looked up in: the
+// cached listing takes the change instead of being read again, while a change by anyone else
+// still makes its next use read it. A listing that is not the cached one is dropped.
+void ListingAdded(const std::string& hostDir, const Listing* seen, std::string_view host, std::string_view dos,
+                  Kind kind);
+void ListingRemoved(const std::string& hostDir, const Listing* seen, std::string_view host);
+// An entry renamed (also into another directory; the two may be the same).
+void ListingMoved(const std::string& fromDir, const Listing* seenFrom, std::string_view fromHost,
+                  const std::string& toDir, const Listing* seenTo, std::string_view toHost, std::string_view toDos,
+                  Kind kind);
 
 // The names the run gave in a host directory, brought up to date with what the other programs
 // of the run gave; and the names this program gives, for the whole run.

@@ -245,7 +245,7 @@ int ResolveDir(const DosPath& p, std::size_t count, std::string& hostDir, std::s
         const Entry* e = l->Find(p.parts[i]);
         if (!e || e->kind != Kind::Dir) return 3;
         dir = Join(dir, e->host);
-        l = GetListing(dir, p.drive);
+        l = GetListing(dir, p.drive, false);
         if (!l) return DosCode(errno, 3);
     }
     hostDir = std::move(dir);
@@ -302,7 +302,7 @@ std::string HostToDos(const std::string& hostPath) {
         }
         std::size_t e = rest.find('/', p);
         if (e == std::string_view::npos) e = rest.size();
-        auto l = GetListing(dir, best);
+        auto l = GetListing(dir, best, dos.size() == 2);
         if (!l) return {};
         const Entry* en = l->FindHost(rest.substr(p, e - p));
         if (!en) return {};

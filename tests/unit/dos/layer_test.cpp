@@ -312,6 +312,42 @@ TEST_F(Search, TheLayersOwnChangesKeepTheListingAndOutsideOnesAreSeen) {
     EXPECT_EQ(List("*.DWG"), "OLD.DWG PLAN.DWG");
 }
 
+// Paths are resolved through the cached listings of their directories; whatever another
+// program does to a directory on the way is seen at the next use of the path.
+TEST_F(Search, OutsideChangesOnTheWayOfAPathAreSeen) {
+    Write("c/a/b/deep.txt", "old");
+    Write("elsewhere/b/secret.txt");
+    Start();
+    ASSERT_EQ(List("A\\B\\*.TXT"), "DEEP.TXT");
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> act;  // on the host directory of C:
+        const char* listed;                         // A\B\*.TXT afterwards
+    };
+    const Case cases[] = {
+        {"a directory on the way renamed", [](const fs::path& c) { fs::rename(c / "a", c / "z"); }, ""},
+        {"another directory made under its name",
+         [](const fs::path& c) { fs::create_directories(c / "a/b"); std::ofstream(c / "a/b/new.txt") << "n"; },
+         "NEW.TXT"},
+        {"a directory on the way replaced by a link out of the drive",
+         [this](const fs::path& c) { fs::remove_all(c / "a"); fs::create_directory_symlink(top / "elsewhere", c / "a"); },
+         ""},
+        {"the link replaced by a link into the drive",
+         [](const fs::path& c) { fs::remove(c / "a"); fs::create_directory_symlink("z", c / "a"); }, "DEEP.TXT"},
+        {"a case variant that takes the name", [](const fs::path& c) {
+             fs::remove(c / "a");
+             fs::create_directories(c / "A/b");
+             std::ofstream(c / "A/b/upper.txt") << "u";
+             fs::create_directory_symlink("z", c / "a");
+         }, "UPPER.TXT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.act(top / "c");
+        EXPECT_EQ(List("A\\B\\*.TXT"), c.listed);
+    }
+}
+
 TEST_F(Search, TimesArePackedDosTimes) {
     DateTime t{1999, 12, 31, 23, 59, 59};
     std::int32_t p = PackTime(t);
