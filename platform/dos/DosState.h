@@ -22,7 +22,8 @@ struct Drive {
     std::string root;           // its canonical host path ("" until it exists)
     bool readOnly = false;      // write-protected disk (150)
     bool notReady = false;      // no disk in the drive (152)
-    bool readFault = false;     // reads of file data fail (161)
+    std::int64_t readFailAfter = -1;  // reads of file data fail (161) once this many bytes were read
+    std::int64_t read = 0;            // bytes of file data read in this program
     std::int64_t fullAfter = -1;  // the disk is full once this many bytes were written
     std::int64_t written = 0;
     std::string curDir = "\\";  // DOS path below the drive, "\" or "\ACAD\SUB"
@@ -33,6 +34,17 @@ extern int currentDrive;  // 0 = A
 // Whether this program took its DOS state from a parent (CALVO_DOSSTATE); false for the
 // outermost program of a run.
 extern bool inheritedState;
+
+// The drive table from the user's settings (CALVO_DRIVES, else the settings file named in
+// CALVO_SETTINGS, else C: on the host's root), with the drives that programs of the run
+// added for their own directories (CALVO_PROGRAMDRIVES). A malformed setting stops the
+// program with exit status 88 and a message naming the entry (DriveTable.cpp).
+void SetUpDrives();
+// Maps the program's own host directory as a write-protected drive of its own when it lies on
+// no drive, so that its own path and its support files have DOS names; children inherit it.
+void MapProgramDirectory();
+// One line on standard error for each mapped directory that does not exist.
+void WarnMissingDirectories();
 
 // 0 when the drive can be used, else 15 (not mapped) or 152 (not ready; also a mapped
 // directory that does not exist). Brings `root` up to date.
