@@ -283,8 +283,15 @@ TEST_F(Search, TheLayersOwnChangesKeepTheListingAndOutsideOnesAreSeen) {
     // A listing read in the clock tick of a change is read again at its next use: the reads
     // here come after it.
     auto pastTheTick = [] { usleep(40000); };
+    // The two listings read afresh; those of the other drives (the program's own) stay.
+    auto readAgain = [&] {
+        dosl::Invalidate(fs::canonical(top / "c").string());
+        dosl::Invalidate(fs::canonical(top / "c/sub").string());
+    };
+    MkDir("WARM");  // the directory services look at the current directory of every drive
+    RmDir("WARM");
     pastTheTick();
-    dosl::InvalidateAll();
+    readAgain();
     List("SUB\\*.*");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -294,7 +301,7 @@ TEST_F(Search, TheLayersOwnChangesKeepTheListingAndOutsideOnesAreSeen) {
         std::string root = List("*.*"), sub = List("SUB\\*.*");
         EXPECT_EQ(dosl::DirectoryReads(), reads) << "no directory is read again";
         pastTheTick();
-        dosl::InvalidateAll();
+        readAgain();
         EXPECT_EQ(List("*.*"), root) << "the kept listing is what a read gives";
         EXPECT_EQ(List("SUB\\*.*"), sub);
         EXPECT_EQ(root, c.root);
