@@ -307,8 +307,8 @@ struct OwnChange {
     Kind kind;
 };
 
-// Restamped after the change. A listing that is not the one the change was looked up in,
-// or one that another program changed too, is dropped.
+// A listing without notices takes the directory's time stamps after the layer's own change
+// (nullptr: the directory is gone or another one now; dropped).
 const Listing* Restamp(const std::string& hostDir, Listing& l) {
     if (l.watch >= 0) return &l;  // watched: the host tells of others' changes
     struct stat st;
@@ -352,7 +352,7 @@ bool Apply(Listing& l, const OwnChange& c) {
 // The changes of one layer call, in order: the host's notices of them are the layer's own;
 // any other notice, a listing that is not the one looked up, or a change that does not fit
 // the listing drops it, to be read again.
-const Listing* ApplyOwn(std::initializer_list<OwnChange> changes) {
+void ApplyOwn(std::initializer_list<OwnChange> changes) {
     for (const OwnChange& c : changes) {
         auto it = cache.find(c.hostDir);
         if (it != cache.end() && it->second.get() == c.seen && c.seen->watch >= 0)
@@ -364,13 +364,11 @@ const Listing* ApplyOwn(std::initializer_list<OwnChange> changes) {
     TakeNotices();
     bool told = ownEvents.empty();
     ownEvents.clear();
-    const Listing* last = nullptr;
     std::unordered_map<std::string_view, const Listing*> now;  // a directory's listing after its first change
     for (const OwnChange& c : changes) {
         auto seenNow = now.find(c.hostDir);
         const Listing* seen = seenNow == now.end() ? c.seen : seenNow->second;
         auto it = cache.find(c.hostDir);
-        last = nullptr;
         if (it == cache.end()) continue;
         if (it->second.get() != seen || (expected && !told)) {
             cache.erase(it);
@@ -382,10 +380,8 @@ const Listing* ApplyOwn(std::initializer_list<OwnChange> changes) {
             cache.erase(it);
             continue;
         }
-        last = Restamp(c.hostDir, l);
-        now[c.hostDir] = last;
+        now[c.hostDir] = Restamp(c.hostDir, l);
     }
-    return last;
 }
 
 }  // namespace
