@@ -169,6 +169,49 @@ TEST_F(Search, OrderAttributesAndDotEntries) {
     EXPECT_EQ(DosError, 3);
 }
 
+// What a search finds, with each entry's attribute byte, for masks and attributes that the
+// search decides by name and by the directory read's type before it looks at an entry.
+TEST_F(Search, MasksAndAttributesFindTheseEntries) {
+    Dir("c/d/.git");
+    Dir("c/d/Hidden Dir");
+    Dir("c/d/PLANS");
+    Write("c/d/.profile");
+    Write("c/d/plan1.dwg");
+    Write("c/d/Plan two.dwg");
+    Write("c/d/sys.bin");
+    fs::create_directory_symlink("PLANS", top / "c/d/LINKED");
+    Start();
+    SetFAttr("D\\HIDDEN~1", Hidden);
+    SetFAttr("D\\SYS.BIN", SysFile);
+    auto found = [&](const std::string& mask, std::uint8_t attr) {
+        std::string out;
+        SearchRec s;
+        for (FindFirst("D\\" + mask, attr, s); DosError == 0; FindNext(s)) {
+            char a[8];
+            std::snprintf(a, sizeof a, ":%02x", s.Attr);
+            out += (out.empty() ? "" : " ") + s.Name.str() + a;
+        }
+        return out;
+    };
+    struct Case {
+        const char* mask;
+        std::uint8_t attr;
+        const char* found;
+    };
+    const Case cases[] = {
+        {"*.*", 0, "PLAN_T~1.DWG:20 PLAN1.DWG:20"},
+        {"*.*", Directory, ".:10 ..:10 LINKED:10 PLANS:10 PLAN_T~1.DWG:20 PLAN1.DWG:20"},
+        {"*.*", Hidden, "PROFIL~1:22 PLAN_T~1.DWG:20 PLAN1.DWG:20"},
+        {"*.*", Hidden | Directory, ".:10 ..:10 GIT~1:12 PROFIL~1:22 HIDDEN~1:12 LINKED:10 PLANS:10 PLAN_T~1.DWG:20 PLAN1.DWG:20"},
+        {"*.*", AnyFile, ".:10 ..:10 GIT~1:12 PROFIL~1:22 HIDDEN~1:12 LINKED:10 PLANS:10 PLAN_T~1.DWG:20 PLAN1.DWG:20 SYS.BIN:04"},
+        {"*.DWG", 0, "PLAN_T~1.DWG:20 PLAN1.DWG:20"},
+        {"P*", Directory, "PLANS:10"},
+        {"*.", Directory | Hidden, ".:10 ..:10 GIT~1:12 PROFIL~1:22 HIDDEN~1:12 LINKED:10 PLANS:10"},
+        {"?????.*", SysFile, "PLAN1.DWG:20 SYS.BIN:04"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(found(c.mask, c.attr), c.found) << c.mask << " " << int(c.attr);
+}
+
 TEST_F(Search, ALargeDirectoryListsInOrderWithItsAttributes) {
     // Large enough for the search to look ahead on several threads.
     Dir("c/big");
