@@ -55,7 +55,9 @@ std::int64_t WriteRoom(int d);
 void CountWritten(int d, std::int64_t n);
 
 // --- listings -----------------------------------------------------------------------------
-enum class Kind : std::uint8_t { File, Dir, Blocked };
+// Blocked: no DOS entry (a link out of the drive, a device); Gone: removed by the layer's own
+// change since the read, kept in place so that the indices of the others stay.
+enum class Kind : std::uint8_t { File, Dir, Blocked, Gone };
 
 struct Entry {
     std::string host;  // host name
@@ -76,6 +78,7 @@ struct Listing {
     timespec mtime{}, ctime{};
     bool racy = false;  // changed within the clock's granularity of the read: read again
     int watch = -1;     // the host's change notification for the directory, -1: none
+    std::uint32_t gone = 0;  // entries of Kind::Gone
     const Entry* Find(std::string_view dosName) const;
     const Entry* FindHost(std::string_view hostName) const;
 };

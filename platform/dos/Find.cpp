@@ -49,7 +49,7 @@ struct FindState {
     // a leading dot (always hidden) when hidden entries are not asked for, a DOS name the mask
     // does not match.
     bool Candidate(const Entry& e) const {
-        if (e.kind == Kind::Blocked) return false;
+        if (e.kind == Kind::Blocked || e.kind == Kind::Gone) return false;
         if (e.kind == Kind::Dir && !(attr & Directory)) return false;
         if (e.host[0] == '.' && !(attr & Hidden)) return false;
         return names::MatchPadded(mask, names::PadName(e.dos));

@@ -252,7 +252,8 @@ const Entry* Listing::Find(std::string_view dosName) const {
 const Entry* Listing::FindHost(std::string_view hostName) const {
     auto it = std::lower_bound(entries.begin(), entries.end(), hostName,
                                [](const Entry& e, std::string_view n) { return e.host < n; });
-    return (it != entries.end() && it->host == hostName && it->kind != Kind::Blocked) ? &*it : nullptr;
+    return (it != entries.end() && it->host == hostName && it->kind != Kind::Blocked && it->kind != Kind::Gone) ? &*it
+                                                                                                          : nullptr;
 }
 
 std::shared_ptr<const Listing> GetListing(const std::string& hostDir, int d, bool takeNotices) {
@@ -293,9 +294,18 @@ void InvalidateAll() {
 
 namespace {
 
-void Reindex(Listing& l, std::size_t from, int by) {
-    for (auto& [name, index] : l.byDos)
-        if (index >= from) index = static_cast<std::uint32_t>(static_cast<int>(index) + by);
+void Reindex(Listing& l) {
+    l.byDos.clear();
+    for (std::size_t i = 0; i < l.entries.size(); ++i)
+        if (!l.entries[i].dos.empty()) l.byDos.emplace(l.entries[i].dos, static_cast<std::uint32_t>(i));
+}
+
+// Drops the removed entries once they are the most of a listing.
+void Compact(Listing& l) {
+    if (l.gone < 64 || l.gone * 2 < l.entries.size()) return;
+    std::erase_if(l.entries, [](const Entry& e) { return e.kind == Kind::Gone; });
+    l.gone = 0;
+    Reindex(l);
 }
 
 // One entry made or removed by the layer.
@@ -328,21 +338,32 @@ bool Apply(Listing& l, const OwnChange& c) {
     std::size_t pos = static_cast<std::size_t>(at - l.entries.begin());
     bool present = at != l.entries.end() && at->host == c.host;
     if (!c.added) {
-        if (!present) return false;
+        if (!present || at->kind == Kind::Gone) return false;
+        // Left in place as gone: the indices of the others stay, and removing costs no move.
         if (!at->dos.empty()) l.byDos.erase(at->dos);
-        l.entries.erase(at);
-        Reindex(l, pos, -1);
+        at->dos.clear();
+        at->kind = Kind::Gone;
+        ++l.gone;
+        Compact(l);
         return true;
     }
-    if (present || l.byDos.count(c.dos)) return false;  // not what a new entry finds
+    if ((present && at->kind != Kind::Gone) || l.byDos.count(c.dos)) return false;  // not what a new entry finds
     Entry e;
     e.host = c.host;
     e.dos = c.dos;
     e.kind = c.kind;
     e.dirType = c.kind == Kind::Dir ? DT_DIR : DT_REG;
-    l.entries.insert(at, std::move(e));
-    Reindex(l, pos, 1);
-    l.byDos.emplace(std::string(c.dos), static_cast<std::uint32_t>(pos));
+    if (present) {
+        *at = std::move(e);  // a gone entry made again
+        --l.gone;
+        l.byDos.emplace(std::string(c.dos), static_cast<std::uint32_t>(pos));
+    } else if (at == l.entries.end()) {
+        l.entries.push_back(std::move(e));
+        l.byDos.emplace(std::string(c.dos), static_cast<std::uint32_t>(pos));
+    } else {
+        l.entries.insert(at, std::move(e));
+        Reindex(l);
+    }
     // A real name that looks like an alias is never given to another entry, as on a read.
     if (c.dos.find('~') != std::string_view::npos && RememberedNames(c.hostDir).given.count(c.dos) == 0)
         RememberNames(c.hostDir, {{c.host, c.dos}});

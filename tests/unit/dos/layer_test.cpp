@@ -307,6 +307,9 @@ TEST_F(Search, TheLayersOwnChangesKeepTheListingAndOutsideOnesAreSeen) {
         {"an existing file written again", [&] { create("PLAN.DWG"); },
          "A_LONG~1.DWG A_LONG~7.DWG NEW.DWG PLAN.DWG SUB", ". .. X.TXT"},
         {"a file erased", [] { Erase("A_LONG~7.DWG"); }, "A_LONG~1.DWG NEW.DWG PLAN.DWG SUB", ". .. X.TXT"},
+        {"the erased file made again", [&] { create("A_LONG~7.DWG"); },
+         "A_LONG~1.DWG A_LONG~7.DWG NEW.DWG PLAN.DWG SUB", ". .. X.TXT"},
+        {"... and erased again", [] { Erase("A_LONG~7.DWG"); }, "A_LONG~1.DWG NEW.DWG PLAN.DWG SUB", ". .. X.TXT"},
         {"a file renamed in place", [] { Rename("NEW.DWG", "OLD.DWG"); },
          "A_LONG~1.DWG OLD.DWG PLAN.DWG SUB", ". .. X.TXT"},
         {"an aliased file moved", [] { Rename("A_LONG~1.DWG", "SUB\\MOVED.DWG"); }, "OLD.DWG PLAN.DWG SUB",
@@ -350,6 +353,24 @@ TEST_F(Search, TheLayersOwnChangesKeepTheListingAndOutsideOnesAreSeen) {
         EXPECT_EQ(root, c.root);
         EXPECT_EQ(sub, c.sub);
     }
+    // Many made and most of them erased again, in and out of order.
+    std::uint64_t reads = dosl::DirectoryReads();
+    char name[32];
+    for (int i = 0; i < 150; ++i) {
+        std::snprintf(name, sizeof name, "SUB\\N%03d.DWG", (i * 7) % 150);
+        create(name);
+    }
+    for (int i = 0; i < 140; ++i) {
+        std::snprintf(name, sizeof name, "SUB\\N%03d.DWG", (i * 11) % 150);
+        Erase(name);
+    }
+    ASSERT_EQ(IOResult(), 0);
+    std::string kept = List("SUB\\*.*");
+    EXPECT_EQ(dosl::DirectoryReads(), reads);
+    readAgain();
+    EXPECT_EQ(List("SUB\\*.*"), kept);
+    EXPECT_EQ(kept, ". .. MOVED.DWG N040.DWG N051.DWG N062.DWG N073.DWG N084.DWG N095.DWG N106.DWG N117.DWG "
+                    "N128.DWG N139.DWG");
     // Another program's change right after one of the layer's own.
     DosFile f;
     Assign(f, "LAST.DWG");
