@@ -192,9 +192,9 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string_view>& sor
             n = firstNotKnownTaken(cut, n);
             if (n > lastOfCut) continue;
             std::string_view c = Candidate(buf, base, ext, n);
-            bool free = taken.count(c) == 0 && memory.given.count(c) == 0;
+            bool available = taken.count(c) == 0 && memory.given.count(c) == 0;
             takenUpTo[cut << 20 | n] = n + 1;
-            if (free) {
+            if (available) {
                 result[i].assign(c);
                 taken.insert(result[i]);
                 fresh.push_back(i);
