@@ -44,33 +44,37 @@ struct OwnEvent {
 };
 std::vector<OwnEvent> ownEvents;
 
+// Ends every watch (with the cache it served). The watches are removed one by one: closing
+// the notification descriptor would wait for the host to retire all of them at once.
 void StopWatching() {
-    if (notifyFd >= 0) close(notifyFd);
-    notifyFd = -1;
-    notifyTried = false;
+    for (const auto& [wd, dirs] : watchedDirs) inotify_rm_watch(notifyFd, wd);
     watchedDirs.clear();
     ownEvents.clear();
 }
 
-// File systems whose changes all pass through this host's kernel, so that it can tell of them.
-bool LocalFileSystem(int dirFd) {
+// File systems whose changes all pass through this host's kernel, so that it can tell of
+// them; known per device.
+bool LocalFileSystem(int dirFd, dev_t dev) {
+    static std::unordered_map<dev_t, bool> known;
+    auto it = known.find(dev);
+    if (it != known.end()) return it->second;
     struct statfs sf;
     if (fstatfs(dirFd, &sf) != 0) return false;
+    bool local = false;
     switch (static_cast<unsigned long>(sf.f_type)) {
     case EXT4_SUPER_MAGIC: case XFS_SUPER_MAGIC: case BTRFS_SUPER_MAGIC: case TMPFS_MAGIC:
     case F2FS_SUPER_MAGIC: case 0x2011BAB0UL /* exfat */: case MSDOS_SUPER_MAGIC:
-        return true;
-    default:
-        return false;
+        local = true;
     }
+    return known[dev] = local;
 }
 
-int Watch(const std::string& hostDir, int dirFd) {
+int Watch(const std::string& hostDir, int dirFd, dev_t dev) {
     if (!notifyTried) {
         notifyTried = true;
         notifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     }
-    if (notifyFd < 0 || !LocalFileSystem(dirFd)) return -1;
+    if (notifyFd < 0 || !LocalFileSystem(dirFd, dev)) return -1;
     int wd = inotify_add_watch(notifyFd, hostDir.c_str(), WatchedChanges);
     if (wd < 0) return -1;
     auto& dirs = watchedDirs[wd];
@@ -166,7 +170,7 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, const struct st
     auto l = std::make_shared<Listing>();
     // Watched before it is read: a change during the read is told of and makes the next use
     // read it again.
-    l->watch = Watch(hostDir, dirfd(dir));
+    l->watch = Watch(hostDir, dirfd(dir), dst.st_dev);
     errno = 0;
     while (dirent* e = readdir(dir)) {
         const char* n = e->d_name;
