@@ -109,6 +109,8 @@ const names::DirNames& RememberedNames(const std::string& hostDir);
 void RememberNames(const std::string& hostDir, const std::vector<std::pair<std::string_view, std::string_view>>& given);
 // A new run (inherited: false) starts remembering afresh; a child takes its parent's memory.
 void StartNames(bool inherited);
+// After a child program: the names it gave are taken at the next directory read.
+void OthersMayHaveNamed();
 
 // --- paths --------------------------------------------------------------------------------
 // A DOS path after parsing: drive and the components from the root, "." and ".." applied.

@@ -294,6 +294,7 @@ std::uint64_t DirectoryReads() { return directoryReads; }
 void InvalidateAll() {
     cache.clear();
     StopWatching();
+    OthersMayHaveNamed();
 }
 
 namespace {
