@@ -98,6 +98,12 @@ std::uint64_t DirectoryReads();
 void ListingAdded(const std::string& hostDir, const Listing* seen, std::string_view host, std::string_view dos,
                   Kind kind);
 void ListingRemoved(const std::string& hostDir, const Listing* seen, std::string_view host);
+// The layer's own change to a directory that its listing does not show: a file written under
+// a hidden name beside an entry is made, removed, or moved over that entry. The listing stays;
+// the host's notices of the change are the layer's own.
+enum class HiddenChange { Made, Removed, MovedOver };
+void ListingKept(const std::string& hostDir, HiddenChange change, std::string_view hiddenName,
+                 std::string_view entryName = {});
 // An entry renamed (also into another directory; the two may be the same).
 void ListingMoved(const std::string& fromDir, const Listing* seenFrom, std::string_view fromHost,
                   const std::string& toDir, const Listing* seenTo, std::string_view toHost, std::string_view toDos,

@@ -22,6 +22,7 @@
 
 #include "dos/DosNames.h"
 #include "dos/DosState.h"
+#include "dos/Replace.h"
 
 namespace pc::dosl {
 
@@ -175,6 +176,11 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, const struct st
     while (dirent* e = readdir(dir)) {
         const char* n = e->d_name;
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+        // A file being written to replace another is no entry of its own.
+        if (IsReplacementName(n)) {
+            if (!drives[d].readOnly) RemoveIfAbandoned(hostDir, n);
+            continue;
+        }
         Entry& en = l->entries.emplace_back();
         en.host = n;
         en.dirType = e->d_type;
@@ -415,6 +421,29 @@ void ApplyOwn(std::initializer_list<OwnChange> changes) {
 void ListingAdded(const std::string& hostDir, const Listing* seen, std::string_view host, std::string_view dos,
                   Kind kind) {
     ApplyOwn({{hostDir, seen, true, host, dos, kind}});
+}
+
+void ListingKept(const std::string& hostDir, HiddenChange change, std::string_view hiddenName,
+                 std::string_view entryName) {
+    auto it = cache.find(hostDir);
+    if (it == cache.end()) return;
+    if (it->second->watch < 0) {
+        cache.erase(it);  // its time stamps changed: read again
+        return;
+    }
+    int wd = it->second->watch;
+    switch (change) {
+    case HiddenChange::Made: ownEvents.push_back(OwnEvent{wd, IN_CREATE, std::string(hiddenName)}); break;
+    case HiddenChange::Removed: ownEvents.push_back(OwnEvent{wd, IN_DELETE, std::string(hiddenName)}); break;
+    case HiddenChange::MovedOver:
+        ownEvents.push_back(OwnEvent{wd, IN_MOVED_FROM, std::string(hiddenName)});
+        ownEvents.push_back(OwnEvent{wd, IN_MOVED_TO, std::string(entryName)});
+        break;
+    }
+    TakeNotices();
+    bool told = ownEvents.empty();
+    ownEvents.clear();
+    if (!told) cache.erase(hostDir);
 }
 
 void ListingRemoved(const std::string& hostDir, const Listing* seen, std::string_view host) {
