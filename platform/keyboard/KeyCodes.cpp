@@ -54,7 +54,9 @@ bool NamedKey(std::string_view name, std::uint16_t& entry) {
             return true;
         }
     if (name.size() >= 2 && (name[0] == 'F' || name[0] == 'f')) {
+        // At most two digits: a longer number is no key (and must not wrap round to one).
         std::string_view num = name.substr(1);
+        if (num.size() > 2) return false;
         int n = 0;
         for (char c : num) {
             if (!std::isdigit(static_cast<unsigned char>(c))) return false;
