@@ -1,5 +1,6 @@
 #include "keyboard/KeyCodes.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -58,7 +59,7 @@ bool NamedKey(std::string_view name, std::uint16_t& entry) {
         int n = 0;
         for (char c : num) {
             if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-            n = n * 10 + (c - '0');
+            n = std::min(n * 10 + (c - '0'), 100);  // any longer number names no key
         }
         if (n >= 1 && n <= 10) {
             entry = Extended(static_cast<std::uint8_t>(scan::F1 + n - 1));

@@ -1,5 +1,6 @@
 #include "keyboard/KeyDecoder.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "keyboard/KeyCodes.h"
@@ -151,7 +152,7 @@ KeyDecoder::Match KeyDecoder::DecodeEscape(bool final, std::vector<std::uint16_t
                 for (char c : params) {
                     if (c == ';') break;
                     if (std::isdigit(static_cast<unsigned char>(c))) {
-                        first = first * 10 + (c - '0');
+                        first = std::min(first * 10 + (c - '0'), 1000);  // no key is numbered so high
                         haveFirst = true;
                     }
                 }

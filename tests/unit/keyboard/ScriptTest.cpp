@@ -52,7 +52,9 @@ TEST(KeyScript, Names) {
 }
 
 TEST(KeyScript, Errors) {
-    const char* bad[] = {"<Foo>", "<F11x>", "<Alt-!>", "<Ctrl-1>", "a<b", "<snap >", "<snap a/b>", "\xe2\x82\xac"};
+    const char* bad[] = {"<Foo>", "<F11x>", "<Alt-!>", "<Ctrl-1>", "a<b", "<snap >", "<snap a/b>", "\xe2\x82\xac",
+                         // numbers that overflowed into F1 and F7 (found by fuzzing)
+                         "<F4294967297>", "<F99999999999999999999>", "<F4294967303>"};
     for (const char* s : bad) {
         std::vector<ScriptToken> tokens;
         std::string error;
