@@ -1,0 +1,91 @@
+// For the harnesses of readers that reach their file through the DOS layer: drive C: is a
+// temporary host directory of this process, the layer is started in-process and headless,
+// and the run time's stop is an exception (pc::detail::RunStop) that the harness catches.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "Internal.h"
+#include "dos/Dos.h"
+#include "video/TestScreen.h"
+
+namespace fuzzdrive {
+
+namespace fs = std::filesystem;
+
+// The host directory of drive C:, made once per process and removed at its end.
+inline const fs::path& Root() {
+    static const fs::path root = [] {
+        char tmpl[] = "/tmp/calvo-fuzz-XXXXXX";
+        if (!mkdtemp(tmpl)) std::abort();
+        fs::path p(tmpl);
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(Root(), ec);
+        });
+        return p;
+    }();
+    return root;
+}
+
+// A fresh C: (empty directory, current directory C:\), a fresh headless screen with an empty
+// keyboard, and I/O checking on, as a program starts.
+inline void StartEmptyDrive() {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(Root(), ec)) {
+        fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(entry.path(), ec);
+    }
+    fs::current_path(Root());
+    setenv("CALVO_DRIVES", ("C=" + Root().string()).c_str(), 1);
+    unsetenv("CALVO_DOSSTATE");
+    unsetenv("CALVO_DOSNAMES");
+    pc::detail::StartHeadlessForTests();
+    pc::detail::ThrowRunStopForTests(true);
+    static char name[] = "FUZZ";
+    char* argv[] = {name, nullptr};
+    pc::detail::StartDos(1, argv);
+    pc::SetIoChecking(true);
+    pc::IOResult();
+    pc::DosError = 0;
+}
+
+// Writes a host file below C:'s directory (parents made as needed).
+inline void WriteHost(const std::string& relative, const std::uint8_t* data, std::size_t size) {
+    fs::path p = Root() / relative;
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(data),
+                                              static_cast<std::streamsize>(size));
+}
+inline void WriteHost(const std::string& relative, const std::string& text) {
+    WriteHost(relative, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
+inline std::string ReadHost(const std::string& relative) {
+    std::ifstream in(Root() / relative, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs a reader: the run time's stop and a wait for a key that the harness did not give are
+// ends the reader may come to; anything else propagates (and is a finding).
+template <class F>
+bool RunReader(F&& reader) {
+    try {
+        reader();
+        return true;
+    } catch (const pc::detail::RunStop&) {
+    } catch (const std::runtime_error& e) {
+        if (std::string(e.what()) != "the program waits for a key and none is left") throw;
+    }
+    pc::SetIoChecking(true);
+    return false;
+}
+
+}  // namespace fuzzdrive
