@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -35,15 +36,15 @@ inline const fs::path& Root() {
     return root;
 }
 
-// A fresh C: (empty directory, current directory C:\), a fresh headless screen with an empty
-// keyboard, and I/O checking on, as a program starts.
+// A fresh C: (empty directory), a fresh headless screen with an empty keyboard, and I/O
+// checking on, as a program starts. The host's working directory lies on no drive, so C:\ is
+// the current directory (the fuzzer's own paths stay as they are).
 inline void StartEmptyDrive() {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(Root(), ec)) {
         fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
         fs::remove_all(entry.path(), ec);
     }
-    fs::current_path(Root());
     setenv("CALVO_DRIVES", ("C=" + Root().string()).c_str(), 1);
     unsetenv("CALVO_DOSSTATE");
     unsetenv("CALVO_DOSNAMES");
@@ -86,6 +87,27 @@ bool RunReader(F&& reader) {
     }
     pc::SetIoChecking(true);
     return false;
+}
+
+}  // namespace fuzzdrive
+
+namespace fuzzdrive {
+
+// Two files in one input: byte 0 is the length of the first (255: the first file is absent),
+// the bytes after it are the second.
+struct TwoFiles {
+    bool firstPresent = false;
+    std::string first, second;
+};
+inline TwoFiles SplitInput(const std::uint8_t* data, std::size_t size) {
+    TwoFiles f;
+    if (size == 0) return f;
+    const std::size_t n = data[0];
+    f.firstPresent = n != 255;
+    const std::size_t cut = f.firstPresent ? std::min(n, size - 1) : 0;
+    f.first.assign(reinterpret_cast<const char*>(data) + 1, cut);
+    f.second.assign(reinterpret_cast<const char*>(data) + 1 + cut, size - 1 - cut);
+    return f;
 }
 
 }  // namespace fuzzdrive
