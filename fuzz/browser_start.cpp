@@ -13,7 +13,7 @@
 #include "Sorting.h"
 #include "ChildPrograms.h"
 #include "Startup.h"
-#include "keyboard/KeyInjection.h"
+#include "video/TestScreen.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzdrive::WriteHost("ACAD/SUB/A.DWG", "x");
     if (in.firstPresent) fuzzdrive::WriteHost("CALVO.Cfg", in.first);
     fuzzdrive::WriteHost("CVDfault.Cfg", in.second);
-    pc::PushKeys("<Enter><Enter><Enter><Enter>");  // message boxes
+    pc::detail::UseKeyScriptForTests("<Enter><idle><Enter><idle><Enter><idle><Enter>");  // message boxes
     fuzzdrive::RunReader([] {
         StartUp();
         const std::string drive = CurrentDrive.str();

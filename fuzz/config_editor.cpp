@@ -8,7 +8,7 @@
 
 #include "ConfigEditor.h"
 #include "FuzzDrive.h"
-#include "keyboard/KeyInjection.h"
+#include "video/TestScreen.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const fuzzdrive::TwoFiles in = fuzzdrive::SplitInput(data, size);
@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (in.firstPresent) fuzzdrive::WriteHost("CALVO.CFG", in.first);
     fuzzdrive::WriteHost("CVConfig.Dat", in.second);
     // Every item passed over, then Esc and "Y": the record is saved unchanged.
-    pc::PushKeys("<Down><Down><Down><Down><Down><Up><Esc>Y");
+    pc::detail::UseKeyScriptForTests("<Down><Down><Down><Down><Down><Up><Esc><idle>Y");
     fuzzdrive::RunReader(RunConfigEditor);
 
     const std::string saved = fuzzdrive::ReadHost("CALVO.CFG");

@@ -12,7 +12,7 @@
 
 #include "FuzzDrive.h"
 #include "Installer.h"
-#include "keyboard/KeyInjection.h"
+#include "video/TestScreen.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fuzzdrive::WriteHost("ACAD/CALVO.PGP", own);
             fuzzdrive::WriteHost("ACAD/ACAD.PGP", choice == 3 ? std::string("newer lines\r\n") : user);
             if (choice == 3) fuzzdrive::WriteHost("ACAD/ACADPGP.OLD", user);
-            pc::PushKeys("Y");
+            pc::detail::UseKeyScriptForTests("Y");
             if (!fuzzdrive::RunReader([] { MergeIntoAcadFile("PGP"); })) return 0;
             const std::string merged = fuzzdrive::ReadHost("ACAD/ACAD.PGP");
             if (merged != own.substr(0, own.size() - 1) + user) std::abort();
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             own = CalvoLspText();
             fuzzdrive::WriteHost("ACAD/CALVO.LSP", own);
             fuzzdrive::WriteHost("ACAD/ACAD.LSP", user);
-            pc::PushKeys("Y");
+            pc::detail::UseKeyScriptForTests("Y");
             if (!fuzzdrive::RunReader(CheckAcadLisp)) return 0;
             // The mark of a compiled file: the first line begins with these 27 characters.
             if (LispProtected != (user.rfind("AutoCAD PROTECTED LISP file", 0) == 0)) std::abort();
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         default: {
             fuzzdrive::WriteHost("AUTOEXEC.BAT", user);
-            pc::PushKeys("Y");
+            pc::detail::UseKeyScriptForTests("Y");
             if (!fuzzdrive::RunReader(EditAutoexec)) return 0;
             if (fuzzdrive::ReadHost("AUTOEXEC.OLD") != user) std::abort();
             const std::string edited = fuzzdrive::ReadHost("AUTOEXEC.BAT");
