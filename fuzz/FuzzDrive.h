@@ -36,16 +36,10 @@ inline const fs::path& Root() {
     return root;
 }
 
-// A fresh C: (empty directory), a fresh headless screen with an empty keyboard, and I/O
-// checking on, as a program starts. The host's working directory lies on no drive, so C:\ is
-// the current directory (the fuzzer's own paths stay as they are).
-inline void StartEmptyDrive() {
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(Root(), ec)) {
-        fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(entry.path(), ec);
-    }
-    setenv("CALVO_DRIVES", ("C=" + Root().string()).c_str(), 1);
+// The layer started in-process and headless on a drive setting, with a fresh screen, an
+// empty keyboard and I/O checking on, as a program starts.
+inline void StartLayer(const std::string& drives) {
+    setenv("CALVO_DRIVES", drives.c_str(), 1);
     unsetenv("CALVO_DOSSTATE");
     unsetenv("CALVO_DOSNAMES");
     pc::detail::StartHeadlessForTests();
@@ -56,6 +50,18 @@ inline void StartEmptyDrive() {
     pc::SetIoChecking(true);
     pc::IOResult();
     pc::DosError = 0;
+}
+
+// A fresh C: (empty directory), a fresh headless screen with an empty keyboard, and I/O
+// checking on, as a program starts. The host's working directory lies on no drive, so C:\ is
+// the current directory (the fuzzer's own paths stay as they are).
+inline void StartEmptyDrive() {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(Root(), ec)) {
+        fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(entry.path(), ec);
+    }
+    StartLayer("C=" + Root().string());
 }
 
 // Writes a host file below C:'s directory (parents made as needed).

@@ -6,13 +6,11 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "BrowserStart.h"
 #include "Config.h"
-#include "FuzzDrive.h"
 #include "MainScreen.h"
 #include "Model.h"
 #include "Sorting.h"
-#include "ChildPrograms.h"
-#include "Startup.h"
 #include "video/TestScreen.h"
 
 namespace {
@@ -30,9 +28,7 @@ Place Current() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const fuzzdrive::TwoFiles in = fuzzdrive::SplitInput(data, size);
-    fuzzdrive::StartEmptyDrive();
-    InstallSwapProcedures();  // as the main sequence does before the start
-    fuzzdrive::WriteHost("CALVORIN.EXE", "");  // the program directory is C:\ (found along PATH)
+    fuzzdrive::PrepareBrowserDrive();
     fuzzdrive::WriteHost("ACAD/DWG/HOUSE.DWG", "x");
     fuzzdrive::WriteHost("ACAD/SUB/A.DWG", "x");
     if (in.firstPresent) fuzzdrive::WriteHost("CALVO.Cfg", in.first);

@@ -67,11 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (first != dos) std::abort();  // nothing remembered: the same names
     for (std::size_t i : fresh) memory.Remember(hosts[i], first[i]);
     std::vector<std::string> kept;
-    std::vector<std::string> keptDos;
-    for (std::size_t i = 0; i < hosts.size(); i += 2) {
-        kept.push_back(hosts[i]);
-        keptDos.push_back(first[i]);
-    }
+    for (std::size_t i = 0; i < hosts.size(); i += 2) kept.push_back(hosts[i]);
     kept.push_back("zz-new-entry-with-a-long-name.dwg");  // sorts after every printable name
     std::sort(kept.begin(), kept.end());
     kept.erase(std::unique(kept.begin(), kept.end()), kept.end());

@@ -10,15 +10,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string setting(reinterpret_cast<const char*>(data), size);
     setting = setting.substr(0, setting.find('\0'));  // an environment value ends at NUL
-    fuzzdrive::Root();
     fuzzdrive::RunReader([&] {
-        setenv("CALVO_DRIVES", setting.c_str(), 1);
-        unsetenv("CALVO_DOSSTATE");
-        pc::detail::StartHeadlessForTests();
-        pc::detail::ThrowRunStopForTests(true);
-        static char name[] = "FUZZ";
-        char* argv[] = {name, nullptr};
-        pc::detail::StartDos(1, argv);
+        fuzzdrive::StartLayer(setting);
         const char current = pc::CurrentDriveLetter();
         if (current < 'A' || current > 'Z') std::abort();
         for (char letter = 'A'; letter <= 'Z'; ++letter) {

@@ -5,22 +5,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "FuzzDrive.h"
+#include "BrowserStart.h"
 #include "Help.h"
-#include "ChildPrograms.h"
-#include "Startup.h"
 #include "video/TestScreen.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzzdrive::StartEmptyDrive();
-    InstallSwapProcedures();  // as the main sequence does before the start
-    fuzzdrive::WriteHost("CALVORIN.EXE", "");  // the program directory is C:\ (found along PATH)
-    std::string config(ConfigRecordSize, '\0');
-    config.replace(0, 4, "\x03" "C:\\");
-    config[80] = 1;
-    fuzzdrive::WriteHost("CALVO.Cfg", config);
+    fuzzdrive::PrepareBrowserDrive();
     fuzzdrive::WriteHost("CalvoHLP.DAT", data, size);
-    if (!fuzzdrive::RunReader(StartUp)) std::abort();  // a good CALVO.CFG: the start needs no key
+    fuzzdrive::StartBrowser();
     pc::detail::UseKeyScriptForTests("<Down><Down><Right><Up><Up><Left><Left><Down><idle><Esc>");
     fuzzdrive::RunReader(HelpWindow);
     return 0;

@@ -9,11 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "BrowserStart.h"
 #include "BrowserState.h"
 #include "CopyMove.h"
-#include "FuzzDrive.h"
-#include "ChildPrograms.h"
-#include "Startup.h"
 #include "video/TestScreen.h"
 
 namespace {
@@ -37,20 +35,12 @@ std::vector<std::string> Contents() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
     const bool copying = data[0] & 1;
-    fuzzdrive::StartEmptyDrive();
-    InstallSwapProcedures();  // as the main sequence does before the start
-    fuzzdrive::WriteHost("CALVORIN.EXE", "");  // the program directory is C:\ (found along PATH)
-    std::string config(ConfigRecordSize, '\0');
-    config.replace(0, 4, "\x03" "C:\\");
-    config[80] = 1;
-    fuzzdrive::WriteHost("CALVO.Cfg", config);
+    fuzzdrive::PrepareBrowserDrive();
     for (const char* name : {"SRC/A.DWG", "SRC/B.DWG", "SRC/house plan.dwg", "SRC/SUB/C.DWG",
                              "DST/A.DWG", "OTHER/D.DWG"})
         fuzzdrive::WriteHost(name, std::string("contents of ") + name);
     fuzzdrive::WriteHost("TagFile.LST", data + 1, size - 1);
-
-    bool started = fuzzdrive::RunReader(StartUp);
-    if (!started) std::abort();  // a good CALVO.CFG and no CVDfault.Cfg: the start needs no key
+    fuzzdrive::StartBrowser();
     const std::vector<std::string> before = Contents();
     FromPath = "C:\\SRC\\";
     SearchSpec = "C:\\DST\\*.*";
