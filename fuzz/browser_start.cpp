@@ -1,12 +1,14 @@
 // CALVORIN's start on any CALVO.CFG and CVDfault.Cfg: the configuration and the place the
-// browser was left are read, the main screen drawn and the directory of that place listed;
-// no fault, the place names a drive, and the place saved is the place read again.
+// browser was left are read, the main screen drawn, the directory of that place listed and
+// shown with its files at the saved row; no fault, the place names a drive, and the place
+// saved is the place read again.
 //
 // Input: byte 0 the length of CALVO.CFG (255: none), then CALVO.CFG, then CVDfault.Cfg.
 #include <cstdint>
 #include <cstdlib>
 
 #include "BrowserStart.h"
+#include "CommandLoop.h"
 #include "Config.h"
 #include "MainScreen.h"
 #include "Model.h"
@@ -33,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzdrive::WriteHost("ACAD/SUB/A.DWG", "x");
     if (in.firstPresent) fuzzdrive::WriteHost("CALVO.Cfg", in.first);
     fuzzdrive::WriteHost("CVDfault.Cfg", in.second);
-    pc::detail::UseKeyScriptForTests("<Enter><idle><Enter><idle><Enter><idle><Enter>");  // message boxes
+    // Esc for the message boxes; the last one ends the command loop.
+    pc::detail::UseKeyScriptForTests("<Esc><idle><Esc><idle><Esc><idle><Esc><idle><Esc>");
     fuzzdrive::RunReader([] {
         StartUp();
         const std::string drive = CurrentDrive.str();
@@ -47,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ReadDirList();
         CheckDirLimit();
         SortDirs(2, DirCount);
+        CommandLoop();  // its first pass shows the saved place: directory row, file pane
     });
     return 0;
 }
