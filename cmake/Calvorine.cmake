@@ -1,9 +1,16 @@
-# calvo_program(TARGET DOSNAME [LIBS ...])
+# calvo_program(TARGET DOSNAME [LIBS ...] [OUTPUT_DIR DIR INSTALL_DIR DIR])
 # Builds the program of the current folder: every .cpp except main.cpp goes into the
 # library TARGET_lib (which the unit tests link), main.cpp into the executable, which is
-# written to the distribution directory under its DOS name.
+# written to the distribution directory under its DOS name (or to OUTPUT_DIR) and installed
+# with the distribution (or into INSTALL_DIR below the prefix).
 function(calvo_program target dosname)
-  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "OUTPUT_DIR;INSTALL_DIR" "LIBS;SOURCES" ${ARGN})
+  if(NOT ARG_OUTPUT_DIR)
+    set(ARG_OUTPUT_DIR ${CALVO_DIST_DIR})
+  endif()
+  if(NOT ARG_INSTALL_DIR)
+    set(ARG_INSTALL_DIR ${CALVO_INSTALL_DIST})
+  endif()
   if(ARG_SOURCES)
     set(sources ${ARG_SOURCES})
   else()
@@ -17,7 +24,8 @@ function(calvo_program target dosname)
   add_executable(${target} ${main})
   target_link_libraries(${target} PRIVATE ${target}_lib)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${dosname} SUFFIX ""
-                        RUNTIME_OUTPUT_DIRECTORY ${CALVO_DIST_DIR})
+                        RUNTIME_OUTPUT_DIRECTORY ${ARG_OUTPUT_DIR})
+  install(TARGETS ${target} RUNTIME DESTINATION ${ARG_INSTALL_DIR})
 endfunction()
 
 # calvo_library(TARGET [LIBS ...]): every .cpp below the current folder.

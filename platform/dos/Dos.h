@@ -147,6 +147,11 @@ std::string ParamStr(int i);  // 0: the program's own full path as a DOS path, o
 int EnvCount();
 std::string EnvStr(int i);
 std::string GetEnv(std::string_view name);  // PATH in DOS form, COMSPEC ...
+// Sets an entry of the environment that this program and its children see, as a command
+// interpreter's SET does; an empty value removes it. PATH is given in DOS form: its
+// directories become host directories (one not made yet: where the layer would make it);
+// host directories that lie on no drive stay behind them.
+void SetEnv(std::string_view name, std::string_view value);
 // Searches a file along a ";"-separated list of directories (FSearch); "" when not found.
 std::string FSearch(std::string_view name, std::string_view dirList);
 // Full DOS path of a (relative) DOS path, upper case.

@@ -34,6 +34,17 @@ extern int currentDrive;  // 0 = A
 // outermost program of a run.
 extern bool inheritedState;
 
+// The drive table from the user's settings (CALVO_DRIVES, else the settings file named in
+// CALVO_SETTINGS, else C: on the host's root), with the drives that programs of the run
+// added for their own directories (CALVO_PROGRAMDRIVES). A malformed setting stops the
+// program with exit status 88 and a message naming the entry (DriveTable.cpp).
+void SetUpDrives();
+// Maps the program's own host directory as a write-protected drive of its own when it lies on
+// no drive, so that its own path and its support files have DOS names; children inherit it.
+void MapProgramDirectory();
+// One line on standard error for each mapped directory that does not exist.
+void WarnMissingDirectories();
+
 // 0 when the drive can be used, else 15 (not mapped) or 152 (not ready; also a mapped
 // directory that does not exist). Brings `root` up to date.
 int CheckDrive(int d);

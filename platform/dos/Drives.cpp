@@ -47,54 +47,6 @@ std::string Canonical(const std::string& p) {
     return realpath(p.c_str(), buf) ? std::string(buf) : std::string();
 }
 
-// "C=/host/dir;A=/other:ro;B=!notready;D=/x:full=4096;E=/y:readfail"
-void ParseDrives(const char* setting) {
-    std::string s = setting ? setting : "C=/";
-    std::size_t pos = 0;
-    while (pos <= s.size()) {
-        std::size_t end = s.find(';', pos);
-        if (end == std::string::npos) end = s.size();
-        std::string item = s.substr(pos, end - pos);
-        pos = end + 1;
-        std::size_t b = item.find_first_not_of(" \t"), e = item.find_last_not_of(" \t");
-        item = b == std::string::npos ? std::string() : item.substr(b, e - b + 1);
-        if (item.size() < 3 || item[1] != '=') continue;
-        char letter = UpCase(item[0]);
-        if (letter < 'A' || letter > 'Z') continue;
-        Drive& d = drives[letter - 'A'];
-        d = Drive();
-        d.mapped = true;
-        std::string v = item.substr(2);
-        if (v == "!notready") {
-            d.notReady = true;
-            continue;
-        }
-        // Options follow the directory, each after a colon.
-        for (;;) {
-            std::size_t c = v.rfind(':');
-            if (c == std::string::npos) break;
-            std::string opt = v.substr(c + 1);
-            if (opt == "ro")
-                d.readOnly = true;
-            else if (opt == "readfail")
-                d.readFault = true;
-            else if (opt == "notready")
-                d.notReady = true;
-            else if (opt.rfind("full=", 0) == 0 && opt.size() > 5 &&
-                     opt.find_first_not_of("0123456789", 5) == std::string::npos)
-                d.fullAfter = std::strtoll(opt.c_str() + 5, nullptr, 10);
-            else
-                break;
-            v.erase(c);
-        }
-        if (v.empty()) v = "/";
-        std::error_code ec;
-        std::filesystem::path abs = std::filesystem::absolute(v, ec);
-        d.configured = ec ? v : abs.lexically_normal().string();
-        if (d.configured.size() > 1 && d.configured.back() == '/') d.configured.pop_back();
-    }
-}
-
 // CALVO_DOSSTATE: "C|A:\|C:\ACAD|w:D=123|cwd=/host/dir", the DOS state a parent hands on.
 std::string hostCwdAtExec;
 
@@ -454,7 +406,7 @@ void StartDos(int argc, char** argv) {
     for (Drive& d : drives) d = Drive();
     currentDrive = 2;
     InvalidateAll();
-    ParseDrives(std::getenv("CALVO_DRIVES"));
+    SetUpDrives();
     InitPrograms(argc, argv);
     ResetMemory();
 
@@ -463,6 +415,8 @@ void StartDos(int argc, char** argv) {
     bool inherited = ParseState(std::getenv("CALVO_DOSSTATE"));
     inheritedState = inherited;
     StartNames(inherited);
+    MapProgramDirectory();
+    if (!inherited) WarnMissingDirectories();
     // A child started by a host program that changed directory (a shell) starts where that
     // program left the host's working directory.
     if (inherited) {

@@ -235,6 +235,58 @@ std::string GetEnv(std::string_view name) {
     return v;
 }
 
+namespace {
+// The host directory of a DOS directory: resolved as far as it exists, the rest as the DOS
+// names the layer would create; "" when its drive is not mapped or not ready.
+std::string HostDirOf(std::string_view dosDir) {
+    DosPath p;
+    if (ParsePath(dosDir, false, p) != 0 || CheckDrive(p.drive) != 0) return {};
+    std::size_t known = p.parts.size();
+    std::string host;
+    while (ResolveDir(p, known, host) != 0) {
+        if (known == 0) return {};
+        --known;
+    }
+    for (std::size_t i = known; i < p.parts.size(); ++i) host = JoinHost(host, p.parts[i]);
+    return host;
+}
+
+std::string PathInHostForm(std::string_view dosPath) {
+    std::string out;
+    auto add = [&](const std::string& dir) {
+        if (!dir.empty()) out += (out.empty() ? "" : ":") + dir;
+    };
+    for (std::size_t p = 0; p <= dosPath.size();) {
+        std::size_t e = dosPath.find(';', p);
+        if (e == std::string_view::npos) e = dosPath.size();
+        std::string_view dir = dosPath.substr(p, e - p);
+        p = e + 1;
+        if (!dir.empty()) add(HostDirOf(dir));
+    }
+    const char* before = std::getenv("PATH");
+    std::string_view host = before ? before : "";
+    for (std::size_t p = 0; p <= host.size();) {
+        std::size_t e = host.find(':', p);
+        if (e == std::string_view::npos) e = host.size();
+        std::string dir(host.substr(p, e - p));
+        p = e + 1;
+        if (!dir.empty() && dir[0] == '/' && HostToDos(dir).empty()) add(dir);
+    }
+    return out;
+}
+}  // namespace
+
+void SetEnv(std::string_view name, std::string_view value) {
+    std::string key = UpperCase(name);
+    std::string v(value);
+    if (key == "PATH") v = PathInHostForm(value);
+    if (v.empty() && key != "PATH")
+        unsetenv(key.c_str());
+    else
+        setenv(key.c_str(), v.c_str(), 1);
+    envSnapshot.clear();
+}
+
 std::string FSearch(std::string_view name, std::string_view dirList) {
     if (name.empty() || names::HasWildcards(name)) return {};
     if (IsFile(name)) return std::string(name);

@@ -293,6 +293,33 @@ void DoDel(const std::string& args) {
     if (denied) Say("Access denied");
 }
 
+// PATH alone shows the search path; PATH ; clears it; PATH dirs (or PATH=dirs) sets it.
+void DoPath(const std::string& args) {
+    std::string dirs = TrimRight(TrimLeft(args, " \t="));
+    if (dirs.empty()) {
+        std::string path = pc::GetEnv("PATH");
+        Say(path.empty() ? "No Path" : "PATH=" + path);
+        return;
+    }
+    pc::SetEnv("PATH", dirs == ";" ? std::string() : UpperAscii(dirs));
+}
+
+// SET alone lists the environment; SET NAME=value sets an entry, SET NAME= removes it.
+void DoSet(const std::string& args) {
+    std::string text = TrimLeft(args);
+    if (TrimRight(text).empty()) {
+        for (int i = 1; i <= pc::EnvCount(); ++i) Say(pc::EnvStr(i));
+        return;
+    }
+    std::size_t eq = text.find('=');
+    std::string name = UpperAscii(TrimRight(text.substr(0, eq == std::string::npos ? 0 : eq)));
+    if (name.empty()) {
+        Say("Syntax error");
+        return;
+    }
+    pc::SetEnv(name, text.substr(eq + 1));
+}
+
 void DoPause() {
     Say("Strike a key when ready . . . ");
     char c = pc::ReadKey();
@@ -408,11 +435,12 @@ struct Internal {
     const char* name;
     int id;
 };
-enum { Echo, Rem, Cls, Cd, Dir, Type, Del, Pause, Shift, Goto, If, Call, Exit };
+enum { Echo, Rem, Cls, Cd, Dir, Type, Del, Pause, Shift, Goto, If, Call, Exit, Path, Set };
 constexpr Internal Internals[] = {
     {"ECHO", Echo}, {"REM", Rem},   {"CLS", Cls},     {"CD", Cd},       {"CHDIR", Cd},
     {"DIR", Dir},   {"TYPE", Type}, {"DEL", Del},     {"ERASE", Del},   {"PAUSE", Pause},
     {"SHIFT", Shift}, {"GOTO", Goto}, {"IF", If},     {"CALL", Call},   {"EXIT", Exit},
+    {"PATH", Path}, {"SET", Set},
 };
 
 void Execute(const std::string& raw, bool call) {
@@ -447,6 +475,8 @@ void Execute(const std::string& raw, bool call) {
         case Goto: DoGoto(args); return;
         case If: DoIf(args, call); return;
         case Call: Execute(TrimLeft(args, " \t,;="), true); return;
+        case Path: DoPath(args); return;
+        case Set: DoSet(args); return;
         case Exit:
             ExitRequested = true;
             if (CurrentBatch) CurrentBatch->ended = true;

@@ -1,7 +1,7 @@
 // The command interpreter: one command line at a time, batch files line by line.
 //
 // Internal commands: ECHO, REM, CLS, CD/CHDIR, drive changes (C:), DIR, TYPE, DEL/ERASE,
-// PAUSE, SHIFT, GOTO, IF, CALL, EXIT. Anything else is a program or a batch file, looked for
+// PAUSE, SHIFT, GOTO, IF, CALL, PATH, SET, EXIT. Anything else is a program or a batch file, looked for
 // in the named directory, or in the current directory and then along PATH, as NAME.COM,
 // NAME.EXE, NAME.BAT in that order. A batch file started from a batch file takes its place
 // (CALL runs it and comes back); ERRORLEVEL is the exit code of the last program run.

@@ -2,6 +2,8 @@
 //   COMMAND /C command line   runs the one command (a program or a batch file) and ends with
 //                             the ERRORLEVEL it left
 //   COMMAND                   the prompt: reads command lines until EXIT
+//   COMMAND /P                the first interpreter of a PC: runs \AUTOEXEC.BAT of the
+//                             current drive, then the prompt
 #include <string>
 
 #include "Interpreter.h"
@@ -13,7 +15,7 @@
 int main(int argc, char** argv) {
     pc::Startup(argc, argv);
     std::string command;
-    bool once = false;
+    bool once = false, boot = false;
     for (int i = 1; i <= pc::ParamCount(); ++i) {
         std::string a = pc::ParamStr(i);
         if (once) {
@@ -21,12 +23,15 @@ int main(int argc, char** argv) {
         } else if (a.size() >= 2 && a[0] == '/' && (a[1] == 'C' || a[1] == 'c')) {
             once = true;
             command = a.substr(2);
+        } else if (a == "/P" || a == "/p") {
+            boot = true;
         }
     }
     if (once) {
         ExecuteLine(command);
         pc::Halt(ErrorLevel & 0xFF);
     }
+    if (boot && pc::FSearch("\\AUTOEXEC.BAT", "") != "") RunBatch("\\AUTOEXEC.BAT", {"\\AUTOEXEC.BAT"});
     EnsureLineStart();
     pc::WriteLn("DOS command interpreter.  Type EXIT to leave it.");
     bool ran = true;

@@ -394,7 +394,8 @@ TEST(ConfigEditor, ValueOf79CharactersStaysInsideItsRowAndIsKept) {
     EXPECT_EQ(ReadFile(d2.cfg()), expected);
 }
 
-// Run from a directory on no drive, the program has no path of its own: its home is where
+// Run from a directory on no drive while every letter is taken (so the layer has none left
+// for the program's own directory), the program has no path of its own: its home is where
 // CALVORIN.EXE lies along PATH.
 TEST(ConfigEditor, HomeFoundThroughCalvorinAlongPath) {
     Drive d(Record("C:\\ACAD", 1, 0, 1, 1));
@@ -402,6 +403,8 @@ TEST(ConfigEditor, HomeFoundThroughCalvorinAlongPath) {
     RunOptions o;
     o.program = "CVCONFIG.EXE";  // in the dist directory, outside drive C:
     o.drives['C'] = d.disk.path().string();
+    for (char l = 'A'; l <= 'Z'; ++l)
+        if (l != 'C') o.drives[l] = "!notready";
     o.hostCwd = (d.disk.path() / "WORK").string();
     o.env["PATH"] = (d.disk.path() / "WORK").string() + ":" + d.home().string() + ":/usr/bin:/bin";
     o.keys = "<snap start><Down><Down><Enter><Esc><idle>Y";

@@ -43,6 +43,7 @@ protected:
         std::string d = drives.empty() ? "C=" + (top / "c").string() : drives;
         setenv("CALVO_DRIVES", d.c_str(), 1);
         unsetenv("CALVO_DOSSTATE");
+        unsetenv("CALVO_PROGRAMDRIVES");
         fs::current_path(cwd.empty() ? top / "c" : cwd);
         static char name[] = "TEST";
         char* argv[] = {name, nullptr};

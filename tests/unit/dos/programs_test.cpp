@@ -38,12 +38,36 @@ TEST_F(Programs, PathAndComspecInDosForm) {
     unsetenv("SHELL");
 }
 
+// SET and PATH as a command interpreter gives them: PATH in DOS form becomes host
+// directories (one not made yet where the layer would make it), the host's own directories
+// off the drives stay behind them, and it reads back in DOS form.
+TEST_F(Programs, SetEnvKeepsPathInHostForm) {
+    Dir("c/dos");
+    std::string savedPath = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", ("/usr/bin:" + (top / "c/dos").string()).c_str(), 1);
+    Start("C=" + (top / "c").string() + ";B=!notready");
+    SetEnv("PATH", "C:\\DOS;c:\\calvo;B:\\TOOLS;Q:\\X");
+    EXPECT_EQ(std::string(getenv("PATH")), (top / "c/dos").string() + ":" + (top / "c/CALVO").string() + ":/usr/bin");
+    EXPECT_EQ(GetEnv("PATH"), "C:\\DOS") << "C:\\CALVO is not there yet";
+    Dir("c/CALVO");
+    EXPECT_EQ(GetEnv("PATH"), "C:\\DOS;C:\\CALVO");
+    SetEnv("comspec", "C:\\DOS\\COMMAND.COM");
+    EXPECT_EQ(GetEnv("COMSPEC"), "C:\\DOS\\COMMAND.COM");
+    SetEnv("COMSPEC", "");
+    EXPECT_EQ(getenv("COMSPEC"), nullptr);
+    setenv("PATH", savedPath.c_str(), 1);
+}
+
 TEST_F(Programs, FindHomeDir) {
     Dir("c/calvo");
     Write("c/calvo/CALVORIN.EXE");
     std::string savedPath = getenv("PATH") ? getenv("PATH") : "";
     setenv("PATH", ("/nowhere:" + (top / "c/calvo").string()).c_str(), 1);
-    Start();
+    // Every letter taken: no drive is left for the test program's own directory.
+    std::string drives = "C=" + (top / "c").string();
+    for (char l = 'A'; l <= 'Z'; ++l)
+        if (l != 'C') drives += std::string(";") + l + "=!notready";
+    Start(drives);
     // The test program lies on no drive: its own path is empty and the program file is
     // searched in the current directory and along PATH.
     ASSERT_EQ(ParamStr(0), "");

@@ -1,0 +1,133 @@
+// Setting up the drive table at start: the user's drive settings, checked before the program
+// takes the screen, and the drive of the program's own directory.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "dos/DosState.h"
+#include "dos/DriveSettings.h"
+
+namespace pc::dosl {
+namespace {
+
+constexpr int BadSettingStatus = 88;
+constexpr const char* ProgramDrivesVar = "CALVO_PROGRAMDRIVES";
+
+std::string origin;  // where the drives were set: "CALVO_DRIVES" or the settings file
+
+[[noreturn]] void Stop(const std::string& message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::exit(BadSettingStatus);
+}
+
+// A directory as the settings name it, as an absolute host path: relative to `base` (the
+// settings file's folder; the working directory when empty), "~/" in the home directory.
+std::string Absolute(const std::string& dir, const std::string& base) {
+    namespace fs = std::filesystem;
+    fs::path p = dir;
+    const char* home = std::getenv("HOME");
+    if (!base.empty() && home && *home && (dir == "~" || dir.rfind("~/", 0) == 0))
+        p = fs::path(home) / dir.substr(dir.size() > 1 ? 2 : 1);
+    else if (!base.empty() && p.is_relative())
+        p = fs::path(base) / p;
+    std::error_code ec;
+    fs::path abs = fs::absolute(p, ec);
+    std::string s = ec ? dir : abs.lexically_normal().string();
+    if (s.size() > 1 && s.back() == '/') s.pop_back();
+    return s;
+}
+
+void Map(const DriveSetting& s, const std::string& base) {
+    Drive& d = drives[s.letter - 'A'];
+    d = Drive();
+    d.mapped = true;
+    d.notReady = s.notReady;
+    d.readOnly = s.readOnly;
+    d.readFault = s.readFault;
+    d.fullAfter = s.fullAfter;
+    if (!s.directory.empty()) d.configured = Absolute(s.directory, base);
+}
+
+DriveSettings ReadSettings(std::string& base) {
+    DriveSettings settings;
+    std::string error;
+    if (const char* list = std::getenv("CALVO_DRIVES")) {
+        origin = "CALVO_DRIVES";
+        if (!ParseDriveList(list, settings, error)) Stop(error);
+        return settings;
+    }
+    const char* file = std::getenv("CALVO_SETTINGS");
+    if (!file || !*file) {
+        ParseDriveList("C=/", settings, error);
+        return settings;
+    }
+    origin = file;
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!in) Stop(std::string("cannot read the settings file ") + file + ": " + std::strerror(errno));
+    if (!ParseSettingsFile(text.str(), file, settings, error)) Stop(error);
+    base = std::filesystem::path(file).parent_path().string();
+    if (base.empty()) base = ".";
+    return settings;
+}
+
+std::string OwnDirectory() {
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return {};
+    buf[n] = 0;
+    return std::filesystem::path(buf).parent_path().string();
+}
+
+}  // namespace
+
+void SetUpDrives() {
+    std::string base;
+    for (const DriveSetting& s : ReadSettings(base).drives) Map(s, base);
+    // Drives that programs of the run added for their own directories (set by the layer).
+    DriveSettings added;
+    std::string error;
+    if (const char* v = std::getenv(ProgramDrivesVar); v && ParseDriveList(v, added, error))
+        for (const DriveSetting& s : added.drives)
+            if (!drives[s.letter - 'A'].mapped) Map(s, {});
+}
+
+void MapProgramDirectory() {
+    std::string own = OwnDirectory();
+    char real[PATH_MAX];
+    if (own.empty() || !realpath(own.c_str(), real) || DriveHolding(real) >= 0) return;
+    // The highest free letter, as emulators give their own drive Z:.
+    int letter = 25;
+    while (letter >= 0 && drives[letter].mapped) --letter;
+    if (letter < 0 || std::strchr(real, ';')) return;
+    Drive& d = drives[letter];
+    d = Drive();
+    d.mapped = true;
+    d.readOnly = true;
+    d.configured = real;
+    std::string entry = std::string(1, static_cast<char>('A' + letter)) + "=" + real + ":ro";
+    const char* before = std::getenv(ProgramDrivesVar);
+    setenv(ProgramDrivesVar, (before && *before ? std::string(before) + ";" + entry : entry).c_str(), 1);
+}
+
+void WarnMissingDirectories() {
+    for (int d = 0; d < 26; ++d) {
+        const Drive& dr = drives[d];
+        struct stat st;
+        if (!dr.mapped || dr.notReady || dr.configured.empty()) continue;
+        if (stat(dr.configured.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+        std::fprintf(stderr, "%s: drive %c: is not ready: %s is not a directory\n", origin.c_str(), 'A' + d,
+                     dr.configured.c_str());
+    }
+}
+
+}  // namespace pc::dosl

@@ -1,0 +1,111 @@
+// The drive settings as the user writes them: CALVO_DRIVES and the PC's settings file.
+#include <gtest/gtest.h>
+
+#include "dos/DriveSettings.h"
+
+using namespace pc;
+
+namespace {
+
+std::string Describe(const DriveSetting& d) {
+    std::string s = std::string(1, d.letter) + "=" + d.directory;
+    if (d.readOnly) s += " ro";
+    if (d.notReady) s += " notready";
+    if (d.readFault) s += " readfail";
+    if (d.fullAfter >= 0) s += " full=" + std::to_string(d.fullAfter);
+    return s;
+}
+
+std::string Parsed(const DriveSettings& s) {
+    std::string out;
+    for (const DriveSetting& d : s.drives) out += (out.empty() ? "" : "|") + Describe(d);
+    return out;
+}
+
+}  // namespace
+
+TEST(DriveList, WellFormedEntries) {
+    struct Case {
+        const char* setting;
+        const char* drives;
+    } cases[] = {
+        {"C=/home/me/cad", "C=/home/me/cad"},
+        {"c=/x ; D=/mnt/archive:ro;;A=!notready;", "C=/x|D=/mnt/archive ro|A= notready"},
+        {"D=/tmp/small:full=4096:ro", "D=/tmp/small ro full=4096"},
+        {"E=/y:readfail;F=/z:notready", "E=/y readfail|F=/z notready"},
+        {"C=/", "C=/"},
+        {"C=relative/dir", "C=relative/dir"},
+        {"C=/srv/a:b/c:ro", "C=/srv/a:b/c ro"},  // a colon followed by a "/" is the directory's
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        DriveSettings s;
+        std::string error;
+        EXPECT_TRUE(ParseDriveList(c.setting, s, error)) << c.setting << ": " << error;
+        EXPECT_EQ(Parsed(s), c.drives) << c.setting;
+    }
+}
+
+TEST(DriveList, MalformedEntriesAreNamedWithWhatIsWrong) {
+    struct Case {
+        const char* setting;
+        const char* error;
+    } cases[] = {
+        {"C:/home/me/cad", "CALVO_DRIVES entry \"C:/home/me/cad\": the drive letter is followed by \"=\", not \":\", as in C=/home/me/cad"},
+        {"C=/a;D=/b;c=/d", "CALVO_DRIVES entry \"c=/d\": drive C: is mapped twice"},
+        {"C=/a:rw", "CALVO_DRIVES entry \"C=/a:rw\": unknown option \":rw\" (the options are :ro, :notready, :readfail, :full=N)"},
+        {"C=/a:full=", "CALVO_DRIVES entry \"C=/a:full=\": full= needs a number of bytes, as in :full=4096"},
+        {"C=/a:full=4k", "CALVO_DRIVES entry \"C=/a:full=4k\": full= needs a number of bytes, as in :full=4096"},
+        {"CD=/a", "CALVO_DRIVES entry \"CD=/a\": \"CD\" is not a drive letter A-Z"},
+        {"1=/a", "CALVO_DRIVES entry \"1=/a\": \"1\" is not a drive letter A-Z"},
+        {"=/a", "CALVO_DRIVES entry \"=/a\": no drive letter before \"=\""},
+        {"C=", "CALVO_DRIVES entry \"C=\": no directory after \"=\""},
+        {"C=:ro", "CALVO_DRIVES entry \"C=:ro\": no directory before the options"},
+        {"B=!notthere", "CALVO_DRIVES entry \"B=!notthere\": unknown \"!notthere\" (a drive without a disk is !notready)"},
+        {"C=C:\\CAD", "CALVO_DRIVES entry \"C=C:\\CAD\": \"C:\\CAD\" is a DOS path; a drive maps a host directory, as in C=/home/me/cad"},
+        {"/home/me/cad", "CALVO_DRIVES entry \"/home/me/cad\": not of the form LETTER=DIRECTORY, as in C=/home/me/cad"},
+    };
+    for (const Case& c : cases) {
+        DriveSettings s;
+        std::string error;
+        EXPECT_FALSE(ParseDriveList(c.setting, s, error)) << c.setting;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+TEST(SettingsFile, LinesCommentsAndTheAutoCadDirectory) {
+    DriveSettings s;
+    std::string error;
+    std::string text =
+        "# the drives of this PC\r\n"
+        "\n"
+        "  A = /opt/dist :ro\r\n"
+        "C=C\n"
+        "D = ~/drawings\n"
+        "   # an indented comment\n"
+        "ACAD = C:\\R12\\ACAD\n"
+        "B = !notready";
+    ASSERT_TRUE(ParseSettingsFile(text, "settings", s, error)) << error;
+    EXPECT_EQ(Parsed(s), "A=/opt/dist ro|C=C|D=~/drawings|B= notready");
+    EXPECT_EQ(s.acadDir, "C:\\R12\\ACAD");
+}
+
+TEST(SettingsFile, MalformedLinesAreNamedByNumber) {
+    struct Case {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"# drives\nC=/a\nC:/b\n", "pc/settings line 3 \"C:/b\": the drive letter is followed by \"=\", not \":\", as in C=/home/me/cad"},
+        {"C=/a\n\nc = /b\n", "pc/settings line 3 \"c = /b\": drive C: is mapped twice"},
+        {"D=/x :rw\n", "pc/settings line 1 \"D=/x :rw\": unknown option \":rw\" (the options are :ro, :notready, :readfail, :full=N)"},
+        {"acad = ACAD\n", "pc/settings line 1 \"acad = ACAD\": acad names a DOS directory with its drive, as in acad = C:\\ACAD"},
+        {"acad = C:\\A\nacad = C:\\B\n", "pc/settings line 2 \"acad = C:\\B\": the AutoCAD directory is given twice"},
+        {"drive C = /x\n", "pc/settings line 1 \"drive C = /x\": \"drive C\" is not a drive letter A-Z"},
+    };
+    for (const Case& c : cases) {
+        DriveSettings s;
+        std::string error;
+        EXPECT_FALSE(ParseSettingsFile(c.text, "pc/settings", s, error)) << c.text;
+        EXPECT_EQ(error, c.error);
+    }
+}
