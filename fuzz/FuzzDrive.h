@@ -42,6 +42,7 @@ inline void StartLayer(const std::string& drives) {
     setenv("CALVO_DRIVES", drives.c_str(), 1);
     unsetenv("CALVO_DOSSTATE");
     unsetenv("CALVO_DOSNAMES");
+    unsetenv("CALVO_PROGRAMDRIVES");
     pc::detail::StartHeadlessForTests();
     pc::detail::ThrowRunStopForTests(true);
     static char name[] = "FUZZ";
@@ -61,7 +62,12 @@ inline void StartEmptyDrive() {
         fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
         fs::remove_all(entry.path(), ec);
     }
-    StartLayer("C=" + Root().string());
+    // Every other letter is a drive without a disk: the harness's own directory then gets no
+    // drive of its own, so a program finds its directory along PATH, in C:\ (CALVORIN.EXE).
+    std::string drives = "C=" + Root().string();
+    for (char letter = 'A'; letter <= 'Z'; ++letter)
+        if (letter != 'C') drives += std::string(";") + letter + "=!notready";
+    StartLayer(drives);
 }
 
 // Writes a host file below C:'s directory (parents made as needed).

@@ -1,15 +1,43 @@
-// The drive setting CALVO_DRIVES, read as every program starts: any setting starts the layer
-// without a fault (a setting the layer refuses may stop the program through the run time),
-// and every drive it gives answers the DOS services that describe a drive.
+// The drive settings: the CALVO_DRIVES value and the PC's settings file. Any text is either
+// refused with a message naming what is wrong or gives each drive letter at most once; a
+// CALVO_DRIVES value that is accepted starts the layer, and every drive it gives answers the
+// DOS services that describe a drive.
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <string>
 
 #include "FuzzDrive.h"
+#include "dos/DriveSettings.h"
+
+namespace {
+
+void CheckParsed(bool ok, const pc::DriveSettings& settings, const std::string& error) {
+    if (!ok) {
+        if (error.empty()) std::abort();  // a refusal always says why
+        return;
+    }
+    std::set<char> letters;
+    for (const pc::DriveSetting& d : settings.drives) {
+        if (d.letter < 'A' || d.letter > 'Z' || !letters.insert(d.letter).second) std::abort();
+        if (d.fullAfter < -1) std::abort();
+    }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::string setting(reinterpret_cast<const char*>(data), size);
-    setting = setting.substr(0, setting.find('\0'));  // an environment value ends at NUL
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    pc::DriveSettings fromFile;
+    std::string fileError;
+    CheckParsed(pc::ParseSettingsFile(text, "settings", fromFile, fileError), fromFile, fileError);
+
+    const std::string setting = text.substr(0, text.find('\0'));  // an environment value ends at NUL
+    pc::DriveSettings fromList;
+    std::string listError;
+    const bool accepted = pc::ParseDriveList(setting, fromList, listError);
+    CheckParsed(accepted, fromList, listError);
+    if (!accepted) return 0;  // the program stops with the message before it starts
     fuzzdrive::RunReader([&] {
         fuzzdrive::StartLayer(setting);
         const char current = pc::CurrentDriveLetter();
