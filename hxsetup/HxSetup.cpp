@@ -16,7 +16,6 @@ namespace {
 
 constexpr std::string_view PgpName = "ACAD.PGP";
 constexpr std::string_view TempName = "TEMP.PG$";
-constexpr std::size_t LineBufferSize = 255;
 
 constexpr std::string_view OpenFailed = "Unable to open the file ACAD.PGP - Cannot continue";
 constexpr std::string_view AlreadyInstalled =
@@ -70,14 +69,14 @@ int InstallHoplax(std::ostream& out) {
         return 1;
     }
 
-    // Copy every line of ACAD.PGP, stopping at an HX entry. A write failure is remembered
-    // and ends the copy; ACAD.PGP is not touched in that case. A failed read (in Eof, which
-    // fills the buffer, or in ReadLn) counts as an unreadable ACAD.PGP.
+    // Copy every line of ACAD.PGP, whole, stopping at an HX entry. A write failure is
+    // remembered and ends the copy; ACAD.PGP is not touched in that case. A failed read (in
+    // Eof, which fills the buffer, or in ReadLn) counts as an unreadable ACAD.PGP.
     std::string line;
     bool writeFailed = false;
     for (;;) {
         bool atEnd = pc::Eof(pgp);
-        if (!atEnd) pc::ReadLn(pgp, line, LineBufferSize);
+        if (!atEnd) pc::ReadLn(pgp, line, pc::WholeLine);
         if (pc::IOResult() != 0) {
             DiscardTemp(temp);
             pc::Close(pgp);

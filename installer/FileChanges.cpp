@@ -216,18 +216,34 @@ void InstallProgramFiles() {
     OpenBox(21, 10, 50, 13, "Copying source files ...", false);
     {
         pc::IoChecksOff checksOff;
+        const std::string listName = SourceDrive + "CALVO.Fil";  // the current directory of that drive
         pc::DosText list;
-        pc::Assign(list, SourceDrive + "CALVO.Fil");  // the current directory of that drive
+        pc::Assign(list, listName);
         pc::Reset(list);
         if (pc::IOResult() != 0) {
             InstallMessageBox("CALVO.FIL Not Found", "Can't copy CALVO files");
         } else {
-            while (!pc::Eof(list)) {
+            // A file that cannot be read (the list itself, or a program file once it is
+            // open) stops the installation: going on would report a complete installation
+            // with program files missing.
+            const std::string stopped = "could not be read; the installation stopped";
+            for (;;) {
+                const bool atEnd = pc::Eof(list);
                 std::string line;
-                pc::ReadLn(list, line);
+                if (!atEnd) pc::ReadLn(list, line);
+                if (const int code = pc::IOResult(); code != 0) {
+                    pc::Close(list);
+                    pc::IOResult();
+                    StopInstallation(code, listName, {}, stopped);
+                }
+                if (atEnd) break;
                 const BoundedString<12> name = pc::Copy(line, 1, 12);
-                FileCopy(SourceDrive + name, programDir + "\\" + name);  // it reports its own failures
-                pc::IOResult();
+                // FileCopy reports its own failures; one that is not a read goes on with the list.
+                if (!FileCopy(SourceDrive + name, programDir + "\\" + name) && FileCopySourceFault != 0) {
+                    pc::Close(list);
+                    pc::IOResult();
+                    pc::RunError(FileCopySourceFault, SourceDrive + name.str() + ": " + stopped);
+                }
             }
             pc::Close(list);
             pc::IOResult();
@@ -394,7 +410,7 @@ void EditAutoexec() {
     do {
         // Lines are taken whole, however long they are.
         std::string line;
-        pc::ReadLn(in, line, std::string::npos - 1);
+        pc::ReadLn(in, line, pc::WholeLine);
         if (const int code = pc::IOResult(); code != 0) {
             pc::Close(in);
             pc::Close(out);

@@ -31,9 +31,12 @@ void ResetForReading(pc::DosFile& f) {
 
 }  // namespace
 
+int FileCopySourceFault = 0;
+
 bool FileCopy(std::string_view source, std::string_view destination) {
     const BoundedString<255> from(source), to(destination);
     pc::IoChecksOff checksOff;
+    FileCopySourceFault = 0;
 
     // The same file can only be refused before anything is opened: creating the destination
     // would empty the source. Two spellings of one full path name the same file as well, and
@@ -85,6 +88,7 @@ bool FileCopy(std::string_view source, std::string_view destination) {
         if (readCode != 0) {
             ReportError(Code(readCode), true);
             readFailed = true;
+            FileCopySourceFault = readCode;
         } else {
             std::int64_t written = 0;
             pc::BlockWrite(dst, buffer.get(), n, &written);
@@ -110,7 +114,10 @@ bool FileCopy(std::string_view source, std::string_view destination) {
     } while (!atEnd && !readFailed && !writeFailed && n != 0);
     RestoreScreen();
 
-    if (n == 0 && !atEnd) MessageBox("Error Reading", "Source File");
+    if (n == 0 && !atEnd) {
+        MessageBox("Error Reading", "Source File");
+        if (FileCopySourceFault == 0) FileCopySourceFault = 100;
+    }
     buffer.reset();
 
     bool result = false;

@@ -100,3 +100,7 @@ void CompactMask(BoundedString<12>& mask);
 
 // --- file copy ----------------------------------------------------------------------------
 bool FileCopy(std::string_view source, std::string_view destination);
+// Why the last FileCopy could not read its source: the DOS code of the failed read (100 when
+// the source ended before its size), 0 when it was read whole or could not be opened. The
+// installer stops on it; the browser's batch only asks "Continue? ".
+extern int FileCopySourceFault;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "DirsDrives.h"
 #include "MainScreen.h"
@@ -44,16 +45,54 @@ char ReadLetter() {
 // The batch box's interior, where its two lines are written.
 void SelectBoxInterior() { pc::Window(22, 11, 49, 12); }
 
+// TagFile.LST is one file of the installation, and another browser (in another terminal, or
+// started from this one's DOS shell) may have an operation pending on it. A browser holds the
+// name from its first Alt-C to the end of its operation, and acts only on the list it wrote.
+pc::NameHold TagFileHold;
+std::vector<std::string> TagFileLines;  // what this browser wrote there
+
+std::string TagFilePath() { return HomeDir + TagFileName; }
+
+// Takes TagFile.LST for this browser; false, after saying why, when another running browser
+// holds it (its list is never overwritten) or the name cannot be held.
+bool TakeTagFile() {
+    pc::TakeHold(TagFileHold, TagFilePath());
+    if (pc::DosError == pc::SharingViolation) {
+        MessageBox("  TagFile.LST Is in Use", "  by Another Calvorine");
+        return false;
+    }
+    return !ReportError(static_cast<std::uint16_t>(pc::DosError), true);
+}
+
+// True while TagFile.LST is still this browser's: held by it and holding the list it wrote.
+bool TagFileIsOurs() {
+    if (!pc::HoldsName(TagFileHold)) return false;
+    pc::IoChecksOff checksOff;
+    pc::DosText list;
+    pc::Assign(list, TagFilePath());
+    pc::Reset(list);
+    std::vector<std::string> lines;
+    while (pc::IOResult() == 0 && !pc::Eof(list) && lines.size() <= TagFileLines.size()) {
+        lines.emplace_back();
+        pc::ReadLn(list, lines.back(), pc::WholeLine);
+    }
+    const bool same = pc::IOResult() == 0 && lines == TagFileLines;
+    pc::Close(list);
+    pc::IOResult();
+    return same;
+}
+
 // Writes TagFile.LST: the count, then one NAME.EXT per tagged record (the dot always). The
 // result of the whole write is looked at once, after closing.
 bool WriteTagFile() {
+    TagFileLines = {std::to_string(TaggedCount)};
+    for (int i = 1; i <= FileCount; ++i)
+        if (FileList[i].Tagged) TagFileLines.push_back(FileList[i].Name + "." + FileList[i].Ext);
     pc::IoChecksOff checksOff;
     pc::DosText list;
-    pc::Assign(list, HomeDir + TagFileName);
+    pc::Assign(list, TagFilePath());
     pc::Rewrite(list);
-    pc::WriteLn(list, std::to_string(TaggedCount));
-    for (int i = 1; i <= FileCount; ++i)
-        if (FileList[i].Tagged) pc::WriteLn(list, FileList[i].Name + "." + FileList[i].Ext);
+    for (const std::string& line : TagFileLines) pc::WriteLn(list, line);
     pc::Close(list);
     return !ReportError(static_cast<std::uint16_t>(pc::IOResult()), true);
 }
@@ -85,7 +124,12 @@ void StartCopyMove() {
         MessageBox("  No Tagged Files Found", "     Use [Space Bar]");
         return;
     }
+    if (!TakeTagFile()) {
+        SelectWindow(1);
+        return;
+    }
     if (!WriteTagFile()) {
+        pc::ReleaseHold(TagFileHold);
         SelectWindow(1);
         return;
     }
@@ -107,7 +151,8 @@ void StartCopyMove() {
     HideCursor();
     if (key == KeyEsc) {
         // Nothing is pending; TagFile.LST stays until it is written again or an operation
-        // ends.
+        // ends, free for any browser.
+        pc::ReleaseHold(TagFileHold);
         UseNormalColours();
         RestoreScreen();
         SelectWindow(1);
@@ -232,9 +277,17 @@ void RunCopyMove() {
 
     pc::IoChecksOff checksOff;
     pc::DosText list;
-    pc::Assign(list, HomeDir + TagFileName);
+    pc::Assign(list, TagFilePath());
     pc::Reset(list);
     if (ReportError(static_cast<std::uint16_t>(pc::IOResult()), true)) {
+        EndCopyMove();
+        return;
+    }
+    if (!TagFileIsOurs()) {
+        // Changed since this browser wrote it: its names may be anybody's files.
+        pc::Close(list);
+        pc::IOResult();
+        MessageBox("  TagFile.LST Was Changed", "  by Another Program");
         EndCopyMove();
         return;
     }
@@ -336,14 +389,15 @@ void ClearCopyMove() {
 void EndCopyMove() {
     ListHeight = static_cast<std::uint16_t>(ScreenRows - 6);
     DirRow = static_cast<std::uint8_t>(std::min<int>(DirIndex, ListHeight));
-    const std::string listFile = HomeDir + TagFileName;
-    if (FileExists(listFile)) {
+    const std::string listFile = TagFilePath();
+    if (FileExists(listFile) && TagFileIsOurs()) {
         // A list that cannot be deleted (read-only, write-protected disk) is reported; the
-        // operation ends all the same.
+        // operation ends all the same. A list that is no longer this browser's stays.
         pc::IoChecksOff checksOff;
         pc::Erase(listFile);
         ReportError(static_cast<std::uint16_t>(pc::IOResult()), true);
     }
+    pc::ReleaseHold(TagFileHold);
     InitWindowTable();
     DrawMainScreen();
     ShowBytesFree(CurrentDriveNumber());

@@ -78,7 +78,23 @@ void InstallSwapProcedures() {
     }
 }
 
-std::string SwapFilePath() { return HomeDir + "Swap.$$$"; }
+namespace {
+constexpr int MostSwapFiles = 99;
+pc::NameHold SwapFileHold;
+std::string HeldSwapFile;
+}  // namespace
+
+std::string SwapFilePath() {
+    if (pc::HoldsName(SwapFileHold)) return HeldSwapFile;
+    pc::ReleaseHold(SwapFileHold);
+    for (int n = 1; n <= MostSwapFiles; ++n) {
+        const std::string name = HomeDir + "Swap" + (n == 1 ? "" : std::to_string(n)) + ".$$$";
+        pc::TakeHold(SwapFileHold, name);
+        if (pc::DosError == 0) return HeldSwapFile = name;
+        if (pc::DosError != pc::SharingViolation) break;  // the home directory holds none
+    }
+    return {};
+}
 
 void StartSwapping() {
     SwapAvailable = true;

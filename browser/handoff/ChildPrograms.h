@@ -21,7 +21,10 @@ extern int StartVideoMode;
 // procedure, the video mode at start, and the browser's data that makes up its image.
 void InstallSwapProcedures();
 
-// HomeDir + "Swap.$$$".
+// This browser's swap file: HomeDir + "Swap.$$$" for the first running browser of the
+// installation, "Swap2.$$$", "Swap3.$$$" ... for each further one (started from another's
+// DOS shell or in another terminal). The name is held for the whole run, so no other
+// instance ever writes or removes this browser's image. "" when no name can be held.
 std::string SwapFilePath();
 // Start-up: SwapAvailable, then the swap file prepared; a failure switches swapping off.
 void StartSwapping();

@@ -104,9 +104,10 @@ void CreateWithAttr(DosFile& f, std::string_view name, std::uint8_t attr);
 // InOutRes on failure.
 void Commit(DosFile& f);
 
-// A text file: lines end in CR LF on write; a read takes up to the next LF (a CR before it
-// is dropped), and a line longer than the string's maximum is cut there (the rest of the line
-// is skipped, as ReadLn does). Ctrl-Z ends the text.
+// A text file: lines end in CR LF on write; a read takes the line up to its end, which is CR
+// LF, LF or a lone CR, as DOS reads text (old editors wrote CR alone). A line longer than the
+// string's maximum is cut there (the rest of the line is skipped, as ReadLn does). Ctrl-Z ends
+// the text.
 class DosText {
 public:
     DosText();
@@ -125,7 +126,8 @@ void Rewrite(DosText& t);
 void Append(DosText& t);
 void Close(DosText& t);
 bool Eof(DosText& t);
-// Reads a line; cut at maxLength.
+// Reads a line; cut at maxLength (WholeLine: never cut).
+constexpr std::size_t WholeLine = std::string::npos - 1;
 void ReadLn(DosText& t, std::string& line, std::size_t maxLength = 255);
 template <std::size_t N>
 void ReadLn(DosText& t, BoundedString<N>& line) {
@@ -139,6 +141,41 @@ void ReadInt(DosText& t, long& value);
 void ReadLnInt(DosText& t, long& value);
 void Write(DosText& t, std::string_view text);
 void WriteLn(DosText& t, std::string_view text = {});
+
+// --- holds on names among running programs -----------------------------------------------
+// An advisory hold on a DOS file name, for files that several running programs of one
+// installation may want at once (the browser's TagFile.LST, its swap file): while one program
+// holds a name, no other program can take it. The hold ends with ReleaseHold, with the object,
+// or when the holder ends in any way (also kill -9): the kernel drops it with the process, so
+// a crashed program never keeps a name. Child programs do not inherit it. On the host the hold
+// is a lock on a hidden companion file beside the name ("." + DOS name + ".hold"), which is
+// removed again on release.
+class NameHold {
+public:
+    NameHold() = default;
+    ~NameHold();
+    NameHold(const NameHold&) = delete;
+    NameHold& operator=(const NameHold&) = delete;
+    struct Host {
+        int fd = -1;
+        std::string path;
+    };
+    Host& host() { return host_; }
+    const Host& host() const { return host_; }
+
+private:
+    Host host_;
+};
+// Takes the hold on `name` (kept when h holds it already). DosError: 0; 32 (sharing violation)
+// when another running program holds the name; else the code of the path or the disk (3, 15,
+// 150, 152 ...).
+void TakeHold(NameHold& h, std::string_view name);
+// True while h holds its name and its companion file is still the one locked (one removed or
+// replaced by hand ends the hold).
+bool HoldsName(const NameHold& h);
+void ReleaseHold(NameHold& h);
+// DosError when another running program holds a name.
+constexpr int SharingViolation = 32;
 
 // --- programs and environment -------------------------------------------------------------
 int ParamCount();

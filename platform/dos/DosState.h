@@ -22,7 +22,8 @@ struct Drive {
     std::string root;           // its canonical host path ("" until it exists)
     bool readOnly = false;      // write-protected disk (150)
     bool notReady = false;      // no disk in the drive (152)
-    bool readFault = false;     // reads of file data fail (161)
+    std::int64_t readFailAfter = -1;  // reads of file data fail (161) once this many bytes were read
+    std::int64_t read = 0;            // bytes of file data read in this program
     std::int64_t fullAfter = -1;  // the disk is full once this many bytes were written
     std::int64_t written = 0;
     std::string curDir = "\\";  // DOS path below the drive, "\" or "\ACAD\SUB"

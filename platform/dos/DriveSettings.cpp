@@ -19,7 +19,12 @@ std::string TakeOption(std::string_view opt, DriveSetting& d) {
     if (opt == "ro") {
         d.readOnly = true;
     } else if (opt == "readfail") {
-        d.readFault = true;
+        d.readFailAfter = 0;
+    } else if (opt.substr(0, 9) == "readfail=") {
+        std::string_view n = opt.substr(9);
+        if (n.empty() || n.size() > 18 || n.find_first_not_of("0123456789") != std::string_view::npos)
+            return "readfail= needs a number of bytes, as in :readfail=4096";
+        d.readFailAfter = std::stoll(std::string(n));
     } else if (opt == "notready") {
         d.notReady = true;
     } else if (opt.substr(0, 5) == "full=") {
@@ -28,7 +33,7 @@ std::string TakeOption(std::string_view opt, DriveSetting& d) {
             return "full= needs a number of bytes, as in :full=4096";
         d.fullAfter = std::stoll(std::string(n));
     } else {
-        return "unknown option " + Quoted(":" + std::string(opt)) + " (the options are :ro, :notready, :readfail, :full=N)";
+        return "unknown option " + Quoted(":" + std::string(opt)) + " (the options are :ro, :notready, :readfail, :readfail=N, :full=N)";
     }
     return {};
 }

@@ -15,7 +15,7 @@ struct DriveSetting {
     std::string directory;  // the host directory as written ("" for a drive without a disk)
     bool notReady = false;  // !notready or :notready
     bool readOnly = false;  // :ro
-    bool readFault = false;  // :readfail
+    std::int64_t readFailAfter = -1;  // :readfail (0) or :readfail=N: reads fail once N bytes were read
     std::int64_t fullAfter = -1;  // :full=N
 };
 

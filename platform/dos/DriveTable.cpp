@@ -51,7 +51,7 @@ void Map(const DriveSetting& s, const std::string& base) {
     d.mapped = true;
     d.notReady = s.notReady;
     d.readOnly = s.readOnly;
-    d.readFault = s.readFault;
+    d.readFailAfter = s.readFailAfter;
     d.fullAfter = s.fullAfter;
     if (!s.directory.empty()) d.configured = Absolute(s.directory, base);
 }

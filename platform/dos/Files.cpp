@@ -369,7 +369,8 @@ std::int64_t ReadHost(OpenFile& f, char* p, std::int64_t n, int& err) {
         err = 5;
         return 0;
     }
-    if (f.drive >= 0 && drives[f.drive].readFault) {
+    Drive* drive = f.drive >= 0 ? &drives[f.drive] : nullptr;
+    if (drive && drive->readFailAfter >= 0 && drive->read >= drive->readFailAfter) {
         err = 161;
         return 0;
     }
@@ -384,6 +385,7 @@ std::int64_t ReadHost(OpenFile& f, char* p, std::int64_t n, int& err) {
         if (r == 0) break;
         done += r;
     }
+    if (drive) drive->read += done;
     return done;
 }
 
@@ -683,11 +685,20 @@ bool ReadyForOutput(DosText::Impl* i) {
     }
     return true;
 }
+// Takes the line end that `c`, just taken, begins: LF, CR LF or a lone CR, as DOS reads text.
+// True when c was one.
+bool TakeLineEnd(DosText::Impl* i, int c, int& err) {
+    if (c == '\r') {
+        if (i->peek(err) == '\n') ++i->rpos;
+        return true;
+    }
+    return c == '\n';
+}
 void SkipLine(DosText::Impl* i) {
     int err;
     for (int c; (c = i->peek(err)) >= 0;) {
         ++i->rpos;
-        if (c == '\n') break;
+        if (TakeLineEnd(i, c, err)) break;
     }
     SetInOutRes(err);
 }
@@ -709,12 +720,9 @@ void ReadLn(DosText& t, std::string& line, std::size_t maxLength) {
     int err = 0;
     for (int c; (c = i->peek(err)) >= 0;) {
         ++i->rpos;
-        if (c == '\n') break;
-        if (line.size() <= maxLength) line += static_cast<char>(c);
+        if (TakeLineEnd(i, c, err)) break;
+        if (line.size() < maxLength) line += static_cast<char>(c);
     }
-    // The CR of the line end, kept above while the line was still short enough to hold it.
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() > maxLength) line.resize(maxLength);
     SetInOutRes(err);
 }
 

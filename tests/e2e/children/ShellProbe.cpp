@@ -8,8 +8,11 @@
 //   sigint=   "ignored" or "default": the Ctrl-C handling it was started with
 // With PROBE_MKDIR set it makes that directory in the current one; with PROBE_WAIT set it
 // waits for one key before it ends (so that a test can take a snapshot of the screen the
-// browser left for it).
+// browser left for it). After its report, with PROBE_WAITFOR set (a host file) it waits until
+// that file exists, at most a minute, so that a test can run another program meanwhile; with
+// PROBE_KILLPARENT set it kills the program that started it with SIGKILL.
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -55,6 +58,9 @@ int main(int argc, char** argv) {
         out << "name=" << name << "\nargs=" << args << "\ndir=" << dir << "\nswap=" << swap
             << "\nsigint=" << (ignored ? "ignored" : "default") << "\n";
     }
+    if (const char* flag = std::getenv("PROBE_WAITFOR"))
+        for (int i = 0; i < 6000 && access(flag, F_OK) != 0; ++i) usleep(10000);
+    if (std::getenv("PROBE_KILLPARENT")) kill(getppid(), SIGKILL);
     if (std::getenv("PROBE_WAIT")) pc::ReadKey();
     pc::Halt(0);
 }

@@ -73,9 +73,15 @@ INSTANTIATE_TEST_SUITE_P(
         InstallCase{"Empty", "", ""},
         InstallCase{"LastLineWithoutLineEnd", "SH,,30000,*DOS Command: ,0\r\nTYPE,TYPE,30000",
                     "SH,,30000,*DOS Command: ,0\r\nTYPE,TYPE,30000\r\n"},
-        InstallCase{"LineOf300CharactersCutAt255",
-                    "A" + std::string(299, 'x') + "\r\nNEXT,,0\r\n",
-                    "A" + std::string(254, 'x') + "\r\nNEXT,,0\r\n"},
+        // No line is cut, however long: every byte of the user's file stays.
+        InstallCase{"LongLinesStayWhole",
+                    "A" + std::string(299, 'x') + "\r\nNEXT,,0\r\n" + std::string(20000, 'z') + "\r\n",
+                    "A" + std::string(299, 'x') + "\r\nNEXT,,0\r\n" + std::string(20000, 'z') + "\r\n"},
+        // CR alone ends a line, as old editors wrote them: the lines are written back whole,
+        // with CR LF (read as one line, the file was cut at 255 characters).
+        InstallCase{"CrOnlyLineEnds",
+                    "CATALOG,DIR /W,30000,*Files: ,0\r" + std::string(300, 'c') + "\rEDIT,EDLIN,42000,File: ,0\r",
+                    "CATALOG,DIR /W,30000,*Files: ,0\r\n" + std::string(300, 'c') + "\r\nEDIT,EDLIN,42000,File: ,0\r\n"},
         // Only "HX," exactly at the start of a line is the entry.
         InstallCase{"LowerCaseAndIndentedAndBareHx",
                     "hx,HX /N,300000,,0\r\n HX,HX /N,300000,,0\r\nHX /N,1,,0\r\nHXA,1,,0\r\n",
@@ -102,6 +108,8 @@ TEST(HxSetup, HxEntryAnywhereStopsWithTheFileUntouched) {
     TempDir disk;
     // A last line without line end and a long line: a rewrite would show in the bytes.
     std::string before = "A,B,1,,0\nHX,OLD,1,,0\r\n" + std::string(400, 'y');
+    // ... and one whose lines end in CR alone, the entry on its second line.
+    std::string crOnly = "A,B,1,,0\rHX,OLD,1,,0\r";
     disk.write("ACAD/ACAD.PGP", before);
     auto mtime = fs::last_write_time(disk.path() / "ACAD/ACAD.PGP");
     RunResult r = RunIn(disk);
@@ -111,6 +119,11 @@ TEST(HxSetup, HxEntryAnywhereStopsWithTheFileUntouched) {
     EXPECT_EQ(disk.read("ACAD/ACAD.PGP"), before);
     EXPECT_EQ(fs::last_write_time(disk.path() / "ACAD/ACAD.PGP"), mtime);
     EXPECT_FALSE(disk.exists("ACAD/TEMP.PG$"));
+
+    disk.write("ACAD/ACAD.PGP", crOnly);
+    r = RunIn(disk);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(disk.read("ACAD/ACAD.PGP"), crOnly);
 }
 
 TEST(HxSetup, WithoutAcadPgpNothingIsCreated) {

@@ -555,6 +555,10 @@ TEST(Installer, AutoexecPathLines) {
         {"an empty file gains one empty line", "", "\r\n"},
         {"no PATH line", "ECHO OFF\r\n", "ECHO OFF\r\n"},
         {"an empty PATH", "PATH C:\\DOS\r\n", "PATH=;C:\\CALVO\r\n", true},
+        // CR alone ends a line too: read as one line beginning with PATH, the whole file
+        // became the new PATH line.
+        {"CR line ends", "PATH C:\\DOS\rECHO OFF\rPROMPT $P$G\r",
+         "PATH=C:\\DOS;C:\\CALVO\r\nECHO OFF\r\nPROMPT $P$G\r\n"},
     };
     for (const AutoexecCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -733,6 +737,45 @@ TEST(Installer, MissingFileListIsReportedAndTheInstallationGoesOn) {
     EXPECT_FALSE(m.HasC("CALVO/CALVORIN.EXE"));
     EXPECT_EQ(m.C("ACAD/ACAD.PGP"), Cut(Pgp("CALVO")) + UserPgp);
     EXPECT_EQ(m.C("CALVO/CALVO.CFG"), Cfg("C:\\ACAD", 1));
+}
+
+// A distribution disk that cannot be read stops the installation with the DOS error number,
+// at the file that failed, whatever it is: the list, a program file, the list again after a
+// program file. Nothing after that point is done, and no end screen claims success.
+TEST(Installer, AReadFailureOnTheDistributionDiskStopsTheInstallation) {
+    const std::string list = "CALVORIN.EXE\r\nCVCONFIG.EXE  the editor\r\nCVConfig.Dat\r\n";
+    // A list longer than the layer's 8192-byte text buffer: its second part is read after
+    // the first program file was copied.
+    const std::string longList = "CALVORIN.EXE\r\nCVCONFIG.EXE" + std::string(8300, ' ') + "\r\nCVConfig.Dat\r\n";
+    const std::size_t firstFile = std::string("browser program").size();
+    struct Case {
+        const char* name;
+        std::string list;
+        std::string fault;
+        bool firstCopied;
+    } cases[] = {
+        {"the whole disk", list, ":readfail", false},
+        {"the second program file", list, ":readfail=" + std::to_string(list.size() + firstFile), true},
+        {"the list after the first file", longList, ":readfail=" + std::to_string(8192 + firstFile), true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Machine m;
+        m.disk.write("A/CALVO.FIL", k.list);
+        m.drivesSetting = "A=" + m.a().string() + k.fault + ";C=" + m.c().string();
+        RunResult r = m.Run(Then(ToConfirm, {"Y", "Y", "<snap failed>", "<Enter>", "<Enter>", "<Enter>"}));
+        EXPECT_EQ(r.exitCode, 161) << r.stderrText;
+        ExpectBox(r.snap("failed"), 21, 10, 50, 13, "Device Read Fault");
+        EXPECT_NE(r.stderrText.find("could not be read; the installation stopped"), std::string::npos) << r.stderrText;
+        const Snapshot& e = r.snap("exit");
+        for (int row = 1; row <= 25; ++row)
+            EXPECT_EQ(e.row(row).find("installation is now complete"), std::string::npos) << e.row(row);
+        EXPECT_EQ(m.HasC("CALVO/CALVORIN.EXE"), k.firstCopied);
+        EXPECT_FALSE(m.HasC("CALVO/CVCONFIG.DAT"));
+        // The steps after the copy never ran.
+        EXPECT_EQ(m.C("ACAD/ACAD.PGP"), UserPgp);
+        EXPECT_FALSE(m.HasC("CALVO/CALVO.CFG"));
+    }
 }
 
 TEST(Installer, ShippedFileListNamesFilesOfTheDistribution) {

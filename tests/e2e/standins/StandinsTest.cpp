@@ -314,6 +314,47 @@ TEST(DosRound, TheBrowsersDosShellIsThePrompt) {
     EXPECT_TRUE(Shows(r.snap("back"), "Directories")) << Screen(r.snap("back"));
 }
 
+// CALVO typed at the prompt of the browser's own DOS shell: a second browser runs inside the
+// first, which is swapped out to its swap file meanwhile. The inner one has a swap file of its
+// own, so the outer one comes back exactly as it was, whether the inner one only ran or also
+// swapped itself out for a shell of its own (with one file for both, the outer one ended with
+// 254 or came back as the inner one).
+TEST(DosRound, ABrowserStartedFromTheBrowsersShellLeavesTheOuterOneAsItWas) {
+    struct Case {
+        const char* name;
+        const char* inner;  // keys of the inner browser
+    } cases[] = {
+        {"the inner browser only runs", "<Esc><idle><Esc>"},
+        // It goes up to C:\ first, so that its image differs from the outer one's.
+        {"the inner browser shells too",
+         "-<idle><Alt-O><idle>Y<idle><snap innershell>exit<Enter><idle><Esc><idle><Esc>"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Machine m;
+        RunResult r = m.run("CALVO/CALVORIN.EXE", {},
+                            // (Up and Down take the product notice away, DWG stays highlighted.)
+                            std::string("<Up><Down><snap before><Alt-O><idle>Y<idle>CALVO<Enter><idle><snap inner>") + k.inner +
+                                "<idle>exit<Enter><idle><snap back><Esc><idle><Esc>",
+                            "CALVO");
+        EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+        if (r.exitCode != 0 || !r.has("back")) continue;
+        EXPECT_EQ(r.snap("inner").text(51, 25, 29), "Calvorine 1.0 Drawing Browser") << Screen(r.snap("inner"));
+        if (r.has("innershell"))
+            EXPECT_TRUE(Shows(r.snap("innershell"), "Type \"EXIT\" to Return to Calvorine"));
+        const Snapshot& before = r.snap("before");
+        const Snapshot& back = r.snap("back");
+        for (int row = 1; row <= 25; ++row) EXPECT_EQ(back.row(row), before.row(row)) << "row " << row;
+        EXPECT_EQ(back.attributes, before.attributes);
+        // Every swap file and hold is gone with its browser.
+        for (const auto& e : fs::directory_iterator(m.c() / "CALVO")) {
+            const std::string n = e.path().filename().string();
+            EXPECT_EQ(n.find(".$$$"), std::string::npos) << n;
+            EXPECT_EQ(n.find(".hold"), std::string::npos) << n;
+        }
+    }
+}
+
 // One batch file T.BAT (and SECOND.BAT beside it) run with COMMAND /C T and arguments.
 TEST(Batch, Language) {
     struct Case {

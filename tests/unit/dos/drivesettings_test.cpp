@@ -11,7 +11,8 @@ std::string Describe(const DriveSetting& d) {
     std::string s = std::string(1, d.letter) + "=" + d.directory;
     if (d.readOnly) s += " ro";
     if (d.notReady) s += " notready";
-    if (d.readFault) s += " readfail";
+    if (d.readFailAfter == 0) s += " readfail";
+    if (d.readFailAfter > 0) s += " readfail=" + std::to_string(d.readFailAfter);
     if (d.fullAfter >= 0) s += " full=" + std::to_string(d.fullAfter);
     return s;
 }
@@ -33,6 +34,7 @@ TEST(DriveList, WellFormedEntries) {
         {"c=/x ; D=/mnt/archive:ro;;A=!notready;", "C=/x|D=/mnt/archive ro|A= notready"},
         {"D=/tmp/small:full=4096:ro", "D=/tmp/small ro full=4096"},
         {"E=/y:readfail;F=/z:notready", "E=/y readfail|F=/z notready"},
+        {"E=/y:readfail=8192", "E=/y readfail=8192"},
         {"C=/", "C=/"},
         {"C=relative/dir", "C=relative/dir"},
         {"C=/srv/a:b/c:ro", "C=/srv/a:b/c ro"},  // a colon followed by a "/" is the directory's
@@ -53,9 +55,10 @@ TEST(DriveList, MalformedEntriesAreNamedWithWhatIsWrong) {
     } cases[] = {
         {"C:/home/me/cad", "CALVO_DRIVES entry \"C:/home/me/cad\": the drive letter is followed by \"=\", not \":\", as in C=/home/me/cad"},
         {"C=/a;D=/b;c=/d", "CALVO_DRIVES entry \"c=/d\": drive C: is mapped twice"},
-        {"C=/a:rw", "CALVO_DRIVES entry \"C=/a:rw\": unknown option \":rw\" (the options are :ro, :notready, :readfail, :full=N)"},
+        {"C=/a:rw", "CALVO_DRIVES entry \"C=/a:rw\": unknown option \":rw\" (the options are :ro, :notready, :readfail, :readfail=N, :full=N)"},
         {"C=/a:full=", "CALVO_DRIVES entry \"C=/a:full=\": full= needs a number of bytes, as in :full=4096"},
         {"C=/a:full=4k", "CALVO_DRIVES entry \"C=/a:full=4k\": full= needs a number of bytes, as in :full=4096"},
+        {"C=/a:readfail=x", "CALVO_DRIVES entry \"C=/a:readfail=x\": readfail= needs a number of bytes, as in :readfail=4096"},
         {"CD=/a", "CALVO_DRIVES entry \"CD=/a\": \"CD\" is not a drive letter A-Z"},
         {"1=/a", "CALVO_DRIVES entry \"1=/a\": \"1\" is not a drive letter A-Z"},
         {"=/a", "CALVO_DRIVES entry \"=/a\": no drive letter before \"=\""},
@@ -97,7 +100,7 @@ TEST(SettingsFile, MalformedLinesAreNamedByNumber) {
     } cases[] = {
         {"# drives\nC=/a\nC:/b\n", "pc/settings line 3 \"C:/b\": the drive letter is followed by \"=\", not \":\", as in C=/home/me/cad"},
         {"C=/a\n\nc = /b\n", "pc/settings line 3 \"c = /b\": drive C: is mapped twice"},
-        {"D=/x :rw\n", "pc/settings line 1 \"D=/x :rw\": unknown option \":rw\" (the options are :ro, :notready, :readfail, :full=N)"},
+        {"D=/x :rw\n", "pc/settings line 1 \"D=/x :rw\": unknown option \":rw\" (the options are :ro, :notready, :readfail, :readfail=N, :full=N)"},
         {"acad = ACAD\n", "pc/settings line 1 \"acad = ACAD\": acad names a DOS directory with its drive, as in acad = C:\\ACAD"},
         {"acad = C:\\A\nacad = C:\\B\n", "pc/settings line 2 \"acad = C:\\B\": the AutoCAD directory is given twice"},
         {"drive C = /x\n", "pc/settings line 1 \"drive C = /x\": \"drive C\" is not a drive letter A-Z"},

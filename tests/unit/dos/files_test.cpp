@@ -101,8 +101,9 @@ TEST_F(Files, WriteProtectedFullAndFailingDrives) {
     Dir("f");
     Dir("r");
     Write("r/bad.txt", "data");
+    Write("r/good.txt", "0123456789");
     Start("C=" + (top / "c").string() + ";A=" + (top / "a").string() + ":ro;F=" + (top / "f").string() +
-          ":full=10;R=" + (top / "r").string() + ":readfail");
+          ":full=10;R=" + (top / "r").string() + ":readfail;S=" + (top / "r").string() + ":readfail=6");
     // A write-protected disk reads, but refuses every change.
     DosText t;
     Assign(t, "A:\\IN.TXT");
@@ -161,6 +162,19 @@ TEST_F(Files, WriteProtectedFullAndFailingDrives) {
     ReadLn(t, line);
     EXPECT_EQ(IOResult(), 161);
     Close(t);
+
+    // A disk whose reads fail once 6 bytes were read from it: the read that reaches the
+    // figure goes through, every later one fails.
+    Assign(f, "S:\\GOOD.TXT");
+    Reset(f);
+    BlockRead(f, buf, 4, &n);
+    EXPECT_EQ(IOResult(), 0);
+    BlockRead(f, buf, 4, &n);
+    EXPECT_EQ(IOResult(), 0);
+    EXPECT_EQ(n, 4);
+    BlockRead(f, buf, 1, &n);
+    EXPECT_EQ(IOResult(), 161);
+    Close(f);
 }
 
 // BlockWrite keeps what it was given in a buffer and writes the host in whole pages; whatever
@@ -331,6 +345,65 @@ TEST_F(Files, TextLinesAndNumbers) {
     Rewrite(t);
     ReadLn(t, s);
     EXPECT_EQ(IOResult(), 104);
+    Close(t);
+}
+
+// A line ends at CR LF, at LF and at a lone CR, as DOS reads text; nothing of a line is lost,
+// also where its end falls on the edge of the layer's read buffer (8192 bytes).
+TEST_F(Files, TextLinesEndAtCrLfLfOrALoneCr) {
+    const std::string edge(8191, 'e');
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"CR LF", "one\r\ntwo\r\n", {"one", "two"}},
+        {"LF", "one\ntwo\n", {"one", "two"}},
+        {"lone CR", "one\rtwo\rthree", {"one", "two", "three"}},
+        {"mixed, empty lines", "a\r\rb\n\nc\r\n\r\nd", {"a", "", "b", "", "c", "", "d"}},
+        {"CR CR LF", "a\r\r\nb", {"a", "", "b"}},
+        {"CR LF across the buffer", edge + "\r\nnext", {edge, "next"}},
+        {"CR at the buffer's end", edge + "\rnext", {edge, "next"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Write("c/lines.txt", k.text);
+        Start();
+        DosText t;
+        Assign(t, "LINES.TXT");
+        Reset(t);
+        std::vector<std::string> got;
+        while (!Eof(t)) {
+            std::string line;
+            ReadLn(t, line, 100000);
+            got.push_back(line);
+        }
+        EXPECT_EQ(IOResult(), 0);
+        EXPECT_EQ(got, k.lines);
+        Close(t);
+    }
+    // The rest of a line that is cut ends at a lone CR too.
+    Write("c/lines.txt", "long line\rnext\r");
+    Start();
+    DosText t;
+    Assign(t, "LINES.TXT");
+    Reset(t);
+    long v = 0;
+    std::string s;
+    ReadLn(t, s, 4);
+    EXPECT_EQ(s, "long");
+    ReadLn(t, s);
+    EXPECT_EQ(s, "next");
+    EXPECT_TRUE(Eof(t));
+    Close(t);
+    Write("c/lines.txt", "12 rest\r34\r");
+    Start();
+    Assign(t, "LINES.TXT");
+    Reset(t);
+    ReadLnInt(t, v);
+    EXPECT_EQ(v, 12);
+    ReadLn(t, s);
+    EXPECT_EQ(s, "34");
     Close(t);
 }
 
