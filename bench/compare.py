@@ -322,20 +322,29 @@ def filecopy_figures():
                CALVO_SNAPSHOTS=SNAPS)
     copies = [os.path.join(where, n) for n in ("FC.BIN", "CP.BIN")]
 
-    def prepare(side):
+    def clear(side=None):
         for p in copies:
             if os.path.exists(p):
                 os.remove(p)
+
+    def old_files(side):
+        # A small file of the same name, which the copy replaces (FileCopy writes beside it
+        # and renames the copy into place).
+        clear()
+        for p in copies:
+            with open(p, "w") as f:
+                f.write("old contents\n")
 
     def check(side):
         made = copies[0 if side == "ours" else 1]
         if os.path.getsize(made) != os.path.getsize(big):
             raise SystemExit("bench: the %s copy has the wrong size" % side)
     subprocess.run(["cat", big], stdout=subprocess.DEVNULL, check=True)  # into the page cache
-    return [Figure("FileCopy of a %d MiB file" % COPY_MB,
+    return [Figure("FileCopy of a %d MiB file%s" % (COPY_MB, onto),
                    lambda: measure([FILECOPY, "C:\\BIG.BIN", "C:\\FC.BIN"], env=env, cwd=where),
                    lambda: measure(["cp", big, copies[1]]), "cp", "<= 1.11 x (>= 0.9 x cp's rate)",
-                   rounds=SLOW_ROUNDS, prepare=prepare, check=check, cleanup=lambda: prepare(None))]
+                   rounds=SLOW_ROUNDS, prepare=prepare, check=check, cleanup=clear)
+            for onto, prepare in (("", clear), (" onto an existing file", old_files))]
 
 
 ALL = {"listing": listing_figures, "startup": startup_figures, "ops": ops_figures,

@@ -26,6 +26,11 @@ function(calvo_program target dosname)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${dosname} SUFFIX ""
                         RUNTIME_OUTPUT_DIRECTORY ${ARG_OUTPUT_DIR})
   install(TARGETS ${target} RUNTIME DESTINATION ${ARG_INSTALL_DIR})
+  if(NOT CALVO_SANITIZE)
+    # The C++ run time linked in, only what is used of it: no shared library to load,
+    # relocate and keep resident.
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--gc-sections)
+  endif()
 endfunction()
 
 # calvo_library(TARGET [LIBS ...]): every .cpp below the current folder.

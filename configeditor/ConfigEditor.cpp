@@ -13,6 +13,7 @@ ConfigRecord Config;
 int SelectedItem = 1;
 int PreviousItem = 1;
 bool ExitRequested = false;
+bool SaveFailed = false;
 int StartVideoMode = 3;
 
 namespace {
@@ -92,17 +93,26 @@ void SetDefaultConfig() {
     Config.RerunAfterAcad = 1;
 }
 
-void SaveConfigFile() {
+bool SaveConfigFile() {
     pc::IoChecksOff noChecks;
     pc::DosFile f;
     pc::Assign(f, HomeDir + ConfigFileName);
     pc::Rewrite(f);
-    if (pc::IOResult() != 0) return;
-    auto bytes = EncodeConfig(Config);
-    pc::BlockWrite(f, bytes.data(), ConfigRecordSize);
-    pc::IOResult();
-    pc::Close(f);
-    pc::IOResult();
+    int code = pc::IOResult();
+    if (code == 0) {
+        auto bytes = EncodeConfig(Config);
+        std::int64_t written = 0;
+        pc::BlockWrite(f, bytes.data(), ConfigRecordSize, &written);
+        code = pc::IOResult();
+        if (code == 0 && written < ConfigRecordSize) code = 101;  // the disk is full
+        // A record that was not written whole is not kept: the old one stays as it was.
+        if (code != 0) pc::Abandon(f);
+        else pc::Close(f);
+        const int closeCode = pc::IOResult();
+        if (code == 0) code = closeCode;
+    }
+    // A save that failed is shown, so that it never looks like one that worked.
+    return !ReportError(static_cast<std::uint16_t>(code), true);
 }
 
 // --- CVConfig.Dat -----------------------------------------------------------------------
@@ -237,14 +247,14 @@ void SaveQuestion() {
     AskYesNo(21, 10, 50, 13, "Exiting CVConfig ...", "Save Changes? ", {27, 'N'});
     if (LastKey == 'Y') {
         ConfigFromValues();
-        SaveConfigFile();
+        if (!SaveConfigFile()) SaveFailed = true;
         ExitRequested = true;
     } else if (LastKey == 'N') {
         ExitRequested = true;
     }
 }
 
-void RunConfigEditor() {
+int RunConfigEditor() {
     pc::SetCheckBreak(false);
     pc::SetDosBreakFlag(false);
     FindHomeDir("CALVORIN.EXE");
@@ -260,7 +270,7 @@ void RunConfigEditor() {
     if (!ReadSupportFile()) {
         MessageBox("Can't Read Support File", "\"CVConfig.DAT\"");
         ShowCursor();
-        return;
+        return 0;
     }
     SaveScreen();
     DrawEditorScreen();
@@ -271,4 +281,5 @@ void RunConfigEditor() {
     }
     ShowCursor();
     pc::SetVideoMode(StartVideoMode);
+    return SaveFailed ? 1 : 0;
 }

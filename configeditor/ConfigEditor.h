@@ -26,6 +26,7 @@ extern ConfigRecord Config;  // as read from CALVO.CFG, or the defaults
 extern int SelectedItem;
 extern int PreviousItem;
 extern bool ExitRequested;
+extern bool SaveFailed;  // a save was asked for and failed
 extern int StartVideoMode;
 
 // The five values from Config, and Config from the five values (bytes past the text of
@@ -33,11 +34,11 @@ extern int StartVideoMode;
 void ValuesFromConfig();
 void ConfigFromValues();
 
-// CALVO.CFG in HomeDir: false when it cannot be read (any failure); SaveConfigFile does not
-// report a failure.
+// CALVO.CFG in HomeDir: false when it cannot be read (any failure). SaveConfigFile shows a
+// failure in the error window and returns false; the file then keeps its old record.
 bool LoadConfigFile();
 void SetDefaultConfig();
-void SaveConfigFile();
+bool SaveConfigFile();
 
 // CVConfig.Dat in HomeDir: false when it cannot be opened. A file that is too short or holds
 // no numbers where a position belongs stops the program with the run time's error report.
@@ -55,4 +56,5 @@ void ShowHelp(int item);
 void ActOnItem(int item);
 void EditorPass();
 void SaveQuestion();
-void RunConfigEditor();
+// The whole program; its exit code: 0, or 1 when the save failed.
+int RunConfigEditor();

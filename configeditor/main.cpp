@@ -1,9 +1,9 @@
-// CVCONFIG.EXE: the configuration editor; takes no parameters, exit code 0.
+// CVCONFIG.EXE: the configuration editor; takes no parameters, exit code 0 (1 when saving
+// failed).
 #include "ConfigEditor.h"
 #include "Platform.h"
 
 int main(int argc, char** argv) {
     pc::Startup(argc, argv);
-    RunConfigEditor();
-    pc::Halt(0);
+    pc::Halt(RunConfigEditor());
 }

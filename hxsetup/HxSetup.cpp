@@ -24,8 +24,6 @@ constexpr std::string_view TempFailed =
     "Unable to write the file TEMP.PG$ - ACAD.PGP was not modified.";
 constexpr std::string_view ReplaceFailed =
     "Unable to replace the file ACAD.PGP - ACAD.PGP was not modified.";
-constexpr std::string_view RenameFailed =
-    "Unable to rename TEMP.PG$ to ACAD.PGP - TEMP.PG$ holds the new ACAD.PGP.";
 constexpr std::string_view Complete = "Installation Complete";
 
 void Say(std::ostream& out, std::string_view line) { out << line << '\n'; }
@@ -116,17 +114,12 @@ int InstallHoplax(std::ostream& out) {
         return 1;
     }
 
-    pc::Erase(PgpName);
+    // One step: ACAD.PGP holds the old lines until it holds the new ones.
+    pc::ReplaceFile(TempName, PgpName);
     if (pc::IOResult() != 0) {
         pc::Erase(TempName);
         pc::IOResult();
         Say(out, ReplaceFailed);
-        return 1;
-    }
-
-    pc::Rename(TempName, PgpName);
-    if (pc::IOResult() != 0) {
-        Say(out, RenameFailed);
         return 1;
     }
 

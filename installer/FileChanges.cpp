@@ -2,12 +2,14 @@
 // the four CALVO files, the copy of the program files, the CALVO lines in front of ACAD.PGP and
 // ACAD.LSP, the program directory in the PATH lines of AUTOEXEC.BAT, and the first CALVO.CFG.
 //
-// No file that is replaced loses its contents on the way: every new file is written whole
-// under a scratch name in the same directory and closed without error before the old one is
-// renamed to its backup name or removed. When a file operation fails, the scratch file is
-// removed, the failure is shown, and the installation stops with the DOS error number as exit
-// code; the user's files are then as they were before that step.
+// No file that is replaced loses its contents on the way: the layer writes a new file beside
+// the old one, which keeps its name until the new file is closed complete; the backup takes
+// the old file (as a rename would) before the new one takes its name. When a
+// file operation fails, the new file is abandoned, the failure is shown, and the installation
+// stops with the DOS error number as exit code; the user's files are then as they were before
+// that step.
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +23,6 @@
 namespace {
 
 constexpr std::int64_t BufferSize = 30000;
-constexpr std::string_view ScratchName = "CVINSTAL.$$$";
 constexpr int DiskFull = 101;
 
 std::string Crlf(std::initializer_list<std::string_view> lines) {
@@ -30,47 +31,49 @@ std::string Crlf(std::initializer_list<std::string_view> lines) {
     return text;
 }
 
-// The directory part of a full file name, with its closing backslash ("C:\ACAD\").
-std::string DirectoryOf(std::string_view name) {
-    const std::size_t slash = name.find_last_of("\\:");
-    return std::string(name.substr(0, slash == std::string_view::npos ? 0 : slash + 1));
+// What the step under way undoes when the installation stops: the files it is writing are
+// abandoned (every file they were to replace stays as it was), an attribute it changed is
+// set back.
+std::vector<std::function<void()>> Unfinished;
+
+class OnStop {
+public:
+    explicit OnStop(std::function<void()> undo) { Unfinished.push_back(std::move(undo)); }
+    ~OnStop() { Unfinished.pop_back(); }
+    OnStop(const OnStop&) = delete;
+    OnStop& operator=(const OnStop&) = delete;
+};
+
+template <typename File>
+std::function<void()> Abandoning(File& f) {
+    return [&f] {
+        pc::Abandon(f);
+        pc::IOResult();
+    };
 }
 
-std::string ScratchFor(std::string_view target) { return DirectoryOf(target) + std::string(ScratchName); }
-
-void DropScratch(std::string_view scratch) {
-    if (scratch.empty()) return;
-    pc::IoChecksOff checksOff;
-    pc::Erase(scratch);
-    pc::IOResult();
-}
-
-// Ends the installation on a failed file operation: the scratch file goes, the reason is
-// shown in the error window, and the program stops with the code.
-[[noreturn]] void StopInstallation(int code, std::string_view file, std::string_view scratch,
-                                   std::string_view state) {
-    DropScratch(scratch);
+// Ends the installation on a failed file operation: the step is undone as far as it goes,
+// the reason is shown in the error window, and the program stops with the code.
+[[noreturn]] void StopInstallation(int code, std::string_view file, std::string_view state) {
+    for (auto& abandon : Unfinished) abandon();
+    Unfinished.clear();
     ReportError(static_cast<std::uint16_t>(code), true);
     pc::RunError(code, std::string(file) + ": " + std::string(state));
 }
 
 // The result of the last file operation; a failure stops the installation.
-void Check(std::string_view file, std::string_view scratch, std::string_view state) {
+void Check(std::string_view file, std::string_view state) {
     const int code = pc::IOResult();
-    if (code != 0) StopInstallation(code, file, scratch, state);
+    if (code != 0) StopInstallation(code, file, state);
 }
 
 void WriteBlock(pc::DosFile& f, const void* data, std::int64_t count, std::string_view file,
-                std::string_view scratch, std::string_view state) {
+                std::string_view state) {
     std::int64_t written = 0;
     pc::BlockWrite(f, data, count, &written);
     int code = pc::IOResult();
     if (code == 0 && written < count) code = DiskFull;
-    if (code != 0) {
-        pc::Close(f);
-        pc::IOResult();
-        StopInstallation(code, file, scratch, state);
-    }
+    if (code != 0) StopInstallation(code, file, state);
 }
 
 void ResetForReading(pc::DosFile& f) {
@@ -85,43 +88,63 @@ std::int64_t ReadWhole(std::string_view name, unsigned char* buffer) {
     pc::DosFile f;
     pc::Assign(f, name);
     ResetForReading(f);
-    Check(name, {}, "could not be opened; the installation stopped");
+    Check(name, "could not be opened; the installation stopped");
     std::int64_t n = 0;
     pc::BlockRead(f, buffer, BufferSize, &n);
-    Check(name, {}, "could not be read; the installation stopped");
+    Check(name, "could not be read; the installation stopped");
     pc::Close(f);
-    Check(name, {}, "could not be read; the installation stopped");
+    Check(name, "could not be read; the installation stopped");
     return n;
 }
 
-// Replaces `target` by the written scratch file: the old target is removed (or has been
-// renamed to its backup already).
-void PutInPlace(std::string_view scratch, std::string_view target, std::string_view state) {
-    pc::Rename(scratch, target);
-    const int code = pc::IOResult();
-    if (code != 0) {
-        ReportError(static_cast<std::uint16_t>(code), true);
-        pc::RunError(code, std::string(target) + ": " + std::string(state));
+// Appends the bytes of the file `from` to `out` (being written as `target`), in blocks of up
+// to 30000 bytes, until a block is shorter or the file is at its end.
+void AppendFile(pc::DosFile& out, std::string_view from, std::string_view target, unsigned char* buffer) {
+    const std::string unreadable = "could not be read; " + std::string(target) + " was left as it was";
+    pc::DosFile in;
+    pc::Assign(in, from);
+    ResetForReading(in);
+    if (const int code = pc::IOResult(); code != 0) StopInstallation(code, from, unreadable);
+    for (;;) {
+        std::int64_t got = 0;
+        pc::BlockRead(in, buffer, BufferSize, &got);
+        if (const int code = pc::IOResult(); code != 0) {
+            pc::Close(in);
+            pc::IOResult();
+            StopInstallation(code, from, unreadable);
+        }
+        if (got > 0) WriteBlock(out, buffer, got, target, "could not be written; it was left as it was");
+        if (got < BufferSize || pc::Eof(in)) break;
     }
+    pc::Close(in);
+    pc::IOResult();
 }
 
-// Creates or replaces a file with the given bytes, writing it whole before the old one goes.
+// Closes a file written whole; a failure (the layer then keeps the old file) stops.
+template <typename File>
+void CloseWritten(File& f, std::string_view file, std::string_view state) {
+    pc::Close(f);
+    Check(file, state);
+}
+
+// Creates or replaces a file with the given bytes.
 void WriteNewFile(std::string_view target, std::string_view bytes) {
     pc::IoChecksOff checksOff;
-    const std::string scratch = ScratchFor(target);
     const std::string unchanged = "could not be written; it was left as it was";
     pc::DosFile f;
-    pc::Assign(f, scratch);
+    pc::Assign(f, target);
     pc::Rewrite(f);
-    Check(target, {}, unchanged);
-    WriteBlock(f, bytes.data(), static_cast<std::int64_t>(bytes.size()), target, scratch, unchanged);
-    pc::Close(f);
-    Check(target, scratch, unchanged);
-    if (FileExists(target)) {
-        pc::Erase(target);
-        Check(target, scratch, "could not be replaced; it was left as it was");
-    }
-    PutInPlace(scratch, target, "was removed, its new contents are in " + scratch);
+    Check(target, unchanged);
+    OnStop writing(Abandoning(f));
+    WriteBlock(f, bytes.data(), static_cast<std::int64_t>(bytes.size()), target, unchanged);
+    CloseWritten(f, target, unchanged);
+}
+
+// Keeps the user's file `original` as `backup`, as renaming it would leave it, while the
+// original keeps its name until its new contents are complete.
+void KeepBackup(std::string_view original, std::string_view backup) {
+    pc::SaveBackup(original, backup);
+    Check(original, "could not be saved as " + std::string(backup) + "; it was left as it was");
 }
 
 // The question of a step in the standard box: true on "Y"; Esc cancels the installation.
@@ -234,7 +257,7 @@ void InstallProgramFiles() {
                 if (const int code = pc::IOResult(); code != 0) {
                     pc::Close(list);
                     pc::IOResult();
-                    StopInstallation(code, listName, {}, stopped);
+                    StopInstallation(code, listName, stopped);
                 }
                 if (atEnd) break;
                 const BoundedString<12> name = pc::Copy(line, 1, 12);
@@ -284,66 +307,28 @@ void MergeIntoAcadFile(std::string_view kind) {
     std::uint16_t keptAttr = 0;
     pc::GetFAttr(target, keptAttr);
     pc::SetFAttr(target, pc::Archive);
-    auto attrBack = [&] { pc::SetFAttr(target, keptAttr); };
+    OnStop attrBack([&] { pc::SetFAttr(target, keptAttr); });
     const std::string unchanged = "could not be changed; it was left as it was";
 
     // A backup from an earlier installation is the user's own file: the new file is always
-    // built from the file that was there before the first installation.
+    // built from the file that was there before the first installation. Without one, the
+    // user's file is kept as the backup first.
     const bool earlierBackup = FileExists(backup);
     const std::string userFile = earlierBackup ? backup : target;
 
     const std::int64_t n = ReadWhole(own, buffer.get());
-    const std::string scratch = ScratchFor(target);
-    pc::DosFile out, in;
-    pc::Assign(out, scratch);
+    pc::DosFile out;
+    pc::Assign(out, target);
     pc::Rewrite(out);
-    if (const int code = pc::IOResult(); code != 0) {
-        attrBack();
-        StopInstallation(code, target, {}, unchanged);
-    }
+    Check(target, unchanged);
+    OnStop writing(Abandoning(out));
     // The CALVO lines without their last byte: the ESC that ends CALVO.PGP, the LF of the
     // closing empty line of CALVO.LSP.
-    WriteBlock(out, buffer.get(), std::max<std::int64_t>(n - 1, 0), target, scratch, unchanged);
-    pc::Assign(in, userFile);
-    ResetForReading(in);
-    if (const int code = pc::IOResult(); code != 0) {
-        pc::Close(out);
-        pc::IOResult();
-        attrBack();
-        StopInstallation(code, userFile, scratch, "could not be read; " + target + " was left as it was");
-    }
-    for (;;) {
-        std::int64_t got = 0;
-        pc::BlockRead(in, buffer.get(), BufferSize, &got);
-        if (const int code = pc::IOResult(); code != 0) {
-            pc::Close(in);
-            pc::Close(out);
-            pc::IOResult();
-            attrBack();
-            StopInstallation(code, userFile, scratch, "could not be read; " + target + " was left as it was");
-        }
-        if (got > 0) WriteBlock(out, buffer.get(), got, target, scratch, unchanged);
-        if (got < BufferSize || pc::Eof(in)) break;
-    }
-    pc::Close(in);
-    pc::IOResult();
-    pc::Close(out);
-    if (const int code = pc::IOResult(); code != 0) {
-        attrBack();
-        StopInstallation(code, target, scratch, unchanged);
-    }
-
-    // The new file is complete: now the user's file becomes the backup (or, with a backup
-    // there already, the target goes), and the new file takes the target's name.
-    if (earlierBackup)
-        pc::Erase(target);
-    else
-        pc::Rename(target, backup);
-    if (const int code = pc::IOResult(); code != 0) {
-        attrBack();
-        StopInstallation(code, target, scratch, unchanged);
-    }
-    PutInPlace(scratch, target, "the original is " + backup + ", the new file is " + scratch);
+    WriteBlock(out, buffer.get(), std::max<std::int64_t>(n - 1, 0), target, unchanged);
+    AppendFile(out, userFile, target, buffer.get());
+    // The new file is complete: the user's file is kept as the backup before it is replaced.
+    if (!earlierBackup) KeepBackup(target, backup);
+    CloseWritten(out, target, unchanged);
     pc::SetFAttr(backup, keptAttr);
 }
 
@@ -366,7 +351,7 @@ void CheckAcadLisp() {
     pc::Reset(t);
     if (const int code = pc::IOResult(); code != 0) {
         pc::SetFAttr(name, keptAttr);
-        StopInstallation(code, name, {}, "could not be read; it was left as it was");
+        StopInstallation(code, name, "could not be read; it was left as it was");
     }
     std::string first;
     pc::ReadLn(t, first, 27);
@@ -374,7 +359,7 @@ void CheckAcadLisp() {
     pc::Close(t);
     pc::IOResult();
     pc::SetFAttr(name, keptAttr);
-    if (code != 0) StopInstallation(code, name, {}, "could not be read; it was left as it was");
+    if (code != 0) StopInstallation(code, name, "could not be read; it was left as it was");
     LispProtected = first == "AutoCAD PROTECTED LISP file";
 }
 
@@ -388,7 +373,6 @@ void EditAutoexec() {
 
     const std::string batch = BootDrive + "\\AUTOEXEC.BAT";
     const std::string backup = BootDrive + "\\AUTOEXEC.OLD";
-    const std::string scratch = ScratchFor(batch);
     const std::string unchanged = "could not be changed; it was left as it was";
     // The PATH as the environment holds it, whole: a value longer than the 79 characters
     // that the element test looks at keeps all of its directories.
@@ -399,47 +383,49 @@ void EditAutoexec() {
     pc::DosText in, out;
     pc::Assign(in, batch);
     pc::Reset(in);
-    Check(batch, {}, "could not be read; it was left as it was");
-    pc::Assign(out, scratch);
+    Check(batch, "could not be read; it was left as it was");
+    // Archive only, as its backup is to have it (and so that a read-only file can be replaced).
+    std::uint16_t keptAttr = 0;
+    pc::GetFAttr(batch, keptAttr);
+    pc::SetFAttr(batch, pc::Archive);
+    OnStop attrBack([&] { pc::SetFAttr(batch, keptAttr); });
+    pc::Assign(out, batch);
     pc::Rewrite(out);
     if (const int code = pc::IOResult(); code != 0) {
         pc::Close(in);
         pc::IOResult();
-        StopInstallation(code, batch, {}, unchanged);
+        StopInstallation(code, batch, unchanged);
     }
+    OnStop writing(Abandoning(out));
     do {
         // Lines are taken whole, however long they are.
         std::string line;
         pc::ReadLn(in, line, pc::WholeLine);
         if (const int code = pc::IOResult(); code != 0) {
             pc::Close(in);
-            pc::Close(out);
-            pc::IOResult();
-            StopInstallation(code, batch, scratch, "could not be read; it was left as it was");
+            StopInstallation(code, batch, "could not be read; it was left as it was");
         }
         const bool pathLine = line.size() >= 4 && pc::UpperCase(line.substr(0, 4)) == "PATH";
         pc::WriteLn(out, pathLine ? newPath : line);
         if (const int code = pc::IOResult(); code != 0) {
             pc::Close(in);
-            pc::Close(out);
-            pc::IOResult();
-            StopInstallation(code, batch, scratch, unchanged);
+            StopInstallation(code, batch, unchanged);
         }
     } while (!pc::Eof(in));
+    // The end test reads the next part of the file: a fault there is a read failure too.
+    if (const int code = pc::IOResult(); code != 0) {
+        pc::Close(in);
+        StopInstallation(code, batch, "could not be read; it was left as it was");
+    }
     pc::Close(in);
     pc::IOResult();
-    pc::Close(out);
-    Check(batch, scratch, unchanged);
-
-    if (FileExists(backup)) {
-        pc::SetFAttr(backup, pc::Archive);
-        pc::Erase(backup);
-        Check(backup, scratch, "could not be removed; AUTOEXEC.BAT was left as it was");
-    }
-    pc::SetFAttr(batch, pc::Archive);
-    pc::Rename(batch, backup);
-    Check(batch, scratch, unchanged);
-    PutInPlace(scratch, batch, "the original is " + backup + ", the new file is " + scratch);
+    pc::Flush(out);  // a full disk shows here, before anything is changed
+    Check(batch, unchanged);
+    // The new lines are complete: AUTOEXEC.OLD becomes the old AUTOEXEC.BAT (archive only)
+    // before AUTOEXEC.BAT takes them.
+    if (FileExists(backup)) pc::SetFAttr(backup, pc::Archive);
+    KeepBackup(batch, backup);
+    CloseWritten(out, batch, unchanged);
 }
 
 void WriteFirstConfig() {
@@ -463,7 +449,7 @@ void WriteFirstConfig() {
     pc::DosFile f;
     pc::Assign(f, name);
     ResetForReading(f);
-    Check(name, {}, "could not be read back");
+    Check(name, "could not be read back");
     std::array<std::uint8_t, ConfigRecordSize> back{};
     std::int64_t got = 0;
     pc::BlockRead(f, back.data(), ConfigRecordSize, &got);
@@ -471,5 +457,5 @@ void WriteFirstConfig() {
     if (code == 0 && got < ConfigRecordSize) code = 100;
     pc::Close(f);
     pc::IOResult();
-    if (code != 0) StopInstallation(code, name, {}, "could not be read back");
+    if (code != 0) StopInstallation(code, name, "could not be read back");
 }

@@ -15,6 +15,12 @@ void StartScreen();
 // anything that the child left on the screen.
 void BeforeChild();
 void AfterChild();
+// video/: between them, in the parent: the child has started, and its wait. The wait follows
+// the child's stops (this program stops with it, and goes on with it), passes on a stop or an
+// end asked of this program, and notes an abnormal end, after which AfterChild takes the
+// terminal again and puts back the screen the program had before the child.
+void ChildStarted(int pid);
+int WaitForChild(int pid);  // the wait status
 
 // dos/: the program takes over Ctrl-C (ignored: it is a key), keeping the handling that was
 // in force before it started; a child forked by Exec gets that handling back while the

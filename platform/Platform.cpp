@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "Internal.h"
+#include "video/ScreenInternal.h"
 
 namespace pc {
 namespace {
@@ -12,6 +13,9 @@ void AtExit() { detail::ShutdownScreen(); }
 }  // namespace
 
 void Startup(int argc, char** argv) {
+    // Registered first, so it runs last: a program ended by a signal ends by that signal
+    // once every exit procedure has run.
+    std::atexit(detail::FinishSignalEnd);
     // The shared PC state first: its descriptor is in the environment before the DOS side
     // takes its copy, so that every child inherits it.
     detail::StartScreen();

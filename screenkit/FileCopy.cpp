@@ -60,6 +60,9 @@ bool FileCopy(std::string_view source, std::string_view destination) {
         return false;
     }
 
+    // A destination that exists stays whole until the copy is: a copy that fails leaves it as
+    // it was (the layer writes the new file beside it until it is closed).
+    const bool replacing = FileExists(to.view());
     pc::Assign(dst, to.view());
     pc::Rewrite(dst);
     if (ReportError(Code(pc::IOResult()), true)) {
@@ -95,13 +98,11 @@ bool FileCopy(std::string_view source, std::string_view destination) {
             int writeCode = pc::IOResult();
             if (writeCode == 0 && written < n) writeCode = DiskWriteError;
             if (writeCode == DiskWriteError && FileExists(to.view())) {
-                // The disk is full: no part of the file is left behind.
+                // The disk is full: no part of the file is left behind, and a file that was
+                // there keeps what it held.
                 ReportError(1008, true);
-                pc::Close(dst);
-                if (pc::IOResult() == 0) {
-                    pc::Erase(to.view());
-                    pc::IOResult();
-                }
+                pc::Abandon(dst);
+                pc::IOResult();
                 diskFull = true;
                 writeFailed = true;
             } else if (writeCode != 0) {
@@ -121,7 +122,11 @@ bool FileCopy(std::string_view source, std::string_view destination) {
     buffer.reset();
 
     bool result = false;
-    if (!writeFailed) {
+    if (replacing && (readFailed || writeFailed)) {
+        // The file that was there stays as it was, instead of a part of the source.
+        if (!diskFull) pc::Abandon(dst);
+        pc::IOResult();
+    } else if (!writeFailed) {
         std::int32_t time = 0;
         pc::GetFTime(src, time);
         pc::SetFTime(dst, time);

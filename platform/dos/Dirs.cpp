@@ -10,6 +10,7 @@
 
 #include "dos/Dos.h"
 #include "dos/DosState.h"
+#include "dos/Replace.h"
 
 namespace pc {
 
@@ -86,6 +87,7 @@ void Erase(std::string_view name) {
     struct stat st;
     if (stat(t.hostPath.c_str(), &st) != 0) return SetInOutRes(DosCode(errno));
     if (ReadOnlyMode(st)) return SetInOutRes(5);
+    StopPoint("erase");
     int r = unlink(t.hostPath.c_str());
     int err = errno;
     Invalidate(t.hostDir);
@@ -115,6 +117,7 @@ void Rename(std::string_view oldName, std::string_view newName) {
         struct stat st;
         if (stat(from.hostPath.c_str(), &st) != 0) return SetInOutRes(DosCode(errno));
     }
+    StopPoint("rename");
     int r = renameat2(AT_FDCWD, from.hostPath.c_str(), AT_FDCWD, to.hostPath.c_str(), RENAME_NOREPLACE);
     if (r != 0 && errno == EINVAL) {
         // A file system without the no-replace rename: the target was found absent above.
@@ -131,6 +134,44 @@ void Rename(std::string_view oldName, std::string_view newName) {
     if (dir) Invalidate(from.hostPath);
     if (r != 0) return SetInOutRes(DosCode(err));
     if (!dir && IsProgramName(to.dosName)) AddExecuteBits(to.hostPath);
+}
+
+namespace {
+// Looks up a file and the name on the same drive that it is to fill in one step: a file
+// there is replaced (read-only: 5, as erasing it would be). Returns 0 or the DOS code.
+int FileOntoName(std::string_view name, std::string_view target, Target& from, Target& to) {
+    DosPath pf, pt;
+    if (int c = ResolveTarget(name, from, &pf)) return c;
+    if (from.isRoot || !from.entry || from.entry->kind == Kind::Dir) return from.entry ? 5 : 2;
+    if (int c = ParsePath(target, false, pt)) return c == 2 ? 5 : c;
+    if (pt.drive != pf.drive) return 17;
+    if (int c = ResolveTarget(target, to, &pt)) return c == 2 ? 5 : c;
+    if (to.isRoot || (to.entry && to.entry->kind == Kind::Dir)) return 5;
+    if (drives[pf.drive].readOnly) return 150;
+    struct stat st;
+    if (to.entry && stat(to.hostPath.c_str(), &st) == 0 && ReadOnlyMode(st)) return 5;
+    return 0;
+}
+}  // namespace
+
+void SaveBackup(std::string_view name, std::string_view backupName) {
+    Target from, to;
+    if (int c = FileOntoName(name, backupName, from, to)) return SetInOutRes(c);
+    int err = dosl::SaveBackup(from.hostPath, to.hostPath);
+    Invalidate(to.hostDir);
+    if (err) SetInOutRes(DosCode(err));
+}
+
+void ReplaceFile(std::string_view newFile, std::string_view target) {
+    Target from, to;
+    if (int c = FileOntoName(newFile, target, from, to)) return SetInOutRes(c);
+    StopPoint("rename");
+    int r = rename(from.hostPath.c_str(), to.hostPath.c_str());
+    int err = errno;
+    Invalidate(from.hostDir);
+    Invalidate(to.hostDir);
+    if (r != 0) return SetInOutRes(DosCode(err));
+    if (IsProgramName(to.dosName)) AddExecuteBits(to.hostPath);
 }
 
 }  // namespace pc

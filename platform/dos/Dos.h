@@ -59,6 +59,14 @@ void RmDir(std::string_view path);
 void ChDir(std::string_view path);  // with a drive letter also makes that drive current
 void Erase(std::string_view name);
 void Rename(std::string_view oldName, std::string_view newName);  // never replaces a file
+// Renames a file as Rename does, but a file of the new name is replaced in one step: the name
+// holds the old file until it holds the new one. A read-only target or a directory there is 5
+// (as erasing it would be).
+void ReplaceFile(std::string_view newFile, std::string_view target);
+// Makes backupName hold the file `name` as it is now (contents, date and time, attributes),
+// in one step, while `name` stays: a file backupName is replaced whole (read-only: 5), as a
+// rename of `name` would leave it but without a moment in which `name` is missing.
+void SaveBackup(std::string_view name, std::string_view backupName);
 // drive: 0 current, 1 A, 2 B ... Gives "C:\" or "C:\ACAD\SUB" (no closing backslash but at
 // the root). An invalid drive gives "X:\" as DOS does.
 void GetDir(int drive, std::string& dir);
@@ -94,14 +102,22 @@ void Seek(DosFile& f, std::int64_t pos);
 std::int64_t FilePos(DosFile& f);
 std::int64_t FileSize(DosFile& f);
 bool Eof(DosFile& f);
+// Close makes a file written by Rewrite whole on the disk at once: a file that replaces an
+// existing one takes its place only then (until then the old one stays as it was), and not at
+// all when a write to it failed (full disk, fault) or its disk left the drive: Close then
+// reports the failure and the old file stays.
 void Close(DosFile& f);
+// Closes a file without keeping what was written since Rewrite: the file it was to replace
+// stays as it was, and a file that did not exist before is removed. A file opened by Reset
+// keeps what was written to it. InOutRes 103 when it is not open.
+void Abandon(DosFile& f);
 void GetFTime(DosFile& f, std::int32_t& time);  // DosError
 void SetFTime(DosFile& f, std::int32_t time);   // DosError, applied when the file is closed
 // Creates a file with attributes (DOS function 3Ch), kept open; DosError.
 void CreateWithAttr(DosFile& f, std::string_view name, std::uint8_t attr);
 // Brings an open file's directory entry up to date, as closing a duplicate of its handle does
-// on DOS: every byte written reaches the disk and its size is recorded; the file stays open.
-// InOutRes on failure.
+// on DOS: every byte written reaches the disk and its size is recorded (a file that replaces
+// another takes its place now); the file stays open. InOutRes on failure.
 void Commit(DosFile& f);
 
 // A text file: lines end in CR LF on write; a read takes the line up to its end, which is CR
@@ -124,7 +140,9 @@ void Assign(DosText& t, std::string_view name);
 void Reset(DosText& t);
 void Rewrite(DosText& t);
 void Append(DosText& t);
-void Close(DosText& t);
+void Close(DosText& t);    // as Close of an untyped file
+void Abandon(DosText& t);  // as Abandon of an untyped file
+void Flush(DosText& t);    // the lines written so far go to the file (InOutRes)
 bool Eof(DosText& t);
 // Reads a line; cut at maxLength (WholeLine: never cut).
 constexpr std::size_t WholeLine = std::string::npos - 1;

@@ -9,8 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "dos/DosState.h"
 #include "dos/DriveSettings.h"
@@ -70,11 +68,15 @@ DriveSettings ReadSettings(std::string& base) {
         return settings;
     }
     origin = file;
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    if (!in) Stop(std::string("cannot read the settings file ") + file + ": " + std::strerror(errno));
-    if (!ParseSettingsFile(text.str(), file, settings, error)) Stop(error);
+    // stdio, not iostreams: a program that uses no stream links none of their locale code.
+    std::string text;
+    FILE* in = std::fopen(file, "rb");
+    char buf[4096];
+    std::size_t n;
+    while (in && (n = std::fread(buf, 1, sizeof buf, in)) > 0) text.append(buf, n);
+    if (!in || std::ferror(in)) Stop(std::string("cannot read the settings file ") + file + ": " + std::strerror(errno));
+    std::fclose(in);
+    if (!ParseSettingsFile(text, file, settings, error)) Stop(error);
     base = std::filesystem::path(file).parent_path().string();
     if (base.empty()) base = ".";
     return settings;

@@ -13,9 +13,11 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <set>
 
 #include "dos/Dos.h"
 #include "dos/DosState.h"
+#include "dos/Replace.h"
 
 namespace pc {
 
@@ -33,6 +35,13 @@ struct OpenFile {
     bool writeProtected = false;  // opened for writing on a write-protected disk
     bool wrote = false;
     std::string hostPath;
+    // A file made by Rewrite over an existing one is written beside it and takes its place when
+    // it is closed (by Close, going out of use, or the program's end, as DOS closes the files
+    // a program leaves open); a write that failed (the disk full, a fault) or Abandon keeps it
+    // from ever taking it, and so does a program killed before.
+    Replacement replacing;
+    int writeFailure = 0;  // the DOS code of the first failed write, 0 while none failed
+    bool madeNew = false;  // created by this open under a name that did not exist
 
     // The write buffer of BlockWrite, as DOS's disk buffers were: bytes a write took but the
     // host has not been given yet, from the descriptor's offset `heldStart` on. They go to the
@@ -59,7 +68,22 @@ struct OpenFile {
     void drop();
 };
 
+int FinishReplacement(OpenFile& f);
+
 namespace {
+
+// The open files that are to replace others, for the program's end: DOS closes the files that
+// a program leaves open, and so they take their places then (never destroyed, so that it
+// outlasts every file).
+std::set<OpenFile*>& Replacing() {
+    static auto* files = new std::set<OpenFile*>;
+    return *files;
+}
+
+void CloseLeftOpen() {
+    FlushHeldWrites();
+    while (!Replacing().empty()) FinishReplacement(**Replacing().begin());
+}
 
 constexpr std::int64_t HostPage = 4096;
 constexpr std::int64_t HeldCapacity = 128 * 1024;  // also the step in which room is set aside
@@ -101,6 +125,7 @@ int WriteHeld(OpenFile& f, std::size_t& written) {
     int err = 0;
     written = 0;
     while (written < f.heldSize) {
+        StopPoint("write");
         ssize_t w = ::write(f.fd, f.held.get() + written, f.heldSize - written);
         if (w < 0 && errno == EINTR) continue;
         if (w <= 0) {
@@ -121,6 +146,7 @@ int FlushHeld(OpenFile& f) {
     std::size_t written;
     int err = WriteHeld(f, written);
     if (err && !f.heldErr) f.heldErr = err;
+    if (err && !f.writeFailure) f.writeFailure = err;
     return err;
 }
 
@@ -150,6 +176,7 @@ void OpenFile::drop() {
     if (fd >= 0) {
         FlushHeld(*this);
         ReleaseRoom(*this);
+        FinishReplacement(*this);  // a file that goes out of use is closed, as DOS closes it
         ::close(fd);
     }
     held.reset();
@@ -160,6 +187,8 @@ void OpenFile::drop() {
     heldErr = 0;
     fd = -1;
     canRead = canWrite = writeProtected = wrote = false;
+    writeFailure = 0;
+    madeNew = false;
 }
 
 namespace dosl {
@@ -179,6 +208,22 @@ bool IsDevice(std::string_view path) {
     std::string_view last = cut == std::string_view::npos ? path : path.substr(cut + 1);
     std::string base = UpperCase(last.substr(0, last.find('.')));
     return base == "NUL" || (base == "EMMXXXX0" && EmsPresent());
+}
+
+// Starts writing the file that is to replace the existing host file at hostPath: beside the
+// file itself (a link's target; a link stays a link). Returns the descriptor, or -1 (errno)
+// when the file is to be written in place instead: one whose directory the host lets nobody
+// create files in.
+int BeginReplacing(const std::string& hostPath, Replacement& r) {
+    char real[PATH_MAX];
+    struct stat old;
+    if (!realpath(hostPath.c_str(), real) || stat(real, &old) != 0 || !S_ISREG(old.st_mode)) {
+        errno = 0;
+        return -1;
+    }
+    int fd = BeginReplacement(real, &old, 0, r);
+    if (fd < 0 && (errno == EACCES || errno == EPERM)) errno = 0;
+    return fd;
 }
 
 // Opens or creates f.name. Returns 0 or the DOS code.
@@ -234,14 +279,31 @@ int OpenHost(OpenFile& f, Open how, std::uint8_t createAttr = 0) {
         break;
     }
     mode_t mode = IsProgramName(t.dosName) ? 0777 : 0666;
-    int fd = ::open(t.hostPath.c_str(), flags, mode);
+    // Creating over an existing file replaces it (or, where that cannot be, truncates it).
+    Replacement replacing;
+    auto openExisting = [&] {
+        int r = BeginReplacing(t.hostPath, replacing);
+        if (r < 0 && errno == 0) r = ::open(t.hostPath.c_str(), flags & ~(O_CREAT | O_EXCL), mode);
+        return r;
+    };
+    bool exists = t.entry != nullptr;
+    int fd = create && exists ? openExisting() : ::open(t.hostPath.c_str(), flags, mode);
+    if (fd < 0 && create && !exists && errno == EEXIST) {
+        // Another program made the file since it was looked up: it is replaced like any other
+        // (a link or an entry that DOS cannot name there is refused).
+        struct stat made;
+        exists = lstat(t.hostPath.c_str(), &made) == 0 && S_ISREG(made.st_mode);
+        if (exists) fd = openExisting();
+        else errno = EACCES;
+    }
     if (fd < 0) return DosCode(errno, create ? 3 : 2);
+    const std::string hostPath = replacing.active() ? replacing.tempPath() : t.hostPath;
     if (create) {
         Invalidate(t.hostDir);
         if (createAttr & (Hidden | SysFile | ReadOnly)) {
-            StoreXattr(t.hostPath, static_cast<std::uint8_t>((createAttr & (Hidden | SysFile | ReadOnly)) | Archive));
+            StoreXattr(hostPath, static_cast<std::uint8_t>((createAttr & (Hidden | SysFile | ReadOnly)) | Archive));
         } else {
-            removexattr(t.hostPath.c_str(), "user.DOSATTRIB");
+            removexattr(hostPath.c_str(), "user.DOSATTRIB");
         }
         if (createAttr & ReadOnly) {
             struct stat st;
@@ -251,7 +313,17 @@ int OpenHost(OpenFile& f, Open how, std::uint8_t createAttr = 0) {
     if (how == Open::Read) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     f.drop();
     f.fd = fd;
-    f.hostPath = t.hostPath;
+    f.replacing = std::move(replacing);
+    if (f.replacing.active()) {
+        static bool atExit = false;
+        if (!atExit) {
+            atExit = true;
+            std::atexit(CloseLeftOpen);
+        }
+        Replacing().insert(&f);
+    }
+    f.madeNew = create && !exists;
+    f.hostPath = hostPath;
     f.canRead = how != Open::Write;
     f.canWrite = how != Open::Read;
     f.writeProtected = ro;
@@ -273,6 +345,7 @@ std::int64_t WriteHost(OpenFile& f, const char* p, std::int64_t n, int& err) {
     std::int64_t want = std::min(n, room);
     std::int64_t done = 0;
     while (done < want) {
+        StopPoint("write");
         ssize_t w = ::write(f.fd, p + done, static_cast<std::size_t>(want - done));
         if (w < 0) {
             if (errno == EINTR) continue;
@@ -361,6 +434,41 @@ void MarkArchive(const OpenFile& f) {
     buf[n] = 0;
     unsigned long v = std::strtoul(buf + 2, nullptr, 16);
     if (!(v & Archive)) StoreXattr(f.hostPath, static_cast<std::uint8_t>(v | Archive));
+}
+
+}  // namespace
+
+// A replacement takes the old file's place once it is closed: unless a write to it failed or
+// its disk is no longer in the drive, where the old file stays as it was. Returns 0 or the DOS
+// code of the failure.
+int FinishReplacement(OpenFile& f) {
+    if (!f.replacing.active()) return 0;
+    Replacing().erase(&f);
+    const std::string dir = f.replacing.hostDir;
+    int code = f.writeFailure ? f.writeFailure : CheckDrive(f.drive);
+    if (code) {
+        DiscardReplacement(f.replacing);
+    } else {
+        const std::string final = JoinHost(dir, f.replacing.finalName);
+        if (int err = CommitReplacement(f.replacing)) code = DosCode(err);
+        else f.hostPath = final;
+    }
+    Invalidate(dir);
+    return code;
+}
+
+namespace {
+
+// Closes a file without keeping what was written to it.
+void Abandon(OpenFile& f) {
+    if (f.replacing.active()) {
+        Replacing().erase(&f);
+        DiscardReplacement(f.replacing);
+    } else if (f.madeNew && !f.hostPath.empty()) {
+        unlink(f.hostPath.c_str());
+        Invalidate(f.hostPath.substr(0, f.hostPath.rfind('/')));
+    }
+    f.drop();
 }
 
 std::int64_t ReadHost(OpenFile& f, char* p, std::int64_t n, int& err) {
@@ -457,6 +565,7 @@ void BlockWrite(DosFile& f, const void* buf, std::int64_t count, std::int64_t* r
     int err;
     std::int64_t n = WriteHolding(*i, static_cast<const char*>(buf), std::max<std::int64_t>(0, count), err);
     if (result) *result = n;
+    if ((err || n < count) && !i->writeFailure) i->writeFailure = err ? err : 101;
     if (err) return SetInOutRes(err);
     // A full disk: DOS writes what fits; without a count to report it is a write error.
     if (!result && n < count) SetInOutRes(101);
@@ -504,11 +613,14 @@ void Commit(DosFile& f) {
     auto* i = f.impl();
     if (!i->open()) return SetInOutRes(103);
     SetInOutRes(SettleHeld(*i));
+    // A file that replaces another takes its place now, and is written in place from here on.
+    SetInOutRes(FinishReplacement(*i));
 }
 
 void Close(DosFile& f) {
     auto* i = f.impl();
     if (!i->open()) return SetInOutRes(103);
+    if (i->canWrite) StopPoint("close");
     // The held bytes go first; failing to write them is the full disk (or the fault) of the
     // file's last write, reported here.
     int heldErr = SettleHeld(*i);
@@ -523,12 +635,20 @@ void Close(DosFile& f) {
         i->timePending = false;
     }
     if (i->wrote) MarkArchive(*i);
+    const int finished = FinishReplacement(*i);
     int r = ::close(i->fd);
     int err = errno;
     i->fd = -1;
     i->drop();
     if (heldErr) return SetInOutRes(heldErr);
+    if (finished) return SetInOutRes(finished);
     if (r != 0 && err != EINTR) SetInOutRes(err == ENOSPC ? 101 : DosCode(err));
+}
+
+void Abandon(DosFile& f) {
+    auto* i = f.impl();
+    if (!i->open()) return SetInOutRes(103);
+    Abandon(static_cast<OpenFile&>(*i));
 }
 
 void GetFTime(DosFile& f, std::int32_t& time) {
@@ -599,8 +719,9 @@ struct DosText::Impl : OpenFile {
         std::int64_t n = WriteHost(*this, wbuf.data(), static_cast<std::int64_t>(wbuf.size()), err);
         bool shortWrite = n < static_cast<std::int64_t>(wbuf.size());
         wbuf.clear();
-        if (err) return err;
-        return shortWrite ? 101 : 0;
+        if (err || shortWrite) err = err ? err : 101;
+        if (err && !writeFailure) writeFailure = err;
+        return err;
     }
 };
 
@@ -654,12 +775,23 @@ void Append(DosText& t) { OpenText(t, Open::Append); }
 void Close(DosText& t) {
     auto* i = t.impl();
     if (!i->open()) return SetInOutRes(103);
+    if (i->canWrite) StopPoint("close");
     int err = i->mode == DosText::Impl::Output ? i->flush() : 0;
     if (i->wrote) MarkArchive(*i);
+    const int finished = FinishReplacement(*i);
     i->drop();
     i->mode = DosText::Impl::Closed;
     i->reset();
-    SetInOutRes(err);
+    SetInOutRes(err ? err : finished);
+}
+
+void Abandon(DosText& t) {
+    auto* i = t.impl();
+    if (!i->open()) return SetInOutRes(103);
+    i->wbuf.clear();
+    Abandon(static_cast<OpenFile&>(*i));
+    i->mode = DosText::Impl::Closed;
+    i->reset();
 }
 
 namespace {
@@ -703,6 +835,12 @@ void SkipLine(DosText::Impl* i) {
     SetInOutRes(err);
 }
 }  // namespace
+
+void Flush(DosText& t) {
+    auto* i = t.impl();
+    if (!ReadyForOutput(i)) return;
+    SetInOutRes(i->flush());
+}
 
 bool Eof(DosText& t) {
     auto* i = t.impl();

@@ -13,6 +13,7 @@
 
 #include "dos/DosNames.h"
 #include "dos/DosState.h"
+#include "dos/Replace.h"
 
 namespace pc::dosl {
 
@@ -70,6 +71,11 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, const struct st
     while (dirent* e = readdir(dir)) {
         const char* n = e->d_name;
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+        // A file being written to replace another is no entry of its own.
+        if (IsReplacementName(n)) {
+            if (!drives[d].readOnly) RemoveIfAbandoned(hostDir, n);
+            continue;
+        }
         Entry& en = l->entries.emplace_back();
         en.host = n;
         en.dirType = e->d_type;

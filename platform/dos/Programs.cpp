@@ -427,6 +427,7 @@ void Exec(std::string_view path, std::string_view commandTail, const std::vector
         (void)w;
         _exit(127);
     }
+    pc::detail::ChildStarted(pid);
     close(pipefd[1]);
     if (retfd[1] >= 0) close(retfd[1]), retfd[1] = -1;
     if (pid < 0) {
@@ -441,9 +442,7 @@ void Exec(std::string_view path, std::string_view commandTail, const std::vector
     do n = read(pipefd[0], &err, sizeof err);
     while (n < 0 && errno == EINTR);
     close(pipefd[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    int status = pc::detail::WaitForChild(pid);
     pc::detail::AfterChild();
     InvalidateAll();  // the child may have changed any directory
     if (retfd[0] >= 0) {

@@ -1,6 +1,5 @@
 #include "keyboard/KeyCodes.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -55,11 +54,13 @@ bool NamedKey(std::string_view name, std::uint16_t& entry) {
             return true;
         }
     if (name.size() >= 2 && (name[0] == 'F' || name[0] == 'f')) {
+        // At most two digits: a longer number is no key (and must not wrap round to one).
         std::string_view num = name.substr(1);
+        if (num.size() > 2) return false;
         int n = 0;
         for (char c : num) {
             if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-            n = std::min(n * 10 + (c - '0'), 100);  // any longer number names no key
+            n = n * 10 + (c - '0');
         }
         if (n >= 1 && n <= 10) {
             entry = Extended(static_cast<std::uint8_t>(scan::F1 + n - 1));

@@ -1,6 +1,5 @@
 #include "keyboard/KeyDecoder.h"
 
-#include <algorithm>
 #include <cctype>
 
 #include "keyboard/KeyCodes.h"
@@ -45,6 +44,40 @@ std::uint16_t LetterKey(char c) {
         case 'Z': return Extended(scan::Tab);  // Shift-Tab
         default: return 0;
     }
+}
+
+// The second parameter of "CSI a ; b X" (b's first sub-parameter); 0 when there is none.
+int ModifiersOf(const std::string& params) {
+    std::size_t semi = params.find(';');
+    if (semi == std::string::npos) return 0;
+    int n = 0;
+    for (std::size_t i = semi + 1; i < params.size() && std::isdigit(static_cast<unsigned char>(params[i])); ++i)
+        if (n < 1000) n = n * 10 + (params[i] - '0');
+    return n;
+}
+
+// "CSI code ; modifiers u": a key reported unambiguously (modifiers 1 + shift 1, alt 2,
+// ctrl 4, ...; the lock keys' bits are left out). Keys without a PC code give 0.
+std::uint16_t ReportedKey(long code, int modifiers) {
+    int mods = modifiers > 0 ? (modifiers - 1) & 0x3F : 0;
+    bool shift = mods & 1, alt = mods & 2, ctrl = mods & 4;
+    switch (code) {
+        case 27: return Entry(27, scan::Esc);
+        case 13: return Entry(13, scan::Enter);
+        case 9: return shift ? Extended(scan::Tab) : Entry(9, scan::Tab);
+        case 127: case 8: return Entry(8, scan::Backspace);
+        default: break;
+    }
+    if (code < 0x20 || code > 0x7E) {
+        if (code < 0xA0 || code > 0xFFFF) return 0;  // the terminal's private codes: no PC key
+        int pc = cp437::CodeOf(static_cast<char32_t>(code));
+        return pc < 0 || alt || ctrl ? 0 : Entry(static_cast<std::uint8_t>(pc), 0);
+    }
+    auto c = static_cast<unsigned char>(code);
+    if (alt) return AltEntry(c);
+    if (ctrl) return CtrlEntry(c);
+    if (shift && std::islower(c)) c = static_cast<unsigned char>(std::toupper(c));
+    return CharEntry(c);
 }
 
 }  // namespace
@@ -93,13 +126,10 @@ KeyDecoder::Match KeyDecoder::DecodeOne(bool final, std::vector<std::uint16_t>& 
     long cp = cp437::DecodeUtf8(pending_, pos);
     if (cp >= 0) {
         int code = cp437::CodeOf(static_cast<char32_t>(cp));
-        if (code >= 0) {
-            out.push_back(Entry(static_cast<std::uint8_t>(code), 0));
-        } else if (cp >= 0xC0 && cp <= 0xFF) {
-            // A terminal that sends Alt as the eighth bit, encoded as UTF-8 (xterm's default):
-            // a Latin-1 letter that the PC cannot show is Alt with the letter below it.
-            if (std::uint16_t alt = AltEntry(static_cast<unsigned char>(cp & 0x7F))) out.push_back(alt);
-        }
+        // A letter typed stays a letter, also one that the eighth bit of Alt would give:
+        // xterm sends Alt as an ESC prefix once the presenter has turned on metaSendsEscape.
+        // A character that the PC set lacks is dropped.
+        if (code >= 0) out.push_back(Entry(static_cast<std::uint8_t>(code), 0));
         pending_.erase(0, pos);
         return Match::Complete;
     }
@@ -150,15 +180,27 @@ KeyDecoder::Match KeyDecoder::DecodeEscape(bool final, std::vector<std::uint16_t
                 int first = 0;
                 bool haveFirst = false;
                 for (char c : params) {
-                    if (c == ';') break;
-                    if (std::isdigit(static_cast<unsigned char>(c))) {
-                        first = std::min(first * 10 + (c - '0'), 1000);  // no key is numbered so high
+                    if (c == ';' || c == ':') break;
+                    if (std::isdigit(static_cast<unsigned char>(c)) && first < 0x200000) {
+                        first = first * 10 + (c - '0');
                         haveFirst = true;
                     }
                 }
                 std::uint16_t key = 0;
-                if (fin == '~') key = haveFirst ? TildeKey(first) : 0;
-                else if (params.empty() || params.rfind("1;", 0) == 0) key = LetterKey(fin);
+                bool priv = !params.empty() && params[0] == '?';
+                if (priv) {
+                    // The terminal's answers, never keys.
+                    if (fin == 'u') reportsAnswered_ = true;
+                    if (fin == 'c') deviceAnswered_ = true;
+                    // DECRPM "CSI ? 69 ; 1 $ y" (set) or "; 2 $ y" (reset): the mode exists.
+                    if (fin == 'y' && (params == "?69;1$" || params == "?69;2$")) marginsAnswered_ = true;
+                } else if (fin == 'u') {
+                    key = haveFirst ? ReportedKey(first, ModifiersOf(params)) : 0;
+                } else if (fin == '~') {
+                    key = haveFirst ? TildeKey(first) : 0;
+                } else if (params.empty() || params == "1" || params.rfind("1;", 0) == 0) {
+                    key = LetterKey(fin);
+                }
                 if (key) out.push_back(key);
                 pending_.erase(0, i + 1);  // unknown sequences (mouse, focus ...) vanish whole
                 return Match::Complete;

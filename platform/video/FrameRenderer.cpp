@@ -54,12 +54,33 @@ const std::string& CellGlyph(std::uint16_t cell, const RenderTarget& t) {
     return cp437::GlyphUtf8(ch);
 }
 
-// Cursor move from the shown position to (col, row), appended in its shortest form.
+void AppendCsi(std::string& out, int n, char final, int omitted = 1) {
+    out += "\x1b[";
+    if (n != omitted) AppendNumber(out, n);
+    out += final;
+}
+
+// A move within the row from column `from` to `to` (known columns): CR, BS, CUF, CUB or CHA.
+std::string HorizontalMove(int from, int to) {
+    std::string best;
+    if (from == to) return best;
+    if (to == 0) return "\r";
+    if (to == from - 1) return "\b";
+    AppendCsi(best, to > from ? to - from : from - to, to > from ? 'C' : 'D');
+    std::string cha;
+    AppendCsi(cha, to + 1, 'G');
+    if (cha.size() < best.size()) best = cha;
+    std::string cr = "\r";
+    AppendCsi(cr, to, 'C');
+    return cr.size() < best.size() ? cr : best;
+}
+
+// Cursor move from the shown position to (col, row), appended in its shortest form: CUP, or
+// a vertical step (LF, CUU, CUD, VPA) with a horizontal one.
 void AppendMove(int& shownCol, int& shownRow, int col, int row, std::string& out) {
     if (shownRow == row && shownCol == col) return;
-    std::string best;
     // Absolute position: ESC [ r ; c H, with the defaults left out.
-    best = "\x1b[";
+    std::string best = "\x1b[";
     if (row != 0 || col != 0) AppendNumber(best, row + 1);
     if (col != 0) {
         best += ';';
@@ -67,22 +88,18 @@ void AppendMove(int& shownCol, int& shownRow, int col, int row, std::string& out
     }
     best += 'H';
     if (shownRow >= 0 && shownCol >= 0) {
-        std::string rel;
-        if (shownRow == row) {
-            if (col == 0) {
-                rel = "\r";
-            } else {
-                int d = col - shownCol;
-                rel = "\x1b[";
-                if (d < -1 || d > 1) AppendNumber(rel, d < 0 ? -d : d);
-                rel += d > 0 ? 'C' : 'D';
-            }
-        } else if (row == shownRow + 1 && col == 0) {
-            rel = "\r\n";
-        } else if (row == shownRow + 1 && col == shownCol) {
-            rel = "\n";
+        std::string vertical;
+        if (row == shownRow + 1) {
+            vertical = "\n";  // output processing is off: LF keeps the column
+        } else if (row != shownRow) {
+            AppendCsi(vertical, row > shownRow ? row - shownRow : shownRow - row, row > shownRow ? 'B' : 'A');
+            std::string vpa;
+            AppendCsi(vpa, row + 1, 'd');
+            if (vpa.size() < vertical.size()) vertical = vpa;
         }
-        if (!rel.empty() && rel.size() < best.size()) best = rel;
+        std::string rel = vertical + HorizontalMove(shownCol, col);
+        if (row == shownRow + 1 && col == 0) rel = "\r\n";
+        if (rel.size() < best.size()) best = rel;
     }
     out += best;
     shownRow = row;
@@ -176,25 +193,11 @@ void AppendAttribute(int from, std::uint8_t attr, const RenderTarget& t, std::st
     }
 }
 
-void RenderFrame(const std::uint16_t* video, const RenderTarget& t, TerminalShown& s,
-                 std::string& out) {
+namespace {
+
+// The changed cells of every row, against what the terminal shows.
+void RenderRows(const std::uint16_t* video, const RenderTarget& t, TerminalShown& s, std::string& out) {
     constexpr int W = 80, H = 25;
-    if (!s.valid && !t.mono && t.erase && !t.larger) {
-        // A whole frame: clear the screen in the commonest blank attribute first, and draw
-        // only what differs from that.
-        int count[256] = {};
-        for (int i = 0; i < W * H; ++i)
-            if (IsBlank(video[i])) ++count[video[i] >> 8];
-        int best = 0;
-        for (int a = 1; a < 256; ++a)
-            if (count[a] > count[best]) best = a;
-        if (count[best] >= W) {
-            AppendAttribute(s.sgr, static_cast<std::uint8_t>(best), t, out, s.sgr);
-            out += "\x1b[2J";
-            for (auto& cell : s.cells) cell = static_cast<std::uint16_t>(best << 8 | ' ');
-            s.valid = true;
-        }
-    }
     for (int r = 0; r < H; ++r) {
         const std::uint16_t* row = video + r * W;
         std::uint16_t* shownRow = s.cells + r * W;
@@ -262,6 +265,143 @@ void RenderFrame(const std::uint16_t* video, const RenderTarget& t, TerminalShow
         if (s.column >= W) s.column = -1;  // the terminal may hold the cursor in the last column
         std::memcpy(shownRow + a, row + a, sizeof(std::uint16_t) * (b - a + 1));
     }
+}
+
+// A block of rows [top, bottom] and columns [left, right] that moved one row up (shift 1,
+// as a pane whose first line was deleted) or down (shift -1): the terminal moves it itself.
+struct Scroll {
+    int top, bottom, left, right, shift;
+};
+
+// What the terminal shows after the scroll, and the bytes that make it: a scroll region
+// (DECSTBM), with left and right margins (DECSLRM) when the block is narrower than the row,
+// SU or SD, then the regions reset (which homes the cursor). The line that comes in is
+// marked unknown, so that it is drawn whatever the terminal filled it with.
+void ApplyScroll(const Scroll& sc, const std::uint16_t* video, TerminalShown& s, std::string& out) {
+    constexpr int W = 80;
+    bool margins = sc.left > 0 || sc.right < W - 1;
+    if (margins) {
+        out += "\x1b[?69h\x1b[";
+        AppendNumber(out, sc.left + 1);
+        out += ';';
+        AppendNumber(out, sc.right + 1);
+        out += 's';
+    }
+    out += "\x1b[";
+    AppendNumber(out, sc.top + 1);
+    out += ';';
+    AppendNumber(out, sc.bottom + 1);
+    out += sc.shift > 0 ? "r\x1b[S" : "r\x1b[T";
+    if (margins) out += "\x1b[s\x1b[?69l";
+    out += "\x1b[r";
+    int width = sc.right - sc.left + 1;
+    auto rowAt = [&](int r) { return s.cells + r * W + sc.left; };
+    if (sc.shift > 0) {
+        for (int r = sc.top; r < sc.bottom; ++r) std::memcpy(rowAt(r), rowAt(r + 1), sizeof(std::uint16_t) * width);
+    } else {
+        for (int r = sc.bottom; r > sc.top; --r) std::memcpy(rowAt(r), rowAt(r - 1), sizeof(std::uint16_t) * width);
+    }
+    int fresh = sc.shift > 0 ? sc.bottom : sc.top;
+    for (int c = sc.left; c <= sc.right; ++c)
+        s.cells[fresh * W + c] = static_cast<std::uint16_t>(~video[fresh * W + c]);
+    s.row = s.column = 0;
+}
+
+// The scroll that makes the frame cheapest, if one does: for each direction, the runs of rows
+// whose changed cells are found one row further in what the terminal shows.
+bool BestScroll(const std::uint16_t* video, const RenderTarget& t, const TerminalShown& s, Scroll& best) {
+    constexpr int W = 80, H = 25;
+    // The frame without a scroll is priced only when there is a block to scroll.
+    std::size_t bestCost = 0;
+    bool priced = false, found = false;
+    auto plainCost = [&] {
+        if (!priced) {
+            std::string plain;
+            TerminalShown probe = s;
+            RenderRows(video, t, probe, plain);
+            bestCost = plain.size();
+            priced = true;
+        }
+        return bestCost;
+    };
+    for (int shift : {1, -1}) {
+        int r = 0;
+        while (r < H) {
+            int left = W, right = -1, from = r;
+            for (; r < H; ++r) {
+                int src = r + shift;
+                if (src < 0 || src >= H) break;
+                // A row belongs to the run when most of its changed cells are found in the
+                // row it would come from (a row that did not change: when it equals that row).
+                int changed = 0, moved = 0, l = W, rt = -1;
+                bool same = true;
+                for (int c = 0; c < W; ++c) {
+                    std::uint16_t v = video[r * W + c];
+                    bool fromSrc = v == s.cells[src * W + c];
+                    same = same && fromSrc;
+                    if (v == s.cells[r * W + c]) continue;
+                    ++changed;
+                    if (!fromSrc) continue;
+                    ++moved;
+                    l = std::min(l, c);
+                    rt = std::max(rt, c);
+                }
+                if (changed ? moved * 2 < changed : !same) break;
+                left = std::min(left, l);
+                right = std::max(right, rt);
+            }
+            if (r - from >= 2 && left <= right) {
+                // Rows [from, r) took their content from the row `shift` away: the region
+                // spans them and the row the content came from.
+                Scroll sc{shift > 0 ? from : from - 1, shift > 0 ? r : r - 1, 0, W - 1, shift};
+                if (t.margins) {
+                    sc.left = left;
+                    sc.right = right;
+                }
+                if (sc.left == 0 && sc.right == W - 1 && t.larger) {
+                    // The columns beyond the screen would move and be filled too.
+                } else {
+                    TerminalShown q = s;
+                    std::string bytes;
+                    ApplyScroll(sc, video, q, bytes);
+                    RenderRows(video, t, q, bytes);
+                    if (bytes.size() < plainCost()) {
+                        bestCost = bytes.size();
+                        best = sc;
+                        found = true;
+                    }
+                }
+            }
+            if (r == from) ++r;
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+void RenderFrame(const std::uint16_t* video, const RenderTarget& t, TerminalShown& s,
+                 std::string& out) {
+    constexpr int W = 80, H = 25;
+    if (!s.valid && !t.mono && t.erase && !t.larger) {
+        // A whole frame: clear the screen in the commonest blank attribute first, and draw
+        // only what differs from that.
+        int count[256] = {};
+        for (int i = 0; i < W * H; ++i)
+            if (IsBlank(video[i])) ++count[video[i] >> 8];
+        int best = 0;
+        for (int a = 1; a < 256; ++a)
+            if (count[a] > count[best]) best = a;
+        if (count[best] >= W) {
+            AppendAttribute(s.sgr, static_cast<std::uint8_t>(best), t, out, s.sgr);
+            out += "\x1b[2J";
+            for (auto& cell : s.cells) cell = static_cast<std::uint16_t>(best << 8 | ' ');
+            s.valid = true;
+        }
+    }
+    Scroll sc;
+    if (s.valid && BestScroll(video, t, s, sc)) ApplyScroll(sc, video, s, out);
+    RenderRows(video, t, s, out);
     s.valid = true;
     int vis = t.cursorVisible ? 1 : 0;
     if (t.cursorVisible) AppendMove(s.column, s.row, t.cursorColumn, t.cursorRow, out);

@@ -20,7 +20,9 @@ struct RenderTarget {
     int cursorRow = 0;
     bool larger = false;    // the terminal has columns or rows beyond the 80 x 25 screen: an
                             // erase to the end of a row or of the whole display would colour
-                            // them, so neither is used
+                            // them, so neither is used (nor a scroll of whole rows)
+    bool margins = false;   // left and right margins (DECSLRM) work: a block narrower than
+                            // the row can be scrolled by the terminal
 };
 
 // Appends the bytes for the frame to out and updates shown to match.

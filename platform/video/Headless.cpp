@@ -1,8 +1,6 @@
 // The headless presenter: keys from a key script, screens into snapshot files.
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -63,13 +61,14 @@ void WriteSnapshot(const std::string& name) {
     if (dir.empty()) return;
     std::string path = dir + "/" + name + ".snap";
     std::string tmp = path + ".part";
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        f << SnapshotText();
-        if (!f) {
-            std::fprintf(stderr, "cannot write the snapshot %s\n", path.c_str());
-            return;
-        }
+    // stdio, not iostreams: a program that uses no stream links none of their locale code.
+    std::string text = SnapshotText();
+    FILE* f = std::fopen(tmp.c_str(), "wb");
+    bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (f && std::fclose(f) != 0) ok = false;
+    if (!ok) {
+        std::fprintf(stderr, "cannot write the snapshot %s\n", path.c_str());
+        return;
     }
     std::rename(tmp.c_str(), path.c_str());
 }
@@ -88,15 +87,18 @@ void LoadKeyScript() {
     g_script.clear();
     const char* file = std::getenv("CALVO_KEYS");
     if (!file || !*file) return;
-    std::ifstream f(file, std::ios::binary);
-    if (!f) {
+    FILE* f = std::fopen(file, "rb");
+    std::string text;
+    char buf[4096];
+    std::size_t n;
+    while (f && (n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    if (!f || std::ferror(f)) {
         std::fprintf(stderr, "CALVO_KEYS: cannot read %s\n", file);
         std::_Exit(87);
     }
-    std::stringstream ss;
-    ss << f.rdbuf();
+    std::fclose(f);
     std::string error;
-    if (!keys::ParseKeyScript(ss.str(), g_script, error)) {
+    if (!keys::ParseKeyScript(text, g_script, error)) {
         std::fprintf(stderr, "CALVO_KEYS %s: %s\n", file, error.c_str());
         std::_Exit(87);
     }

@@ -53,6 +53,10 @@ struct PcState {
     int termColours;
     bool haveSavedTermios;
     struct termios savedTermios;
+    bool termGivenBack;    // a stop or a crash gave the terminal back while the run goes on
+    bool keyReportsAsked;  // the terminal was asked what it offers (key reports, margins)
+    bool keyReports;       // it answered: the report mode is pushed while the screen is ours
+    bool termMargins;      // it knows left and right margins (DECSLRM): panes scroll by it
     TerminalShown shown;
 };
 

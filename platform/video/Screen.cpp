@@ -28,6 +28,25 @@ bool g_taken = false;
 bool g_shutDown = false;
 bool g_modeSet = false;  // this program set the video mode again
 std::uint32_t g_attachBeforeChild = 0;
+
+// The screen as this program had it before its child ran: put back when the child ends
+// abnormally (killed), since it could not put back what it found.
+struct SavedScreen {
+    std::uint16_t video[2000];
+    std::uint8_t cursorColumn, cursorRow, cursorStart, cursorEnd, videoMode;
+};
+SavedScreen g_beforeChild;
+
+// The screen's part of the PC state, from one holder to the other (PcState, SavedScreen).
+template <class From, class To>
+void CopyScreen(const From& from, To& to) {
+    std::memcpy(to.video, from.video, sizeof to.video);
+    to.cursorColumn = from.cursorColumn;
+    to.cursorRow = from.cursorRow;
+    to.cursorStart = from.cursorStart;
+    to.cursorEnd = from.cursorEnd;
+    to.videoMode = from.videoMode;
+}
 unsigned g_emptyPolls = 0;
 
 using Clock = std::chrono::steady_clock;
@@ -88,9 +107,10 @@ void StartScreen() {
         }
     }
     g_mode = s.headless ? Mode::Headless : Mode::Terminal;
+    InstallSignalHandlers();
     if (g_mode == Mode::Terminal) {
         if (!Outermost()) term::ProbeColours();
-        term::InstallSignalRestore();
+        term::InstallResizeHandler();
         if (s.termActive) term::Attach();
     } else {
         LoadKeyScript();
@@ -180,7 +200,12 @@ void EchoToStdout(std::string_view text) {
 }
 
 void FrameTick() {
+    EndIfAsked();
     if (g_mode != Mode::Terminal || !State().termActive) return;
+    if (term::RedrawDue()) {
+        PresentNow();
+        return;
+    }
     auto now = Clock::now();
     if (!g_frameDueSet) {
         g_frameDue = now + FrameInterval;
@@ -207,6 +232,7 @@ void WaitForKeyInBuffer() {
     }
     auto& s = State();
     while (KeyBufferEmpty()) {
+        EndIfAsked();
         if (s.snapPending) {
             s.snapPending = false;
             WriteSnapshot(s.pendingSnap);
@@ -220,6 +246,7 @@ void WaitForKeyInBuffer() {
 
 void PollInput() {
     Started();
+    EndIfAsked();
     if (g_mode == Mode::Terminal && State().termActive) {
         // A program that does nothing but test for a key (a DOS idle loop) would keep a
         // processor busy: after many empty tests in a row each one waits a millisecond.
@@ -238,7 +265,10 @@ void SleepMilliseconds(int ms) {
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
         if (left.count() <= 0) return;
-        poll(nullptr, 0, static_cast<int>(left.count()));
+        struct pollfd wake{SignalWakeFd(), POLLIN, 0};
+        if (poll(&wake, wake.fd >= 0 ? 1 : 0, static_cast<int>(left.count())) > 0) DrainSignalWake();
+        EndIfAsked();
+        if (term::RedrawDue()) PresentNow();
     }
 }
 
@@ -274,6 +304,8 @@ void BeforeChild() {
     std::fflush(stdout);
     auto& s = State();
     g_attachBeforeChild = s.attachCount;
+    CopyScreen(s, g_beforeChild);
+    SignalsBeforeChild();
     if (g_mode == Mode::Terminal && s.termActive) {
         PresentNow();
         term::Cooked();
@@ -282,21 +314,35 @@ void BeforeChild() {
 
 void AfterChild() {
     auto& s = State();
+    SignalsAfterChild();
     if (s.runEnded) {
         // The key script ran out in the child: the whole run ends.
         g_shutDown = true;
         std::fflush(stdout);
         std::_Exit(86);
     }
+    int killed = KilledChild();
+    if (killed) CopyScreen(g_beforeChild, s);  // the screen before the child: it could not put it back
+    if (g_mode == Mode::Terminal && s.termActive && killed && s.termOwnerPid == killed) {
+        // The killed child had set the terminal up: it is given back as the child would
+        // have given it back (and taken again below when this program has the screen).
+        term::Adopt();
+        term::Restore();
+    }
     if (g_mode == Mode::Terminal && s.termActive) {
-        term::Raw();
-        // A program outside the layer (the command interpreter) drew what we cannot know.
-        if (s.attachCount == g_attachBeforeChild) term::Invalidate();
+        if (killed) {
+            term::Retake();  // whatever state the child left the terminal in
+        } else {
+            term::Raw();
+            // A program outside the layer (the command interpreter) drew what we cannot know.
+            if (s.attachCount == g_attachBeforeChild) term::Invalidate();
+        }
     } else if (g_mode == Mode::Terminal && g_taken && !s.termActive) {
         // The child set up and gave back the terminal itself: take it again.
         s.screenTaken = true;
         term::Setup();
     }
+    EndIfAsked();  // an end asked while the child ran
 }
 
 }  // namespace pc::detail

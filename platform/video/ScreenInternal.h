@@ -70,7 +70,38 @@ void Poll(int timeoutMs);  // reads and decodes; -1 waits for bytes
 void Cooked();   // around a child program
 void Raw();
 void Invalidate();  // the terminal's contents are no longer known
-void InstallSignalRestore();
+// After a child that ended abnormally: raw mode, the screen taken again if it was given
+// back, any half-written sequence cancelled, everything drawn at the next frame.
+void Retake();
+void Adopt();  // this program gives the terminal back at its end (its owner was killed)
+void InstallResizeHandler();  // and reads CALVO_ESCDELAY
+// From signal handlers (async-signal-safe): give the terminal back as on exit and take it
+// again after a stop; InFront is true while this process has set raw mode and runs no child.
+void GiveBackNow();
+void TakeAgainNow();
+bool InFront();
+void Continued();  // raw mode again after a stop that gave nothing back (SIGSTOP)
+bool RedrawDue();  // taken again: the next frame draws everything
 }  // namespace term
+
+// --- signals (video/Signals.cpp) -------------------------------------------------------------
+// Stops give the terminal back and take it again; SIGTERM, SIGHUP, SIGQUIT (and SIGINT that
+// cannot have come from the keyboard) are recorded and end the program at its next safe
+// point through its normal exit path; crashes give the terminal back and go on as before.
+void InstallSignalHandlers();
+// A safe point: ends the program (std::exit, so that its exit procedures run) when a
+// terminating signal came and no child runs.
+void EndIfAsked();
+void RequestEnd(int sig);
+// Readable after a signal that wants the main flow to look (poll it beside the terminal).
+int SignalWakeFd();
+void DrainSignalWake();
+// The last exit procedure: a program ended by a signal ends by that signal.
+void FinishSignalEnd();
+// Around a child: SIGINT ignored while the child has the terminal.
+void SignalsBeforeChild();
+void SignalsAfterChild();
+// The child that WaitForChild saw ended by a signal (0: none); asked once.
+int KilledChild();
 
 }  // namespace pc::detail

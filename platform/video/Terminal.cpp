@@ -16,21 +16,19 @@
 #include <string>
 #include <vector>
 
-#include <curses.h>
-#include <term.h>
-
 #include "Internal.h"
 #include "keyboard/KeyCodes.h"
 #include "keyboard/KeyDecoder.h"
 #include "video/FrameRenderer.h"
 #include "video/ScreenInternal.h"
+#include "video/Terminfo.h"
 
 namespace pc::detail::term {
 namespace {
 
 int g_fd = -1;               // the terminal, for reading and writing
-bool g_terminfo = false;
-std::string g_enter, g_leave;  // alternate screen on / off
+std::vector<std::pair<std::string, std::uint16_t>> g_keySequences;  // from the description
+std::string g_smcup, g_rmcup;  // alternate screen on / off
 std::string g_styleSet, g_styleReset;  // cursor style (terminfo Ss / Se), when the terminal has it
 bool g_bce = false;  // erasing fills with the current background
 keys::KeyDecoder g_decoder;
@@ -40,18 +38,43 @@ volatile sig_atomic_t g_resized = 0;
 int g_lastCols = -1, g_lastRows = -1;
 std::chrono::steady_clock::time_point g_lastByte{};
 
-// Written from a signal handler: prepared beforehand.
-char g_restoreSeq[128];
-std::size_t g_restoreLen = 0;
 bool g_ownerHere = false;
 
-constexpr int EscDelayMs = 60;
+// Written from signal handlers: prepared beforehand. Giving the terminal back is g_giveBack,
+// the pop of the key reports when they are on, then g_leave; taking it again is g_take, then
+// their push.
+struct Prepared {
+    char data[96];
+    std::size_t len = 0;
+    void Set(const std::string& s) {
+        len = std::min(s.size(), sizeof data);
+        std::memcpy(data, s.data(), len);
+    }
+};
+Prepared g_giveBack, g_leave, g_take;
+constexpr char PushKeyReports[] = "\x1b[>1u";  // progressive keyboard enhancement: disambiguate
+constexpr char PopKeyReports[] = "\x1b[<u";
+// Asked once a run: does the terminal report keys unambiguously, does it know left and right
+// margins (DECRQM of mode 69)? The primary device attributes after them are answered by
+// every terminal, so their answer comes last (see ReadArrivedAnswers).
+constexpr char AskTerminal[] = "\x1b[?u\x1b[?69$p\x1b[c";
+struct termios g_rawModes{};
+bool g_haveRawModes = false;
+volatile sig_atomic_t g_inFront = 0;  // this process set raw mode and runs no child
+volatile sig_atomic_t g_redraw = 0;   // the terminal was taken again: draw everything
+std::chrono::steady_clock::time_point g_askedAt{};
 
-std::string Cap(const char* name) {
-    if (!g_terminfo) return {};
-    char* s = tigetstr(const_cast<char*>(name));
-    if (!s || s == reinterpret_cast<char*>(-1)) return {};
-    return s;
+constexpr int DefaultEscDelayMs = 20;
+int g_escDelayMs = DefaultEscDelayMs;
+
+// CALVO_ESCDELAY: milliseconds that a lone ESC waits for the rest of a key's sequence.
+int EscDelaySetting() {
+    const char* v = std::getenv("CALVO_ESCDELAY");
+    if (!v || !*v) return DefaultEscDelayMs;
+    char* end = nullptr;
+    long ms = std::strtol(v, &end, 10);
+    if (*end || ms < 0 || ms > 10000) return DefaultEscDelayMs;
+    return static_cast<int>(ms);
 }
 
 void WriteAll(const char* data, std::size_t len) {
@@ -66,6 +89,7 @@ void WriteAll(const char* data, std::size_t len) {
     }
 }
 void WriteAll(const std::string& s) { WriteAll(s.data(), s.size()); }
+void WriteAll(const Prepared& p) { WriteAll(p.data, p.len); }  // async-signal-safe
 
 void OpenTerminal() {
     if (g_fd >= 0) return;
@@ -76,30 +100,42 @@ void OpenTerminal() {
 void PrepareDecoder() {
     if (g_decoderReady) return;
     g_decoderReady = true;
-    struct {
-        const char* cap;
-        std::uint16_t entry;
-    } const named[] = {
-        {"kcuu1", keys::Extended(keys::scan::Up)},     {"kcud1", keys::Extended(keys::scan::Down)},
-        {"kcub1", keys::Extended(keys::scan::Left)},   {"kcuf1", keys::Extended(keys::scan::Right)},
-        {"khome", keys::Extended(keys::scan::Home)},   {"kend", keys::Extended(keys::scan::End)},
-        {"kpp", keys::Extended(keys::scan::PgUp)},     {"knp", keys::Extended(keys::scan::PgDn)},
-        {"kich1", keys::Extended(keys::scan::Ins)},    {"kdch1", keys::Extended(keys::scan::Del)},
-        {"kcbt", keys::Extended(keys::scan::Tab)},     {"kf1", keys::Extended(59)},
-        {"kf2", keys::Extended(60)}, {"kf3", keys::Extended(61)}, {"kf4", keys::Extended(62)},
-        {"kf5", keys::Extended(63)}, {"kf6", keys::Extended(64)}, {"kf7", keys::Extended(65)},
-        {"kf8", keys::Extended(66)}, {"kf9", keys::Extended(67)}, {"kf10", keys::Extended(68)},
-    };
-    for (const auto& n : named) {
-        std::string seq = Cap(n.cap);
-        if (!seq.empty()) g_decoder.AddSequence(seq, n.entry);
-    }
+    for (auto& [seq, entry] : g_keySequences) g_decoder.AddSequence(std::move(seq), entry);
+    g_keySequences.clear();
 }
 
-void PrepareRestore() {
-    std::string seq = "\x1b[0m\x1b[?25h" + g_styleReset + g_leave;
-    g_restoreLen = std::min(seq.size(), sizeof g_restoreSeq);
-    std::memcpy(g_restoreSeq, seq.data(), g_restoreLen);
+// The key strings of the description, kept until the decoder takes them.
+void KeepKeySequences(const terminfo::Entry& e) {
+    namespace c = terminfo::cap;
+    using keys::Extended;
+    namespace scan = keys::scan;
+    struct {
+        int cap;
+        std::uint16_t entry;
+    } const named[] = {
+        {c::KeyUp, Extended(scan::Up)},       {c::KeyDown, Extended(scan::Down)},
+        {c::KeyLeft, Extended(scan::Left)},   {c::KeyRight, Extended(scan::Right)},
+        {c::KeyHome, Extended(scan::Home)},   {c::KeyEnd, Extended(scan::End)},
+        {c::KeyPpage, Extended(scan::PgUp)},  {c::KeyNpage, Extended(scan::PgDn)},
+        {c::KeyIc, Extended(scan::Ins)},      {c::KeyDc, Extended(scan::Del)},
+        {c::KeyBtab, Extended(scan::Tab)},    {c::KeyF1, Extended(scan::F1)},
+        {c::KeyF10, Extended(scan::F10)},
+    };
+    g_keySequences.clear();
+    for (const auto& n : named)
+        if (std::string seq = e.String(n.cap); !seq.empty()) g_keySequences.emplace_back(seq, n.entry);
+    for (int f = 2; f <= 9; ++f)  // kf2 ... kf9 stand together in the standard order
+        if (std::string seq = e.String(c::KeyF2 + f - 2); !seq.empty())
+            g_keySequences.emplace_back(seq, Extended(static_cast<std::uint8_t>(scan::F1 + f - 1)));
+}
+
+// The sequences that give the terminal back and take it again. xterm's metaSendsEscape
+// (mode 1036) is saved and turned on, so that Alt arrives as an ESC prefix and not as an
+// eighth bit that makes letters of it; its saved value comes back with the screen.
+void PrepareSequences() {
+    g_giveBack.Set("\x1b[0m\x1b[?25h" + g_styleReset);
+    g_leave.Set(g_rmcup + "\x1b[?1036r");
+    g_take.Set("\x1b[?1036s\x1b[?1036h" + g_smcup);
 }
 
 void SetRaw() {
@@ -113,21 +149,10 @@ void SetRaw() {
     t.c_cflag |= CS8;
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
+    g_rawModes = t;
+    g_haveRawModes = true;
     tcsetattr(g_fd, TCSANOW, &t);
-}
-
-void OnSignal(int sig) {
-    auto& s = State();
-    if (g_ownerHere && s.termActive) {
-        if (g_restoreLen) {
-            ssize_t ignored = ::write(g_fd, g_restoreSeq, g_restoreLen);
-            (void)ignored;
-        }
-        if (s.haveSavedTermios) tcsetattr(g_fd, TCSANOW, &s.savedTermios);
-        s.termActive = false;
-    }
-    signal(sig, SIG_DFL);
-    raise(sig);
+    g_inFront = 1;
 }
 
 void OnResize(int) { g_resized = 1; }
@@ -192,39 +217,83 @@ void PushDecoded(const std::vector<std::uint16_t>& entries) {
 }  // namespace
 
 int ProbeColours() {
-    int err = 0;
-    if (!g_terminfo && setupterm(nullptr, STDOUT_FILENO, &err) == OK) g_terminfo = true;
-    if (!g_terminfo) {
+    terminfo::Entry e;
+    const char* term = std::getenv("TERM");
+    if (!terminfo::Load(term, e)) {
         // No description: an ANSI terminal with eight colours is the safe guess.
-        g_enter = "\x1b[?1049h";
-        g_leave = "\x1b[?1049l";
+        g_smcup = "\x1b[?1049h";
+        g_rmcup = "\x1b[?1049l";
         return 8;
     }
-    g_enter = Cap("smcup");
-    g_leave = Cap("rmcup");
-    g_bce = tigetflag(const_cast<char*>("bce")) > 0;
+    namespace c = terminfo::cap;
+    g_smcup = e.String(c::EnterCaMode);
+    g_rmcup = e.String(c::ExitCaMode);
+    g_bce = e.Flag(c::BackColorErase);
     // tmux erases in the current background although its description does not say so.
-    if (const char* term = std::getenv("TERM"); term && std::strncmp(term, "tmux", 4) == 0) g_bce = true;
-    g_styleSet = Cap("Ss");
-    g_styleReset = Cap("Se");
-    if (g_styleSet.empty()) g_styleReset.clear();
-    int colours = tigetnum(const_cast<char*>("colors"));
+    if (std::strncmp(term, "tmux", 4) == 0) g_bce = true;
+    // The cursor style (DECSCUSR) where the description names one (Ss; Se puts it back).
+    g_styleSet = e.Extended("Ss");
+    g_styleReset = g_styleSet.empty() ? std::string() : e.Extended("Se");
+    KeepKeySequences(e);
+    int colours = e.Number(c::MaxColors);
     return colours < 0 ? 0 : colours;
 }
 
 bool Owner() { return g_ownerHere; }
+
+// Async-signal-safe: only write, tcsetattr and plain stores.
+void GiveBackNow() {
+    auto& s = State();
+    if (g_fd < 0 || s.termGivenBack) return;
+    WriteAll(g_giveBack);
+    if (s.keyReports) WriteAll(PopKeyReports, sizeof PopKeyReports - 1);
+    WriteAll(g_leave);
+    if (s.haveSavedTermios) tcsetattr(g_fd, TCSANOW, &s.savedTermios);
+    s.termGivenBack = true;
+    g_inFront = 0;
+}
+
+void TakeAgainNow() {
+    auto& s = State();
+    if (g_fd < 0 || !s.termGivenBack) return;
+    if (g_haveRawModes) tcsetattr(g_fd, TCSANOW, &g_rawModes);
+    WriteAll(g_take);
+    if (s.keyReports) WriteAll(PushKeyReports, sizeof PushKeyReports - 1);
+    s.termGivenBack = false;
+    g_inFront = 1;
+    g_redraw = 1;
+}
+
+bool InFront() { return g_inFront != 0; }
+
+void Continued() {
+    auto& s = State();
+    if (!g_inFront || s.termGivenBack) return;  // a stop that gave it back takes it again
+    if (g_haveRawModes) tcsetattr(g_fd, TCSANOW, &g_rawModes);
+    g_redraw = 1;
+}
 
 void Setup() {
     auto& s = State();
     OpenTerminal();
     PrepareDecoder();
     if (g_fd >= 0 && tcgetattr(g_fd, &s.savedTermios) == 0) s.haveSavedTermios = true;
-    PrepareRestore();
+    PrepareSequences();
     s.termActive = true;
+    s.termGivenBack = false;
     s.termOwnerPid = getpid();
     g_ownerHere = true;
     SetRaw();
-    WriteAll(g_enter + "\x1b[0m\x1b[H\x1b[2J");
+    std::string out(g_take.data, g_take.len);
+    out += "\x1b[0m\x1b[H\x1b[2J";
+    if (!s.keyReportsAsked) {
+        s.keyReportsAsked = true;
+        g_askedAt = std::chrono::steady_clock::now();
+        out += AskTerminal;
+    } else if (s.keyReports) {
+        out += PushKeyReports;
+    }
+    WriteAll(out);
     ForgetShown();
     g_small = false;
 }
@@ -232,15 +301,52 @@ void Setup() {
 void Attach() {
     OpenTerminal();
     PrepareDecoder();
+    PrepareSequences();
     SetRaw();
 }
+
+namespace {
+
+// The answers to the questions of Setup that have come but were not read yet are read (and
+// dropped) before the terminal goes back to the shell, so that they never reach it as typed
+// text. Nothing is waited for: a terminal that answers does so at once, and one that does not
+// (a bare pseudo terminal) must not hold up the end. Once the last answer (the device
+// attributes) was seen, what waits is type-ahead for the shell and stays.
+void ReadArrivedAnswers() {
+    if (g_askedAt == std::chrono::steady_clock::time_point{}) return;
+    std::vector<std::uint16_t> ignored;
+    while (!g_decoder.DeviceAnswered()) {
+        struct pollfd p{g_fd, POLLIN, 0};
+        if (::poll(&p, 1, 0) <= 0) break;
+        char buf[256];
+        ssize_t n = ::read(g_fd, buf, sizeof buf);
+        if (n <= 0) break;
+        g_decoder.Feed(std::string_view(buf, static_cast<std::size_t>(n)), ignored);
+    }
+}
+
+// The terminal's answers among the key bytes: reports asked for and given are switched on.
+void NoteAnswers() {
+    auto& s = State();
+    if (g_decoder.MarginsAnswered()) s.termMargins = true;
+    if (g_decoder.ReportsAnswered() && !s.keyReports) {
+        s.keyReports = true;
+        if (g_inFront && !s.termGivenBack) WriteAll(PushKeyReports, sizeof PushKeyReports - 1);
+    }
+}
+
+}  // namespace
 
 void Restore() {
     auto& s = State();
     if (!g_ownerHere || !s.termActive) return;
-    WriteAll(g_restoreSeq, g_restoreLen);
-    if (s.haveSavedTermios) tcsetattr(g_fd, TCSANOW, &s.savedTermios);
+    if (!s.termGivenBack) {
+        ReadArrivedAnswers();
+        GiveBackNow();
+    }
     s.termActive = false;
+    s.termGivenBack = false;
+    g_inFront = 0;
     if (!Outermost()) s.screenTaken = false;
     g_ownerHere = false;
 }
@@ -248,6 +354,7 @@ void Restore() {
 void Cooked() {
     auto& s = State();
     if (g_fd >= 0 && s.haveSavedTermios) tcsetattr(g_fd, TCSANOW, &s.savedTermios);
+    g_inFront = 0;
     g_decoder.Clear();
 }
 
@@ -258,9 +365,34 @@ void Invalidate() {
     WriteAll("\x1b[0m\x1b[H\x1b[2J");
 }
 
+void Adopt() {
+    OpenTerminal();
+    PrepareSequences();
+    State().termOwnerPid = getpid();
+    g_ownerHere = true;
+}
+
+void Retake() {
+    auto& s = State();
+    OpenTerminal();
+    PrepareSequences();
+    if (s.termGivenBack) {
+        TakeAgainNow();
+    } else {
+        SetRaw();
+        WriteAll("\x18");  // cancels a sequence that a killed program left half written
+    }
+    Invalidate();
+}
+
 void Present() {
     auto& s = State();
-    if (!s.termActive || g_fd < 0) return;
+    if (!s.termActive || g_fd < 0 || s.termGivenBack) return;
+    if (g_redraw) {
+        g_redraw = 0;
+        Invalidate();
+        g_small = false;
+    }
     int cols, rows;
     Size(cols, rows);
     if (g_resized || cols != g_lastCols || rows != g_lastRows) {
@@ -285,6 +417,7 @@ void Present() {
     t.mono = s.videoMode == 7 || s.termColours < 8;
     t.erase = g_bce;
     t.larger = cols > 80 || rows > 25;
+    t.margins = s.termMargins;
     t.cursorVisible = !(s.cursorStart & 0x20);
     t.cursorColumn = s.cursorColumn;
     t.cursorRow = s.cursorRow;
@@ -296,13 +429,14 @@ void Present() {
         int cellLines = s.videoMode == 7 ? 14 : 8;
         int style = (s.cursorEnd >= s.cursorStart && s.cursorEnd - s.cursorStart + 1 > cellLines / 2) ? 2 : 4;
         if (style != s.shown.cursorStyle) {
-            char* seq = tparm(g_styleSet.data(), style, 0, 0, 0, 0, 0, 0, 0, 0);
-            if (seq) out += seq;
+            out += "\x1b[" + std::to_string(style) + " q";
             s.shown.cursorStyle = style;
         }
     }
     if (!out.empty()) WriteAll(out);
 }
+
+bool RedrawDue() { return g_redraw != 0; }
 
 void Poll(int timeoutMs) {
     if (g_fd < 0) {
@@ -315,12 +449,14 @@ void Poll(int timeoutMs) {
     }
     std::vector<std::uint16_t> keys;
     for (;;) {
+        EndIfAsked();
+        if (g_redraw) return;  // the caller draws the whole screen again
         int wait = timeoutMs;
         auto now = std::chrono::steady_clock::now();
         if (g_decoder.Pending()) {
             int since = static_cast<int>(
                 std::chrono::duration_cast<std::chrono::milliseconds>(now - g_lastByte).count());
-            int left = EscDelayMs - since;
+            int left = g_escDelayMs - since;
             if (left <= 0) {
                 g_decoder.Timeout(keys);
                 PushDecoded(keys);
@@ -328,14 +464,19 @@ void Poll(int timeoutMs) {
             }
             wait = timeoutMs < 0 ? left : std::min(left, timeoutMs);
         }
-        struct pollfd p{g_fd, POLLIN, 0};
-        int r = ::poll(&p, 1, wait);
+        struct pollfd p[2] = {{g_fd, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
+        int r = ::poll(p, p[1].fd >= 0 ? 2 : 1, wait);
         if (r < 0) {
             if (errno == EINTR) {
                 if (g_resized) return;
                 continue;
             }
             return;
+        }
+        if (p[1].revents) {
+            DrainSignalWake();
+            if (g_resized) return;
+            continue;
         }
         if (r == 0) {
             if (g_decoder.Pending()) continue;  // the delay check above decides
@@ -345,12 +486,14 @@ void Poll(int timeoutMs) {
         ssize_t n = ::read(g_fd, buf, sizeof buf);
         if (n <= 0) {
             if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-            // The terminal went away.
-            ShutdownScreen();
-            std::_Exit(129);
+            // The terminal went away: the program ends as when it is hung up.
+            RequestEnd(SIGHUP);
+            EndIfAsked();
+            return;
         }
         g_lastByte = std::chrono::steady_clock::now();
         g_decoder.Feed(std::string_view(buf, static_cast<std::size_t>(n)), keys);
+        NoteAnswers();
         PushDecoded(keys);
         keys.clear();
         if (!g_decoder.Pending()) return;
@@ -358,13 +501,8 @@ void Poll(int timeoutMs) {
     }
 }
 
-void InstallSignalRestore() {
-    struct sigaction sa{};
-    sa.sa_handler = OnSignal;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGHUP, &sa, nullptr);
-    sigaction(SIGQUIT, &sa, nullptr);  // Ctrl-\ while a child outside the layer has the terminal
+void InstallResizeHandler() {
+    g_escDelayMs = EscDelaySetting();
     struct sigaction wa{};
     wa.sa_handler = OnResize;
     sigemptyset(&wa.sa_mask);

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -212,6 +213,7 @@ RunResult RunHeadless(const RunOptions& o) {
         }
     }
     if (!drives.empty()) env.push_back("CALVO_DRIVES=" + drives);
+    if (!o.stopAt.empty()) env.push_back("CALVO_STOP=" + o.stopAt);
     for (const auto& [k, v] : o.env) {
         bool unset = false;
         for (const auto& u : o.unsetEnv) unset = unset || u == k;
@@ -249,6 +251,19 @@ RunResult RunHeadless(const RunOptions& o) {
     close(in[0]);
     close(out[1]);
     close(err[1]);
+    int status = 0;
+    bool reaped = false;
+    if (!o.stopAt.empty()) {
+        // The program runs until its stop point (or its end) before anything is read from it.
+        if (waitpid(pid, &status, WUNTRACED) == pid) {
+            if (WIFSTOPPED(status)) {
+                result.stopped = true;
+                if (o.atStop) o.atStop(pid);
+            } else {
+                reaped = true;
+            }
+        }
+    }
     signal(SIGPIPE, SIG_IGN);
     std::string input = o.stdinText;
     std::size_t written = 0;
@@ -299,8 +314,9 @@ RunResult RunHeadless(const RunOptions& o) {
     if (in[1] >= 0) close(in[1]);
     close(out[0]);
     close(err[0]);
-    int status = 0;
-    if (result.timedOut) {
+    if (reaped) {
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    } else if (result.timedOut) {
         waitpid(pid, &status, 0);
         result.exitCode = -1;
     } else {
@@ -337,6 +353,13 @@ RunResult RunHeadless(const RunOptions& o) {
         }
     }
     return result;
+}
+
+std::vector<std::string> HostNames(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::string RunResult::finalDir(char letter) const {

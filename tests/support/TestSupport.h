@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -65,10 +66,16 @@ struct RunOptions {
     std::string hostCwd;                      // host working directory for the run
     std::string stdinText;                    // standard input (default: none)
     int timeoutSeconds = 60;
+    // A stop point of the layer (CALVO_STOP, "NAME" or "NAME:N"): when the program stops
+    // itself there, atStop is called with its process id (it is its process group's leader),
+    // for example to kill it (kill -9) or to run another program before it goes on (SIGCONT).
+    std::string stopAt;
+    std::function<void(int pid)> atStop;
 };
 struct RunResult {
     int exitCode = -1;                        // -1 when killed by a signal or the timeout
     bool timedOut = false;
+    bool stopped = false;                     // it reached the stop point of RunOptions::stopAt
     std::string stdoutText, stderrText;
     fs::path snapshotDir;
     std::map<std::string, Snapshot> snapshots;  // by name, "end" and "exit" included
@@ -93,6 +100,8 @@ fs::path DistProgram(const std::string& dosName);
 fs::path SupportProgram(const std::string& dosName);
 
 std::string ReadFile(const fs::path& file);
+// Every name in a host directory, hidden ones included, in byte order.
+std::vector<std::string> HostNames(const fs::path& dir);
 void WriteFile(const fs::path& file, const std::string& contents);
 
 }  // namespace calvotest

@@ -102,10 +102,14 @@ int main(int argc, char** argv) {
     pc::SetTextAttr(mono ? 0x07 : 0x1F);
     pc::ClrScr();
     bool fail = argc > 1 && std::string(argv[1]) == "/FAIL";
+    // /BUSY: after the first key, a loop that never calls the layer again.
+    bool busy = argc > 1 && std::string(argv[1]) == "/BUSY";
     int count = 0;
     for (;;) {
         char c = pc::ReadKey();
         if (fail) pc::RunError(162);
+        if (busy)
+            for (unsigned long n = 0;; ++n) asm volatile("" : "+r"(n));
         if (c == 'Q') break;
         std::string line;
         if (c == 0) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -80,7 +81,7 @@ public:
     RunResult Run(const std::string& keys, std::map<std::string, std::string> env = {}) {
         RunOptions o;
         o.hostProgram = (home() / "CVCONFIG.EXE").string();
-        o.drives['C'] = disk.path().string();
+        o.drives['C'] = disk.path().string() + driveOptions;
         o.hostCwd = (disk.path() / "WORK").string();
         o.keys = keys;
         o.env = std::move(env);
@@ -88,6 +89,7 @@ public:
     }
 
     TempDir disk;
+    std::string driveOptions;  // ":full=N" ...
 };
 
 // The value of an item as shown: ending in column 78 with a blank in front.
@@ -250,6 +252,22 @@ TEST(ConfigEditor, UnreadableCalvoCfgCountsAsMissing) {
     ExpectValue(r.snap("start"), items[1], "C:\\WORK");
     ExpectValue(r.snap("start"), items[2], "AutoCAD");
     EXPECT_EQ(ReadFile(d.cfg()), Record("C:\\WORK", 1, 0, 1, 1));
+}
+
+TEST(ConfigEditor, ASaveThatFailsIsShownAndKeepsTheOldRecord) {
+    const std::string before = Record("C:\\ACAD", 1, 0, 1, 1);
+    for (const char* full : {":full=0", ":full=40"}) {
+        SCOPED_TRACE(full);
+        Drive d(before);
+        d.driveOptions = full;
+        RunResult r = d.Run("<Esc><idle>Y<snap failed><Enter>");
+        EXPECT_EQ(r.exitCode, 1) << r.stderrText;
+        const Snapshot& s = r.snap("failed");
+        EXPECT_EQ(s.text(23, 11, 17), "Disk Write Error ");
+        EXPECT_EQ(ReadFile(d.cfg()), before);
+        EXPECT_EQ(std::distance(fs::directory_iterator(d.home()), fs::directory_iterator()), 3)
+            << "CVCONFIG.EXE, CVConfig.Dat and CALVO.CFG, nothing half-made beside them";
+    }
 }
 
 TEST(ConfigEditor, EnterTwiceOnItemThreeGivesBackItsValue) {

@@ -172,6 +172,29 @@ TEST(WriteStartBatch, AFailureToWriteKeepsTheBrowserRunning) {
     EXPECT_FALSE(b.hasHomeFile("CV.BAT"));
 }
 
+TEST(WriteStartBatch, AFullDiskKeepsTheOldBatchFileAndStateFileWhole) {
+    const std::string oldBatch = "Acad C:\\OLD\\PLAN\r\nCALVO\r\n";
+    // No room at all: CV.BAT cannot be written. Room for CV.BAT but not for CVDfault.Cfg.
+    for (int room : {0, 40}) {
+        SCOPED_TRACE(room);
+        BrowserDrive b("d");
+        b.file("ACAD/DWG/HOUSE.DWG");
+        b.state("C:\\ACAD\\DWG\\");
+        WriteFile(b.homeDir() / "CV.BAT", oldBatch);
+        const std::string oldState = b.homeFile("CVDfault.Cfg");
+        b.secondDriveOptions(":full=" + std::to_string(room));
+        RunResult r = b.run(std::string(SelectHouse) + "<Enter><snap after><Enter>");
+        EXPECT_EQ(b.homeFile("CVDfault.Cfg"), oldState);
+        if (room == 0) {
+            EXPECT_EQ(r.snap("after").text(23, 11, 21), "Error Writing to File");
+            EXPECT_EQ(b.homeFile("CV.BAT"), oldBatch);
+        } else {
+            EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+            EXPECT_EQ(b.homeFile("CV.BAT"), "Acad C:\\ACAD\\DWG\\HOUSE\r\nCALVO\r\n");
+        }
+    }
+}
+
 TEST(HandOffMenu, AFailureToWriteTheScriptKeepsTheBrowserRunning) {
     BrowserDrive b("d");
     b.file("ACAD/DWG/HOUSE.DWG");

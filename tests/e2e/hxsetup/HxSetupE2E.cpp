@@ -1,6 +1,7 @@
 // HXSETUP run on real files: a drive C: in a temporary directory, the program started in
 // C:\ACAD with ACAD.PGP as the fixture left it.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <string>
@@ -31,8 +32,10 @@ const std::string SamplePgp =
     "DEL,DEL,30000,File to delete: ,0\r\n"
     "EDIT,EDLIN,42000,File to edit: ,0\r\n";
 
-RunResult RunIn(TempDir& disk, const std::string& drive = "") {
+RunResult RunIn(TempDir& disk, const std::string& drive = "", const std::string& stopAt = "") {
     RunOptions o;
+    o.stopAt = stopAt;
+    o.atStop = [](int pid) { kill(-pid, SIGKILL); };
     o.program = "HXSETUP.EXE";
     o.drivesSetting = "C=" + disk.path().string() + drive;
     o.hostCwd = (disk.path() / "ACAD").string();
@@ -165,6 +168,21 @@ TEST(HxSetup, FullDriveKeepsAcadPgp) {
               Heading + "Unable to write the file TEMP.PG$ - ACAD.PGP was not modified.\n");
     EXPECT_EQ(disk.read("ACAD/ACAD.PGP"), SamplePgp);
     EXPECT_EQ(Entries(disk.path() / "ACAD"), std::vector<std::string>{"ACAD.PGP"});
+}
+
+TEST(HxSetup, KilledOnTheWayAcadPgpIsThereAndARunAfterInstalls) {
+    // TEMP.PG$ written but not closed; closed, with ACAD.PGP not yet replaced.
+    for (const char* point : {"close:1", "rename:1"}) {
+        SCOPED_TRACE(point);
+        TempDir disk;
+        disk.write("ACAD/ACAD.PGP", SamplePgp);
+        ASSERT_TRUE(RunIn(disk, "", point).stopped);
+        EXPECT_EQ(disk.read("ACAD/ACAD.PGP"), SamplePgp);
+        RunResult again = RunIn(disk);
+        EXPECT_EQ(again.exitCode, 0);
+        EXPECT_EQ(disk.read("ACAD/ACAD.PGP"), SamplePgp + TenLines);
+        EXPECT_EQ(Entries(disk.path() / "ACAD"), std::vector<std::string>{"ACAD.PGP"});
+    }
 }
 
 TEST(HxSetup, ReadFailureCountsAsUnreadable) {

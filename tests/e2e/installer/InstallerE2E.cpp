@@ -3,6 +3,7 @@
 // and AUTOEXEC.BAT at its root. The installer starts from A:\. Screens are checked cell by
 // cell, the files left behind byte for byte.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <sys/stat.h>
 #include <utime.h>
@@ -120,6 +121,8 @@ public:
         o.hostCwd = cwd.empty() ? a().string() : cwd.string();
         o.keys = Steps(steps);
         o.env = env;
+        o.stopAt = stopAt;
+        o.atStop = [](int pid) { kill(-pid, SIGKILL); };
         return RunHeadless(o);
     }
 
@@ -127,6 +130,7 @@ public:
     std::map<std::string, std::string> env;
     std::string drivesSetting;
     fs::path cwd;  // where the installer is started; the root of A: when empty
+    std::string stopAt;  // a stop point where the installer is killed
 };
 
 // The expected CALVO files for a program directory C:\<dir>.
@@ -520,6 +524,26 @@ TEST(Installer, AutoexecOnAnotherDrive) {
     EXPECT_FALSE(fs::exists(d.path() / "AUTOEXEC.BAT"));
 }
 
+// A read fault in AUTOEXEC.BAT where the next part of the file is read (at the end test after
+// a line) stops the installation: the file is never replaced by its first part.
+TEST(Installer, AReadFaultInAutoexecLeavesItWhole) {
+    Machine m(Machine::Options{.autoexec = false});
+    TempDir e;
+    std::string batch;
+    while (batch.size() < 8192 - 12) batch += "REM " + std::string(6, 'x') + "\r\n";
+    batch += std::string(8192 - batch.size() - 2, 'y') + "\r\n";  // a line that ends at the buffer's end
+    batch += "PATH C:\\DOS\r\n";
+    ASSERT_EQ(batch.find("PATH"), 8192u);
+    e.write("AUTOEXEC.BAT", batch);
+    m.drivesSetting = "A=" + m.a().string() + ";C=" + m.c().string() + ";E=" + e.path().string() + ":readfail=8192";
+    RunResult r = m.Run(Then(Then({"Y", "<Enter>", "C", "<Enter>", "C", "Y"}, {"e"}),
+                             {"Y", "N", "N", "N", "Y", "<snap failed>", "<Enter>", "<Enter>", "<Enter>"}));
+    EXPECT_EQ(r.exitCode, 161) << r.stderrText;
+    ExpectBox(r.snap("failed"), 21, 10, 50, 13, "Device Read Fault");
+    EXPECT_EQ(ReadFile(e.path() / "AUTOEXEC.BAT"), batch);
+    EXPECT_FALSE(fs::exists(e.path() / "AUTOEXEC.OLD"));
+}
+
 // --- the search path --------------------------------------------------------------------------
 
 TEST(Installer, ProgramDirectoryAlreadyInPathLeavesAutoexecAlone) {
@@ -572,6 +596,20 @@ TEST(Installer, AutoexecPathLines) {
     }
 }
 
+TEST(Installer, ReadOnlyAutoexecAndBackupAreReplaced) {
+    Machine m;
+    m.disk.write("C/AUTOEXEC.OLD", "an earlier backup\r\n");
+    for (const char* name : {"AUTOEXEC.BAT", "AUTOEXEC.OLD"})
+        fs::permissions(m.c() / name, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+    RunResult r = m.Run(Then(ToConfirm, {"Y", "N", "N", "N", "Y"}));
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(m.C("AUTOEXEC.BAT"), "ECHO OFF\r\nPATH=C:\\DOS;C:\\CALVO\r\nPROMPT $P$G\r\n");
+    EXPECT_EQ(m.C("AUTOEXEC.OLD"), UserAutoexec);
+    // The backup is the old file with the archive attribute only, as its rename left it.
+    EXPECT_NE((fs::status(m.c() / "AUTOEXEC.OLD").permissions() & fs::perms::owner_write), fs::perms::none);
+}
+
 TEST(Installer, AutoexecKeepsAPathLongerThanSeventyNineCharacters) {
     Machine m;
     std::string hostPath, dosPath;
@@ -622,6 +660,15 @@ TEST(Installer, LargeUserFilesAreCopiedWholeAfterTheCalvoLines) {
     EXPECT_EQ(m.C("ACAD/ACADLSP.OLD"), lsp);
 }
 
+// ACAD.PGP and ACAD.LSP hold the CALVO lines once, in front of the user's files, which are
+// their backups.
+void ExpectAcadFilesOnceWithTheirBackups(const Machine& m) {
+    EXPECT_EQ(m.C("ACAD/ACAD.PGP"), Cut(Pgp("CALVO")) + UserPgp);
+    EXPECT_EQ(m.C("ACAD/ACADPGP.OLD"), UserPgp);
+    EXPECT_EQ(m.C("ACAD/ACAD.LSP"), Cut(Lsp("CALVO")) + UserLsp);
+    EXPECT_EQ(m.C("ACAD/ACADLSP.OLD"), UserLsp);
+}
+
 TEST(Installer, SecondInstallationHoldsTheCalvoLinesOnce) {
     Machine m;
     // A read-only ACAD.PGP: its backup keeps the attribute.
@@ -634,10 +681,7 @@ TEST(Installer, SecondInstallationHoldsTheCalvoLinesOnce) {
 
     RunResult second = m.Run(Then(ToConfirm, AllYes));
     ASSERT_EQ(second.exitCode, 0) << second.stderrText;
-    EXPECT_EQ(m.C("ACAD/ACAD.PGP"), Cut(Pgp("CALVO")) + UserPgp);
-    EXPECT_EQ(m.C("ACAD/ACADPGP.OLD"), UserPgp);
-    EXPECT_EQ(m.C("ACAD/ACAD.LSP"), Cut(Lsp("CALVO")) + UserLsp);
-    EXPECT_EQ(m.C("ACAD/ACADLSP.OLD"), UserLsp);
+    ExpectAcadFilesOnceWithTheirBackups(m);
     // The PATH of the environment has not changed (no reboot): the line is written again.
     EXPECT_EQ(m.C("AUTOEXEC.BAT"), "ECHO OFF\r\nPATH=C:\\DOS;C:\\CALVO\r\nPROMPT $P$G\r\n");
     EXPECT_EQ(m.C("CALVO/CALVO.CFG"), Cfg("C:\\ACAD", 1));
@@ -824,6 +868,42 @@ TEST(Installer, FullDiskWhileMergingLeavesAcadPgpAsItWas) {
     EXPECT_FALSE(m.HasC("ACAD/ACADPGP.OLD"));
     EXPECT_FALSE(m.HasC("ACAD/CVINSTAL.$$$"));
     EXPECT_EQ(m.C("ACAD/ACAD.LSP"), UserLsp);
+}
+
+TEST(Installer, KilledAnywhereEveryFileIsOldOrNewAndARunAfterCompletes) {
+    const std::string newAutoexec = "ECHO OFF\r\nPATH=C:\\DOS;C:\\CALVO\r\nPROMPT $P$G\r\n";
+    auto oneOf = [](const std::string& file, const std::string& a, const std::string& b) {
+        return file == a || file == b;
+    };
+    std::vector<std::string> points;
+    for (int n = 1; n <= 12; ++n)
+        for (const char* p : {"close", "commit", "rename", "backup"}) points.push_back(p + (":" + std::to_string(n)));
+    for (const std::string& point : points) {
+        SCOPED_TRACE(point);
+        Machine m;
+        m.stopAt = point;
+        m.Run(Then(ToConfirm, AllYes));
+        EXPECT_TRUE(oneOf(m.C("ACAD/ACAD.PGP"), UserPgp, Cut(Pgp("CALVO")) + UserPgp));
+        EXPECT_TRUE(oneOf(m.C("ACAD/ACAD.LSP"), UserLsp, Cut(Lsp("CALVO")) + UserLsp));
+        EXPECT_TRUE(oneOf(m.C("AUTOEXEC.BAT"), UserAutoexec, newAutoexec));
+        for (const char* backup : {"ACAD/ACADPGP.OLD", "ACAD/ACADLSP.OLD", "AUTOEXEC.OLD"}) {
+            if (m.HasC(backup)) {
+                EXPECT_TRUE(oneOf(m.C(backup), UserPgp, UserLsp) || m.C(backup) == UserAutoexec) << backup;
+            }
+        }
+        EXPECT_FALSE(m.HasC("ACAD/CVINSTAL.$$$"));
+        EXPECT_FALSE(m.HasC("CVINSTAL.$$$"));
+
+        m.stopAt.clear();
+        RunResult again = m.Run(Then(ToConfirm, AllYes));
+        ASSERT_EQ(again.exitCode, 0) << again.stderrText;
+        ExpectAcadFilesOnceWithTheirBackups(m);
+        EXPECT_EQ(m.C("AUTOEXEC.BAT"), newAutoexec);
+        // AUTOEXEC.OLD is the file the second run found (the new one, when the first run got
+        // as far as that).
+        EXPECT_TRUE(oneOf(m.C("AUTOEXEC.OLD"), UserAutoexec, newAutoexec));
+        EXPECT_EQ(m.C("CALVO/CALVO.CFG"), Cfg("C:\\ACAD", 1));
+    }
 }
 
 TEST(Installer, FullBootDriveLeavesAutoexecAsItWas) {

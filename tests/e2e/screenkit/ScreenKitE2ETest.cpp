@@ -2,6 +2,9 @@
 // the error window, drive changes and the file copy routine.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -403,6 +406,113 @@ TEST(ScreenKitCopy, ReadFaultIsReportedAndKeepsWhatWasCopiedWithTheSourceTime) {
     EXPECT_EQ(d.dir.read("DST.BIN"), "");
     EXPECT_EQ(fs::last_write_time(d.dir.path() / "DST.BIN"), even);
     EXPECT_EQ(ReadFile(src), Bytes(45000));
+}
+
+// --- file copy onto an existing file: the old file stays whole until the copy is ---------
+
+namespace {
+
+const std::string OldDrawing = "the drawing that was there\r\n";
+
+// A driver that copies C:\SRC.BIN (300000 bytes, several of the layer's write blocks) onto
+// D:\DST.BIN, which holds OldDrawing.
+struct OntoExisting : Driver {
+    TempDir target;
+    std::string source = Bytes(300000);
+    OntoExisting() {
+        dir.write("SRC.BIN", source);
+        WriteFile(target.path() / "DST.BIN", OldDrawing);
+        options.drives['D'] = target.path().string();
+    }
+    std::string Destination() const { return ReadFile(target.path() / "DST.BIN"); }
+};
+
+}  // namespace
+
+TEST(ScreenKitCopy, AFailedCopyLeavesTheExistingDestinationAsItWas) {
+    const struct {
+        const char* what;
+        std::string sourceDrive, targetOptions, keys, box;
+    } cases[] = {
+        {"disk full at once", "C", ":full=0", "<snap box><Enter>", "Insufficient Disk Space"},
+        {"disk full after a block", "C", ":full=30000", "<snap box><Enter>", "Insufficient Disk Space"},
+        {"disk full in the last block", "C", ":full=299999", "<snap box><Enter>", "Insufficient Disk Space"},
+        {"read fault on the source", "E", "", "<snap box><Enter><snap reading>x", "Device Read Fault"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        OntoExisting d;
+        TempDir faulty;
+        WriteFile(faulty.path() / "SRC.BIN", d.source);
+        d.options.drives['E'] = faulty.path().string() + ":readfail";
+        d.options.drives['D'] += c.targetOptions;
+        RunResult r = d.Run({"copy", c.sourceDrive + ":\\SRC.BIN", "D:\\DST.BIN"}, c.keys);
+        ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+        ExpectStandardBox(r.snap("box"), c.box, 0x71);
+        EXPECT_NE(r.stdoutText.find("result 0"), std::string::npos);
+        EXPECT_EQ(d.Destination(), OldDrawing);
+        EXPECT_EQ(HostNames(d.target.path()), std::vector<std::string>{"DST.BIN"});
+    }
+}
+
+TEST(ScreenKitCopy, KilledDuringTheCopyTheOldDestinationIsWholeAndTheNewPartGoes) {
+    // Mid-copy, with everything written but not closed, and just before the new file takes
+    // the old one's place.
+    for (const char* point : {"write:1", "write:2", "close:1", "commit:1"}) {
+        SCOPED_TRACE(point);
+        OntoExisting d;
+        d.options.stopAt = point;
+        d.options.atStop = [](int pid) { kill(-pid, SIGKILL); };
+        RunResult r = d.Run({"copy", "C:\\SRC.BIN", "D:\\DST.BIN"});
+        ASSERT_TRUE(r.stopped);
+        EXPECT_EQ(d.Destination(), OldDrawing);
+        // The next program that lists the directory takes away what the killed one left.
+        d.options.stopAt.clear();
+        RunResult next = d.Run({"exists", "D:\\DST.BIN"});
+        EXPECT_NE(next.stdoutText.find("exists D:\\DST.BIN 1"), std::string::npos) << next.stdoutText;
+        EXPECT_EQ(HostNames(d.target.path()), std::vector<std::string>{"DST.BIN"});
+    }
+}
+
+TEST(ScreenKitCopy, TwoCopiesOntoOneNameLeaveOneWholeFile) {
+    OntoExisting first;
+    const std::string other(300000, 'b');
+    first.dir.write("OTHER.BIN", other);
+    // The first copy stops after its first block; a second program copies another file onto
+    // the same name meanwhile, then the first one goes on.
+    first.options.stopAt = "write:2";
+    first.options.atStop = [&](int pid) {
+        Driver second;
+        second.dir.write("OTHER.BIN", other);
+        second.options.drives['D'] = first.target.path().string();
+        RunResult r = second.Run({"copy", "C:\\OTHER.BIN", "D:\\DST.BIN"});
+        EXPECT_NE(r.stdoutText.find("result 1"), std::string::npos);
+        kill(pid, SIGCONT);
+    };
+    RunResult r = first.Run({"copy", "C:\\SRC.BIN", "D:\\DST.BIN"});
+    ASSERT_TRUE(r.stopped);
+    EXPECT_NE(r.stdoutText.find("result 1"), std::string::npos);
+    const std::string result = first.Destination();
+    EXPECT_TRUE(result == first.source || result == other) << "a mix of both";
+    EXPECT_EQ(HostNames(first.target.path()), std::vector<std::string>{"DST.BIN"});
+}
+
+TEST(ScreenKitCopy, DriveThatIsNoLongerReadyAtTheEndKeepsTheOldDestination) {
+    OntoExisting d;
+    const fs::path away = d.target.path().string() + ".out";
+    // The disk leaves the drive during the copy.
+    d.options.stopAt = "write:2";
+    d.options.atStop = [&](int pid) {
+        fs::rename(d.target.path(), away);
+        kill(pid, SIGCONT);
+    };
+    RunResult r = d.Run({"copy", "C:\\SRC.BIN", "D:\\DST.BIN"}, "<snap box><Enter>");
+    fs::rename(away, d.target.path());
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    ExpectStandardBox(r.snap("box"), "Drive Not Ready", 0x71);
+    EXPECT_NE(r.stdoutText.find("result 0"), std::string::npos);
+    EXPECT_EQ(d.Destination(), OldDrawing);
+    EXPECT_EQ(HostNames(d.target.path()), std::vector<std::string>{"DST.BIN"});
 }
 
 // --- the file-name editor with typed keys --------------------------------------------------

@@ -24,8 +24,8 @@ int main(int argc, char** argv) {
             execv(argv[1], argv + 1);
             _exit(127);
         }
-        int status = 0;
-        waitpid(pid, &status, 0);
+        pc::detail::ChildStarted(pid);
+        pc::detail::WaitForChild(pid);
         pc::detail::AfterChild();
     }
     pc::GotoXY(1, 24);

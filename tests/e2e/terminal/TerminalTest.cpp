@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "BrowserRun.h"
 #include "TestSupport.h"
 
 namespace {
@@ -201,7 +202,7 @@ TEST_P(RealTerminal, PaneEqualsTheHeadlessSnapshot) {
 }
 
 TEST_P(RealTerminal, TerminationGivesTheTerminalBack) {
-    for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
+    for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) {
         SCOPED_TRACE(sig);
         Tmux tmux(Command());
         ASSERT_TRUE(tmux.WaitFor("Key codes")) << tmux.Capture();
@@ -213,6 +214,32 @@ TEST_P(RealTerminal, TerminationGivesTheTerminalBack) {
         EXPECT_EQ(tmux.Capture().find("KEYSHOW"), std::string::npos);
         EXPECT_EQ(tmux.Tm("display -p '#{alternate_on}'"), "0\n");
     }
+}
+
+// A crash gives the terminal back and then ends as it would have (under the sanitizers their
+// report ends it instead).
+TEST_P(RealTerminal, CrashGivesTheTerminalBack) {
+    for (int sig : {SIGSEGV, SIGABRT}) {
+        SCOPED_TRACE(sig);
+        Tmux tmux(Command());
+        ASSERT_TRUE(tmux.WaitFor("Key codes")) << tmux.Capture();
+        kill(std::stoi(tmux.Tm("display -p '#{pane_pid}'")), sig);
+        ASSERT_TRUE(tmux.WaitGivenBack()) << tmux.Capture();
+        EXPECT_EQ(tmux.Capture().find("KEYSHOW"), std::string::npos);
+        EXPECT_NE(tmux.Tm("display -p '#{pane_dead_status}#{pane_dead_signal}'"), "0\n");
+    }
+}
+
+// A loop that never comes back to the layer still ends on SIGTERM, and gives the terminal back.
+TEST_P(RealTerminal, BusyLoopEndsOnTermination) {
+    Tmux tmux(Command() + " /BUSY");
+    ASSERT_TRUE(tmux.WaitFor("Key codes")) << tmux.Capture();
+    tmux.Keys("b");
+    std::this_thread::sleep_for(100ms);
+    kill(std::stoi(tmux.Tm("display -p '#{pane_pid}'")), SIGTERM);
+    ASSERT_TRUE(tmux.WaitGivenBack()) << tmux.Capture();
+    EXPECT_EQ(tmux.Tm("display -p '#{pane_dead_signal}'"), std::to_string(SIGTERM) + "\n");
+    EXPECT_EQ(tmux.Capture().find("KEYSHOW"), std::string::npos);
 }
 
 TEST_P(RealTerminal, RunErrorGivesTheTerminalBack) {
@@ -243,22 +270,33 @@ TEST_P(RealTerminal, TextAfterAVideoModeResetStaysAsLines) {
 
 // A program that ends before it takes over the screen leaves its lines in the terminal as
 // ordinary output, and sends nothing else: no mode change, no alternate screen, no clearing.
-TEST(RealTerminalLines, LinesBeforeTakingOverAreAllTheTerminalGets) {
-    int master = -1;
+// KEYSHOW with these arguments in an 80 x 25 pseudo terminal (xterm-256color) that the test
+// drives; CALVO_ESCDELAY as given (empty: the default).
+pid_t KeyshowInPty(int& master, std::vector<std::string> args, const char* escDelay = "") {
     struct winsize ws{};
     ws.ws_row = 25;
     ws.ws_col = 80;
     std::string program = calvotest::SupportProgram("KEYSHOW.EXE").string();
+    args.insert(args.begin(), program);
     pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
-    ASSERT_GE(pid, 0);
     if (pid == 0) {
         unsetenv("CALVO_PCSTATE");
         unsetenv("CALVO_SCREEN");
         setenv("TERM", "xterm-256color", 1);
-        execl(program.c_str(), program.c_str(), "/ECHO", "Usage: KEYSHOW", "File Not Found",
-              static_cast<char*>(nullptr));
+        if (*escDelay) setenv("CALVO_ESCDELAY", escDelay, 1);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
+    return pid;
+}
+
+TEST(RealTerminalLines, LinesBeforeTakingOverAreAllTheTerminalGets) {
+    int master = -1;
+    pid_t pid = KeyshowInPty(master, {"/ECHO", "Usage: KEYSHOW", "File Not Found"});
+    ASSERT_GE(pid, 0);
     struct termios before{};
     tcgetattr(master, &before);
     std::string out;
@@ -277,6 +315,56 @@ TEST(RealTerminalLines, LinesBeforeTakingOverAreAllTheTerminalGets) {
     struct termios after{};
     tcgetattr(master, &after);
     EXPECT_EQ(after.c_lflag, before.c_lflag);
+    close(master);
+}
+
+// A terminal that answers the questions of the presenter (here: a pseudo terminal driven by
+// the test): unambiguous key reports are pushed once it has answered, Esc comes as such a
+// report, and on the way out they are popped before the alternate screen and the Alt-key
+// mode (metaSendsEscape, saved and set at the start) go back.
+TEST(RealTerminalLines, KeyReportsAndAltKeyModeArePushedAndPopped) {
+    int master = -1;
+    pid_t pid = KeyshowInPty(master, {}, "5000");  // a lone ESC byte waits for long
+    ASSERT_GE(pid, 0);
+    std::string out;
+    auto readUntil = [&](const std::string& text) {
+        for (auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until;) {
+            if (out.find(text) != std::string::npos) return true;
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, 200) <= 0) continue;
+            char buf[4096];
+            ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0) return out.find(text) != std::string::npos;
+            out.append(buf, static_cast<std::size_t>(n));
+        }
+        return false;
+    };
+    ASSERT_TRUE(readUntil("Key codes"));
+    std::size_t asked = out.find("\x1b[?u");
+    ASSERT_NE(asked, std::string::npos) << "asked once";
+    EXPECT_LT(out.find("\x1b[?1036s\x1b[?1036h"), asked);
+    EXPECT_EQ(out.find("\x1b[>1u"), std::string::npos) << "nothing pushed before the answer";
+    std::string answers = "\x1b[?0u\x1b[?62;22c";
+    ASSERT_EQ(write(master, answers.data(), answers.size()), static_cast<ssize_t>(answers.size()));
+    ASSERT_TRUE(readUntil("\x1b[>1u"));
+    std::string esc = "\x1b[27u";  // Esc as reported: no waiting
+    ASSERT_EQ(write(master, esc.data(), esc.size()), static_cast<ssize_t>(esc.size()));
+    ASSERT_TRUE(readUntil("27  Esc"));
+    // A lone ESC byte waits CALVO_ESCDELAY for what follows: ESC and x a moment apart are Alt-X.
+    ASSERT_EQ(write(master, "\x1b", 1), 1);
+    std::this_thread::sleep_for(150ms);
+    ASSERT_EQ(write(master, "x", 1), 1);
+    ASSERT_TRUE(readUntil("Alt-X")) << out.substr(out.size() > 300 ? out.size() - 300 : 0);
+    std::string quit = "\x1b[113;2u";  // Shift-q: Q
+    ASSERT_EQ(write(master, quit.data(), quit.size()), static_cast<ssize_t>(quit.size()));
+    ASSERT_TRUE(readUntil("\x1b[?1036r"));
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::size_t pop = out.rfind("\x1b[<u"), leave = out.rfind("\x1b[?1049l"), mode = out.rfind("\x1b[?1036r");
+    ASSERT_NE(pop, std::string::npos);
+    EXPECT_LT(pop, leave);
+    EXPECT_LT(leave, mode);
     close(master);
 }
 
@@ -353,6 +441,129 @@ TEST(RealTerminalChild, ParentRedrawsAfterAChildOutsideTheLayer) {
     std::string pane = tmux.Capture();
     EXPECT_EQ(pane.find("GARBAGE"), std::string::npos) << pane;
     EXPECT_NE(pane.find("PARENT p"), std::string::npos) << pane;
+}
+
+// A shell with job control in tmux: the programs are started from its prompt, stopped with
+// SIGTSTP and brought back with fg.
+class ShellTmux : public Tmux {
+public:
+    ShellTmux() : Tmux("env -u CALVO_PCSTATE -u CALVO_SCREEN PS1='$ ' bash --norc --noprofile -i") {
+        WaitFor("$");  // (the pane capture drops the blank after it)
+    }
+    void Run(const std::string& command) { Keys(Quote(command) + " Enter"); }
+    // The process started from the prompt, and its child.
+    int Program() { return ChildOf(std::stoi(Tm("display -p '#{pane_pid}'"))); }
+    static int ChildOf(int pid) {
+        int child = 0;
+        Eventually([&] {
+            child = std::atoi(Shell("pgrep -P " + std::to_string(pid) + " | head -1").c_str());
+            return child > 0;
+        });
+        return child;
+    }
+    std::string Flag(const char* name) { return Tm(std::string("display -p '#{") + name + "}'"); }
+    bool WaitFlag(const char* name, const std::string& value) {
+        return Eventually([&] { return Flag(name) == value + "\n"; });
+    }
+};
+
+// Stopped, the program gives the terminal back as on exit (main screen, cursor shown, line
+// mode: the shell's prompt and its echo are usable); continued, it takes the terminal again,
+// draws the whole screen and reads keys at once. A parent and its layer child stop and go
+// on together, whichever of them is sent the stop.
+TEST(RealTerminalJobs, StopAndContinueGiveTheTerminalBackAndTakeItAgain) {
+    if (!HaveTmux() || std::system("command -v bash >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux or bash missing";
+    enum Target { Alone, Parent, Child };
+    for (Target target : {Alone, Parent, Child}) {
+        SCOPED_TRACE(target);
+        ShellTmux sh;
+        std::string keyshow = calvotest::SupportProgram("KEYSHOW.EXE").string();
+        sh.Run(target == Alone ? keyshow : std::string(SCREEN_CHILD_DRIVER) + " " + keyshow + " /KEEP");
+        int program = sh.Program();
+        if (target != Alone) {
+            ASSERT_TRUE(sh.WaitFor("PARENT")) << sh.Capture();
+            sh.Keys("p");
+        }
+        ASSERT_TRUE(sh.WaitFor("Key codes")) << sh.Capture();
+        int signalled = target == Child ? ShellTmux::ChildOf(program) : program;
+        ASSERT_GT(signalled, 0);
+        kill(signalled, SIGTSTP);
+        ASSERT_TRUE(sh.WaitFor("Stopped")) << sh.Capture();
+        EXPECT_TRUE(sh.WaitFlag("alternate_on", "0")) << sh.Capture();
+        EXPECT_EQ(sh.Flag("cursor_flag"), "1\n");
+        EXPECT_EQ(sh.Capture().find("Key codes"), std::string::npos);
+        sh.Keys("echo Space typed Enter");
+        ASSERT_TRUE(sh.WaitFor("\ntyped")) << "the shell has a terminal in line mode: " << sh.Capture();
+
+        sh.Run("fg");
+        ASSERT_TRUE(sh.WaitFlag("alternate_on", "1")) << sh.Capture();
+        ASSERT_TRUE(sh.WaitFor("Key codes")) << "drawn again: " << sh.Capture();
+        sh.Keys("x");
+        ASSERT_TRUE(sh.WaitFor("120  'x'")) << "a key without Enter: raw mode again: " << sh.Capture();
+        EXPECT_EQ(sh.Capture().find("typed"), std::string::npos);
+        sh.Keys("Q");
+        if (target != Alone) {
+            sh.Keys("z");
+            ASSERT_TRUE(sh.WaitFor("AFTER z")) << sh.Capture();
+            EXPECT_NE(sh.Capture().find("PARENT p"), std::string::npos);
+            kill(program, SIGTERM);
+        }
+        ASSERT_TRUE(sh.WaitFlag("alternate_on", "0")) << sh.Capture();
+    }
+}
+
+// A child killed while it shows its screen: the parent takes the terminal again and shows
+// the screen it had before the child, not what the child left.
+TEST(RealTerminalChild, ParentTakesTheScreenBackFromAKilledChild) {
+    if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+    for (int sig : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(sig);
+        Tmux tmux("env -u CALVO_PCSTATE -u CALVO_SCREEN " + std::string(SCREEN_CHILD_DRIVER) + " " +
+                  calvotest::SupportProgram("KEYSHOW.EXE").string() + " /KEEP");
+        ASSERT_TRUE(tmux.WaitFor("PARENT")) << tmux.Capture();
+        tmux.Keys("p");
+        ASSERT_TRUE(tmux.WaitFor("Key codes")) << tmux.Capture();
+        tmux.Keys("x");
+        ASSERT_TRUE(tmux.WaitFor("120  'x'")) << tmux.Capture();
+        int parent = std::stoi(tmux.Tm("display -p '#{pane_pid}'"));
+        kill(ShellTmux::ChildOf(parent), sig);
+        tmux.Keys("z");
+        ASSERT_TRUE(tmux.WaitFor("AFTER z")) << tmux.Capture();
+        std::string pane = tmux.Capture();
+        EXPECT_EQ(pane.find("Key codes"), std::string::npos) << pane;
+        EXPECT_NE(pane.find("PARENT p"), std::string::npos) << pane;
+        EXPECT_EQ(tmux.Tm("display -p '#{alternate_on}'"), "1\n");
+    }
+}
+
+// The browser ended by SIGTERM or SIGHUP runs its exit procedures: its swap file is gone, and
+// the terminal is given back.
+TEST(RealTerminalBrowser, TerminationRemovesTheSwapFile) {
+    if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+    auto swapFiles = [](const std::filesystem::path& dir) {
+        int n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(dir)) {
+            std::string name = e.path().filename().string();
+            for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            if (name.rfind("SWAP", 0) == 0 && name.size() > 4 && name.find(".$$$") != std::string::npos) ++n;
+        }
+        return n;
+    };
+    for (int sig : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        calvotest::BrowserDrive drive;
+        drive.file("DWG/HOUSE.DWG");
+        drive.state("C:\\DWG\\");
+        Tmux tmux("cd " + Quote(drive.c().string()) + " && exec env -u CALVO_PCSTATE -u CALVO_SCREEN -u NO_COLOR CALVO_VIDEO=colour CALVO_EMS_KB=0 CALVO_DRIVES=" +
+                  Quote("C=" + drive.c().string()) + " " + Quote((drive.homeDir() / "CALVORIN.EXE").string()));
+        ASSERT_TRUE(tmux.WaitFor("HOUSE")) << tmux.Capture();
+        ASSERT_EQ(swapFiles(drive.homeDir()), 1) << "the browser keeps its swap file ready";
+        kill(std::stoi(tmux.Tm("display -p '#{pane_pid}'")), sig);
+        ASSERT_TRUE(tmux.WaitGivenBack()) << tmux.Capture();
+        EXPECT_EQ(tmux.Tm("display -p '#{pane_dead_signal}'"), std::to_string(sig) + "\n");
+        EXPECT_EQ(swapFiles(drive.homeDir()), 0);
+        EXPECT_EQ(tmux.Capture().find("HOUSE"), std::string::npos);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, RealTerminal,

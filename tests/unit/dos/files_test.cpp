@@ -1,10 +1,16 @@
 // Untyped and text files: reading, writing, the run time's codes and the drive faults.
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <memory>
 #include <vector>
 
 #include "DosFixture.h"
+#include "TestSupport.h"
 
 using namespace pc;
 
@@ -447,4 +453,120 @@ TEST_F(Files, TooManyOpenFiles) {
     }
     setrlimit(RLIMIT_NOFILE, &saved);
     EXPECT_EQ(code, 4);
+}
+
+// --- replacing a file: written beside it, in place at Close -----------------------------------
+
+namespace {
+std::string Xattr(const fs::path& p, const char* name) {
+    char buf[64];
+    ssize_t n = getxattr(p.c_str(), name, buf, sizeof buf);
+    return n < 0 ? std::string("-") : std::string(buf, static_cast<std::size_t>(n));
+}
+}  // namespace
+
+using calvotest::HostNames;
+
+TEST_F(Files, ARewrittenFileTakesItsPlaceAtCloseWithTheHostFilesPermissionsAndAttributes) {
+    fs::path old = Write("c/plan.dwg", "old");
+    fs::permissions(old, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const bool xattrs = setxattr(old.c_str(), "user.note", "kept", 4, 0) == 0;
+    setxattr(old.c_str(), "user.DOSATTRIB", "0x22", 4, 0);  // hidden and archive
+    fs::create_symlink("plan.dwg", top / "c/LINK.DWG");
+    Start();
+    DosFile f;
+    Assign(f, "PLAN.DWG");
+    Rewrite(f);
+    BlockWrite(f, "new contents", 12);
+    // Until Close the name holds the old file, and the new one is nowhere to be seen.
+    EXPECT_EQ(Read("c/plan.dwg"), "old");
+    EXPECT_EQ(List("*.*", AnyFile & ~Directory), "LINK.DWG PLAN.DWG");
+    Close(f);
+    ASSERT_EQ(IOResult(), 0);
+    EXPECT_EQ(Read("c/plan.dwg"), "new contents");
+    EXPECT_EQ(HostNames(top / "c"), (std::vector<std::string>{"LINK.DWG", "plan.dwg"}));
+    EXPECT_EQ(fs::status(old).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    if (xattrs) {
+        EXPECT_EQ(Xattr(old, "user.note"), "kept");
+    }
+    // The DOS attributes are those a create gives: the hidden attribute goes, as on DOS.
+    std::uint16_t attr = 0;
+    GetFAttr("PLAN.DWG", attr);
+    EXPECT_EQ(attr, Archive);
+
+    // Through a link the link's file is replaced and the link stays.
+    Assign(f, "LINK.DWG");
+    Rewrite(f);
+    BlockWrite(f, "by the link", 11);
+    Close(f);
+    ASSERT_EQ(IOResult(), 0);
+    EXPECT_TRUE(fs::is_symlink(top / "c/LINK.DWG"));
+    EXPECT_EQ(Read("c/plan.dwg"), "by the link");
+}
+
+TEST_F(Files, AFailedOrAbandonedReplacementLeavesTheOldFile) {
+    Write("c/a.txt", "old a");
+    Write("c/b.txt", "old b");
+    Start("C=" + (top / "c").string() + ":full=3");
+    DosFile f;
+    Assign(f, "A.TXT");
+    Rewrite(f);
+    std::int64_t n = 0;
+    BlockWrite(f, "12345", 5, &n);
+    EXPECT_EQ(n, 3);
+    Close(f);
+    EXPECT_EQ(IOResult(), 101) << "the short write keeps the file from replacing the old one";
+    EXPECT_EQ(Read("c/a.txt"), "old a");
+    DosText t;
+    Assign(t, "B.TXT");
+    Rewrite(t);
+    WriteLn(t, "x");
+    Abandon(t);
+    EXPECT_EQ(IOResult(), 0);
+    EXPECT_EQ(Read("c/b.txt"), "old b");
+    // A new file abandoned is gone.
+    Assign(f, "NEW.TXT");
+    Rewrite(f);
+    Abandon(f);
+    EXPECT_EQ(HostNames(top / "c"), (std::vector<std::string>{"a.txt", "b.txt"}));
+}
+
+TEST_F(Files, AHiddenFileOfAKilledWriterIsNeverListedAndGoesAtTheNextListing) {
+    Write("c/plan.dwg", "old");
+    // What a writer that no longer runs left (a process that has ended).
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    waitpid(gone, nullptr, 0);
+    Write("c/.calvo~" + std::to_string(gone) + "~1", "half");
+    Write("c/.calvo~" + std::to_string(getpid()) + "~77", "ours");  // a writer that is at work
+    Start();
+    EXPECT_EQ(List("*.*", AnyFile & ~Directory), "PLAN.DWG");
+    EXPECT_EQ(HostNames(top / "c"),
+              (std::vector<std::string>{".calvo~" + std::to_string(getpid()) + "~77", "plan.dwg"}));
+}
+
+TEST_F(Files, ReplaceFileAndSaveBackupChangeANameInOneStep) {
+    Write("c/temp.new", "new");
+    Write("c/acad.pgp", "old");
+    fs::path ro = Write("c/locked.pgp", "locked");
+    fs::permissions(ro, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    Start();
+    SetFAttr("ACAD.PGP", Archive | Hidden);
+    SaveBackup("ACAD.PGP", "ACADPGP.OLD");
+    ASSERT_EQ(IOResult(), 0);
+    std::int32_t oldTime = 0, backupTime = 0;
+    GetFTime("ACAD.PGP", oldTime);
+    GetFTime("ACADPGP.OLD", backupTime);
+    EXPECT_EQ(backupTime, oldTime);
+    std::uint16_t attr = 0;
+    GetFAttr("ACADPGP.OLD", attr);
+    EXPECT_EQ(attr, Archive | Hidden);
+    ReplaceFile("TEMP.NEW", "LOCKED.PGP");
+    EXPECT_EQ(IOResult(), 5) << "a read-only file is not replaced, as it is not erased";
+    ReplaceFile("TEMP.NEW", "ACAD.PGP");
+    ASSERT_EQ(IOResult(), 0);
+    EXPECT_EQ(Read("c/acad.pgp"), "new");
+    EXPECT_EQ(Read("c/ACADPGP.OLD"), "old");
+    EXPECT_EQ(HostNames(top / "c"), (std::vector<std::string>{"ACADPGP.OLD", "acad.pgp", "locked.pgp"}));
 }

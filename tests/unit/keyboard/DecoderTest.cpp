@@ -77,8 +77,24 @@ TEST(KeyDecoder, Sequences) {
         {"esc esc", "\x1b\x1b", {Entry(27, 1), Entry(27, 1)}},
         {"esc then arrow", "\x1b\x1b[A", {Entry(27, 1), Extended(72)}},
         {"utf-8 to code page", "\xc3\xa9", {Entry(0x82, 0)}},
-        {"alt-c as utf-8 meta", "\xc3\xa3", {Extended(46)}},
-        {"alt-x as utf-8 meta", "\xc3\xb8", {Extended(45)}},
+        {"typed letters the PC set lacks are no alt keys", "\xc3\xa3\xc3\xb8" "a", {Entry('a', 30)}},
+        {"typed accented letter stays a letter", "\xc3\xb3", {Entry(0xA2, 0)}},
+        // Unambiguous key reports (progressive keyboard enhancement, "disambiguate").
+        {"report esc", "\x1b[27u", {Entry(27, 1)}},
+        {"report esc esc", "\x1b[27u\x1b[27u", {Entry(27, 1), Entry(27, 1)}},
+        {"report alt-s", "\x1b[115;3u", {Extended(31)}},
+        {"report alt-shift-v", "\x1b[118;4u", {Extended(47)}},
+        {"report ctrl-c", "\x1b[99;5u", {Entry(3, 46)}},
+        {"report ctrl-alt-o is alt-o", "\x1b[111;7u", {Extended(24)}},
+        {"report with lock bits", "\x1b[111;131u", {Extended(24)}},
+        {"report shift-tab", "\x1b[9;2u", {Extended(15)}},
+        {"report enter, tab, backspace", "\x1b[13u\x1b[9u\x1b[127u", {Entry(13, 28), Entry(9, 15), Entry(8, 14)}},
+        {"report shifted letter", "\x1b[97;2u", {Entry('A', 30)}},
+        {"report alternate keys", "\x1b[97:65;4u", {Extended(30)}},
+        {"report private key dropped", "\x1b[57399u" "a", {Entry('a', 30)}},
+        {"report huge code dropped", "\x1b[99999999999999u" "a", {Entry('a', 30)}},
+        {"f1 and f3 as reported", "\x1b[P\x1b[1P\x1b[13~\x1b[1;3S", {Extended(59), Extended(59), Extended(61), Extended(62)}},
+        {"answers are no keys", "\x1b[?1u\x1b[?62;22c" "a", {Entry('a', 30)}},
         {"unmapped utf-8 dropped", "\xe2\x82\xac" "a", {Entry('a', 30)}},
         {"unknown csi dropped whole", "\x1b[200~x", {Entry('x', 45)}},
         // numbers that overflowed into Del and F1 (found by fuzzing)
@@ -114,6 +130,22 @@ TEST(KeyDecoder, IncompleteSequencesWaitForMoreBytes) {
     d.Feed("\x1b[", out);
     d.Timeout(out);  // nothing more came: Esc, then the bracket
     EXPECT_EQ(out, (std::vector<std::uint16_t>{Entry(27, 1), Entry('[', 26)}));
+}
+
+TEST(KeyDecoder, NotesTheTerminalsAnswers) {
+    KeyDecoder d;
+    std::vector<std::uint16_t> out;
+    d.Feed("\x1b[?62;22c", out);
+    EXPECT_TRUE(d.DeviceAnswered());
+    EXPECT_FALSE(d.ReportsAnswered());
+    d.Feed("\x1b[?0u", out);
+    EXPECT_TRUE(d.ReportsAnswered());
+    EXPECT_FALSE(d.MarginsAnswered());
+    d.Feed("\x1b[?69;0$y", out);  // not recognised
+    EXPECT_FALSE(d.MarginsAnswered());
+    d.Feed("\x1b[?69;2$y", out);
+    EXPECT_TRUE(d.MarginsAnswered());
+    EXPECT_TRUE(out.empty());
 }
 
 TEST(KeyDecoder, SequencesOfTheTerminalDescriptionComeFirst) {

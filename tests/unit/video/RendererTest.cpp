@@ -23,7 +23,9 @@ struct Pen {
     bool operator==(const Pen&) const = default;
 };
 
-// Understands what the renderer sends: CUP, CUF, CUB, CR, LF, SGR, ED 2, cursor on/off, UTF-8.
+// Understands what the renderer sends: CUP, CUF, CUB, CUU, CUD, CHA, VPA, CR, LF, BS, SGR,
+// EL, ECH, ED 2, cursor on/off, scroll regions (DECSTBM) with left and right margins (DECLRMM,
+// DECSLRM), SU, SD, UTF-8.
 struct Emulator {
     char32_t glyph[25][80];
     Pen pen[25][80];
@@ -31,6 +33,8 @@ struct Emulator {
     bool bce = true;  // erased cells take the current background (else the default pen)
     int row = 0, col = 0;
     bool cursorOn = true;
+    int top = 0, bottom = 24, left = 0, right = 79;  // scroll region and margins
+    bool lrmm = false;
 
     Emulator() {
         for (auto& r : glyph)
@@ -69,6 +73,12 @@ struct Emulator {
                 ++i;
                 continue;
             }
+            if (b == '\b') {
+                ASSERT_GT(col, 0) << "BS at the left edge";
+                --col;
+                ++i;
+                continue;
+            }
             if (b == '\n') {
                 ASSERT_LT(row, 24) << "a line feed on the last row would scroll";
                 ++row;
@@ -89,6 +99,17 @@ struct Emulator {
         }
     }
 
+    void ScrollRegion(bool up) {
+        for (int k = 0; k < bottom - top; ++k) {
+            int r = up ? top + k : bottom - k, from = up ? r + 1 : r - 1;
+            for (int c = left; c <= right; ++c) {
+                glyph[r][c] = glyph[from][c];
+                pen[r][c] = pen[from][c];
+            }
+        }
+        for (int c = left; c <= right; ++c) Erase(up ? bottom : top, c);
+    }
+
     void Erase(int r, int c) {
         glyph[r][c] = U' ';
         pen[r][c] = bce ? cur : Pen{};
@@ -97,6 +118,11 @@ struct Emulator {
     void Csi(char fin, bool priv, const std::vector<int>& p) {
         auto arg = [&](std::size_t k, int def) { return k < p.size() && p[k] >= 0 ? p[k] : def; };
         if (priv) {
+            if (arg(0, 0) == 69) {
+                lrmm = fin == 'h';
+                if (!lrmm) left = 0, right = 79;
+                return;
+            }
             ASSERT_EQ(arg(0, 0), 25);
             cursorOn = fin == 'h';
             return;
@@ -108,6 +134,27 @@ struct Emulator {
                 break;
             case 'C': col += arg(0, 1); break;
             case 'D': col -= arg(0, 1); break;
+            case 'A': row -= arg(0, 1); break;
+            case 'B': row += arg(0, 1); break;
+            case 'G': col = arg(0, 1) - 1; break;
+            case 'd': row = arg(0, 1) - 1; break;
+            case 'r':
+                top = arg(0, 1) - 1;
+                bottom = arg(1, 25) - 1;
+                ASSERT_LT(top, bottom);
+                row = col = 0;
+                break;
+            case 's':
+                ASSERT_TRUE(lrmm) << "CSI s is a margin setting only with DECLRMM";
+                left = arg(0, 1) - 1;
+                right = arg(1, 80) - 1;
+                ASSERT_LT(left, right);
+                row = col = 0;
+                break;
+            case 'S':
+            case 'T':
+                for (int n = 0; n < arg(0, 1); ++n) ScrollRegion(fin == 'S');
+                break;
             case 'K':
                 for (int c = col; c < 80; ++c) Erase(row, c);
                 break;
@@ -204,10 +251,11 @@ TEST(Renderer, ColoursSwapRedAndBlue) {
 // every frame the terminal shows the video memory cell for cell.
 TEST(Renderer, FramesReproduceVideoMemory) {
     const RenderTarget targets[] = {{false, 16, true}, {false, 8, true}, {false, 16, false}, {true, 16, true},
-                                    {false, 16, true, false, 0, 0, true}};
+                                    {false, 16, true, false, 0, 0, true}, {false, 16, true, false, 0, 0, false, true}};
     for (const auto& base : targets) {
         SCOPED_TRACE(::testing::Message() << "mono " << base.mono << " colours " << base.colours
-                                          << " erase " << base.erase << " larger " << base.larger);
+                                          << " erase " << base.erase << " larger " << base.larger
+                                          << " margins " << base.margins);
         std::mt19937 rng(7);
         // Mostly a few attributes, as real screens have them (so that rewriting a gap is
         // often cheaper than jumping over it), now and then any attribute at all.
@@ -239,6 +287,19 @@ TEST(Renderer, FramesReproduceVideoMemory) {
             if (HasFailure()) return;
             // Edits: runs of new cells, of new attributes only, or of blanks in one attribute
             // (long enough to reach the end of a row now and then).
+            // Now and then a block of rows and columns moves one row, as a pane scrolls
+            // (deleted or inserted line), with a new line coming in.
+            if (frame % 4 == 1) {
+                int top = static_cast<int>(rng() % 20), bottom = top + 2 + static_cast<int>(rng() % (23 - top));
+                int left = rng() % 2 ? 0 : static_cast<int>(rng() % 40);
+                int right = rng() % 2 ? 79 : left + 5 + static_cast<int>(rng() % (75 - left));
+                bool up = rng() % 2;
+                for (int k = 0; k < bottom - top; ++k) {
+                    int r = up ? top + k : bottom - k, from = up ? r + 1 : r - 1;
+                    for (int c = left; c <= right; ++c) video[r * 80 + c] = video[from * 80 + c];
+                }
+                for (int c = left; c <= right; ++c) video[(up ? bottom : top) * 80 + c] = cell();
+            }
             int edits = static_cast<int>(rng() % 24);
             for (int k = 0; k < edits; ++k) {
                 int at = static_cast<int>(rng() % 2000), len = static_cast<int>(rng() % 40) + 1;
@@ -358,3 +419,67 @@ TEST(Renderer, MonochromeAttributes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A screen of two panes side by side, with different text on every row, and the right pane's
+// rows moved up by one with a new last line (its first line deleted).
+struct PaneScroll {
+    std::vector<std::uint16_t> before = std::vector<std::uint16_t>(2000, 0x1F20), after;
+    PaneScroll() {
+        for (int r = 4; r < 23; ++r)
+            for (int c = 0; c < 80; ++c) before[r * 80 + c] = static_cast<std::uint16_t>(0x1F00 | ('A' + (r * 7 + c * 3) % 26));
+        after = before;
+        for (int r = 4; r < 22; ++r)
+            for (int c = 17; c < 56; ++c) after[r * 80 + c] = before[(r + 1) * 80 + c];
+        for (int c = 17; c < 56; ++c) after[22 * 80 + c] = 0x1F7A;
+    }
+    // The bytes of the scroll frame; the emulated terminal must show `after`.
+    std::string Frame(const RenderTarget& t) {
+        TerminalShown shown = FreshShown();
+        Emulator emu;
+        std::string out;
+        RenderFrame(before.data(), t, shown, out);
+        emu.Feed(out);
+        out.clear();
+        RenderFrame(after.data(), t, shown, out);
+        emu.Feed(out);
+        ExpectShows(emu, after.data(), t);
+        return out;
+    }
+};
+
+}  // namespace
+
+// A pane that scrolls is moved by the terminal where its margins allow a block narrower than
+// the row; elsewhere a scroll of whole rows would move the other pane too, and is not sent.
+TEST(Renderer, PaneScrollIsLeftToTheTerminalWhereItCanBe) {
+    PaneScroll p;
+    RenderTarget t;
+    t.colours = 256;
+    t.erase = true;
+    std::string plain = p.Frame(t);
+    EXPECT_EQ(plain.find("\x1b[S"), std::string::npos);
+    t.margins = true;
+    std::string scrolled = p.Frame(t);
+    EXPECT_NE(scrolled.find("\x1b[?69h\x1b[18;56s\x1b[5;23r\x1b[S"), std::string::npos);
+    EXPECT_LT(scrolled.size() * 5, plain.size()) << scrolled.size() << " against " << plain.size();
+}
+
+// Rows that move as a whole (the other columns equal from row to row) scroll as whole rows,
+// on every terminal.
+TEST(Renderer, WholeRowsScrollWithoutMargins) {
+    PaneScroll p;
+    for (auto* v : {&p.before, &p.after})
+        for (int r = 4; r < 23; ++r)
+            for (int c = 0; c < 80; ++c)
+                if (c < 17 || c >= 56) (*v)[r * 80 + c] = 0x1FBA;
+    RenderTarget t;
+    t.colours = 256;
+    t.erase = true;
+    std::string out = p.Frame(t);
+    EXPECT_NE(out.find("\x1b[5;23r\x1b[S\x1b[r"), std::string::npos) << out;
+    EXPECT_LT(out.size(), 200u);  // the scroll and the new row; rewriting the rows costs 700
+    t.larger = true;  // whole rows would move what lies beyond the screen
+    EXPECT_EQ(p.Frame(t).find("\x1b[S"), std::string::npos);
+}

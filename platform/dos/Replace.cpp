@@ -1,0 +1,208 @@
+// Replacing a file in one step: write beside, then rename into place.
+//
+// The hidden file is named ".calvo~PID~N" (PID the writer's process, N counting its files). Its
+// writer holds a lock on it until it is committed or discarded; a file whose lock is free and
+// whose process is gone was left by a program that was killed, and the next listing of its
+// directory removes it.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "dos/Replace.h"
+
+namespace pc::dosl {
+
+namespace {
+
+constexpr std::string_view Prefix = ".calvo~";
+
+bool Digits(std::string_view s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos; }
+
+// The writer's process id of a replacement name, or 0 when the name is none.
+pid_t WriterOf(std::string_view name) {
+    if (name.substr(0, Prefix.size()) != Prefix) return 0;
+    name.remove_prefix(Prefix.size());
+    const std::size_t tilde = name.find('~');
+    if (tilde == std::string_view::npos || !Digits(name.substr(0, tilde)) || !Digits(name.substr(tilde + 1))) return 0;
+    return static_cast<pid_t>(std::strtol(std::string(name.substr(0, tilde)).c_str(), nullptr, 10));
+}
+
+struct flock WholeFile(short type) {
+    struct flock l{};
+    l.l_type = type;
+    l.l_whence = SEEK_SET;
+    return l;
+}
+
+// Permissions, owner and extended attributes of the old file on the new one. The stored DOS
+// attributes are the new file's own. What the host refuses (another owner, a security label)
+// is left as the new file has it.
+void CarryOver(const std::string& oldPath, const struct stat& old, int fd) {
+    if (fchown(fd, old.st_uid, old.st_gid) != 0) (void)!fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    (void)!fchmod(fd, old.st_mode & 07777);
+    ssize_t size = listxattr(oldPath.c_str(), nullptr, 0);
+    if (size <= 0) return;
+    std::vector<char> names(static_cast<std::size_t>(size));
+    size = listxattr(oldPath.c_str(), names.data(), names.size());
+    std::vector<char> value;
+    for (ssize_t p = 0; p < size; p += static_cast<ssize_t>(std::strlen(names.data() + p)) + 1) {
+        const char* name = names.data() + p;
+        if (std::strcmp(name, "user.DOSATTRIB") == 0) continue;
+        ssize_t n = getxattr(oldPath.c_str(), name, nullptr, 0);
+        if (n < 0) continue;
+        value.resize(static_cast<std::size_t>(n));
+        n = getxattr(oldPath.c_str(), name, value.data(), value.size());
+        if (n >= 0) fsetxattr(fd, name, value.data(), static_cast<std::size_t>(n), 0);
+    }
+}
+
+std::string DirOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+}  // namespace
+
+int BeginReplacement(const std::string& finalPath, const struct stat* old, mode_t mode, Replacement& r) {
+    static unsigned counter = 0;
+    r = Replacement();
+    const std::string dir = DirOf(finalPath);
+    int dirfd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dirfd < 0) return -1;
+    int fd = -1;
+    std::string name;
+    do {
+        name = std::string(Prefix) + std::to_string(getpid()) + "~" + std::to_string(++counter);
+        fd = ::openat(dirfd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, old ? 0600 : mode);
+    } while (fd < 0 && errno == EEXIST);
+    if (fd < 0) {
+        int err = errno;
+        ::close(dirfd);
+        errno = err;
+        return -1;
+    }
+    struct flock l = WholeFile(F_WRLCK);
+    fcntl(fd, F_OFD_SETLK, &l);
+    if (old) CarryOver(finalPath, *old, fd);
+    r.dirfd = dirfd;
+    r.tempName = std::move(name);
+    r.finalName = finalPath.substr(finalPath.rfind('/') + 1);
+    r.hostDir = dir;
+    return fd;
+}
+
+int CommitReplacement(Replacement& r) {
+    if (!r.active()) return 0;
+    StopPoint("commit");
+    int err = renameat(r.dirfd, r.tempName.c_str(), r.dirfd, r.finalName.c_str()) == 0 ? 0 : errno;
+    if (err) unlinkat(r.dirfd, r.tempName.c_str(), 0);
+    ::close(r.dirfd);
+    r = Replacement();
+    return err;
+}
+
+void DiscardReplacement(Replacement& r) {
+    if (!r.active()) return;
+    unlinkat(r.dirfd, r.tempName.c_str(), 0);
+    ::close(r.dirfd);
+    r = Replacement();
+}
+
+namespace {
+
+// A copy of `path` under the hidden name of r, with its contents, times, permissions and
+// extended attributes (the stored DOS attributes included). 0 or errno.
+int CopyInto(const std::string& path, const struct stat& st, int fd) {
+    int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return errno;
+    int err = 0;
+    for (;;) {
+        ssize_t n = copy_file_range(in, nullptr, fd, nullptr, 1 << 30, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) err = errno;
+        if (n <= 0) break;
+    }
+    ::close(in);
+    if (err) return err;
+    CarryOver(path, st, fd);
+    char attr[32];
+    ssize_t n = getxattr(path.c_str(), "user.DOSATTRIB", attr, sizeof attr);
+    if (n > 0) fsetxattr(fd, "user.DOSATTRIB", attr, static_cast<std::size_t>(n), 0);
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    futimens(fd, times);
+    return 0;
+}
+
+}  // namespace
+
+int SaveBackup(const std::string& path, const std::string& backupPath) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return errno;
+    Replacement r;
+    int fd = BeginReplacement(backupPath, nullptr, 0600, r);
+    if (fd < 0) return errno;
+    // The hidden name is only a place to make the second name in: it goes again at once.
+    int err = 0;
+    if (unlinkat(r.dirfd, r.tempName.c_str(), 0) != 0 ||
+        linkat(AT_FDCWD, path.c_str(), r.dirfd, r.tempName.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        err = errno;
+        // A host that cannot give a file two names (or not this one) gets a copy.
+        if (err != ENOSPC && err != EDQUOT && err != EIO) {
+            ::close(fd);
+            fd = ::openat(r.dirfd, r.tempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            err = fd < 0 ? errno : CopyInto(path, st, fd);
+        }
+    }
+    if (fd >= 0) ::close(fd);
+    if (err) {
+        DiscardReplacement(r);
+        return err;
+    }
+    StopPoint("backup");
+    return CommitReplacement(r);
+}
+
+bool IsReplacementName(std::string_view hostName) { return WriterOf(hostName) != 0; }
+
+void RemoveIfAbandoned(const std::string& hostDir, const std::string& hostName) {
+    // Called in the middle of reading a directory, whose end shows in errno.
+    struct KeepErrno {
+        int saved = errno;
+        ~KeepErrno() { errno = saved; }
+    } keep;
+    const pid_t writer = WriterOf(hostName);
+    if (writer == 0 || writer == getpid()) return;
+    if (kill(writer, 0) == 0 || errno != ESRCH) return;  // the writer may still be at work
+    const std::string path = (hostDir == "/" ? std::string() : hostDir) + "/" + hostName;
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return;
+    struct flock l = WholeFile(F_WRLCK);
+    struct stat held, named;
+    // A lock still held means a writer this process cannot see (another pid namespace).
+    if (fcntl(fd, F_OFD_GETLK, &l) == 0 && l.l_type == F_UNLCK && fstat(fd, &held) == 0 &&
+        lstat(path.c_str(), &named) == 0 && held.st_ino == named.st_ino && held.st_dev == named.st_dev)
+        unlink(path.c_str());
+    ::close(fd);
+}
+
+void StopPoint(std::string_view name) {
+    static const std::string setting = [] {
+        const char* s = std::getenv("CALVO_STOP");
+        return std::string(s ? s : "");
+    }();
+    if (setting.empty()) return;
+    static const std::string point = setting.substr(0, setting.find(':'));
+    static long remaining = setting.find(':') == std::string::npos ? 1 : std::atol(setting.c_str() + setting.find(':') + 1);
+    if (name != point || remaining <= 0) return;
+    if (--remaining == 0) raise(SIGSTOP);
+}
+
+}  // namespace pc::dosl

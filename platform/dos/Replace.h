@@ -1,0 +1,47 @@
+// Inside the DOS layer: replacing a file in one step. The new contents are written to a hidden
+// host file beside the old one, which a rename then puts in its place, so that the name always
+// holds either the whole old file or the whole new one, whatever happens in between.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+#include <string_view>
+
+namespace pc::dosl {
+
+// A new file being written under a hidden name in the directory where it is to appear.
+struct Replacement {
+    int dirfd = -1;          // the directory, held so that commit and discard find it
+    std::string tempName;    // the hidden name in it
+    std::string finalName;   // the name it is to take
+    std::string hostDir;     // the directory's host path (for the listing cache)
+    bool active() const { return dirfd >= 0; }
+    std::string tempPath() const { return (hostDir == "/" ? std::string() : hostDir) + "/" + tempName; }
+};
+
+// Creates the hidden file that is to take the name `finalPath`. When a file of that name
+// exists (old: its stat), the new one gets its permissions, owner and extended attributes
+// (all but the stored DOS attributes, which the caller sets); else it is made with `mode`.
+// Returns the descriptor (read/write), or -1 with errno.
+int BeginReplacement(const std::string& finalPath, const struct stat* old, mode_t mode, Replacement& r);
+// Puts the file in place of the old one; 0 or errno (the hidden file is then removed).
+int CommitReplacement(Replacement& r);
+// Removes the hidden file; the old file stays as it was.
+void DiscardReplacement(Replacement& r);
+
+// Makes `backupPath` hold the file `path` as it is now, in one step, replacing a file of that
+// name: a second host name of the same file where the host allows it (so it is the file with
+// its date, attributes and permissions), else a copy with all of them. 0 or errno.
+int SaveBackup(const std::string& path, const std::string& backupPath);
+
+// Host names of files being written: never listed, never found by a DOS name.
+bool IsReplacementName(std::string_view hostName);
+// Removes such a file of a directory when its writer is gone (a program killed while it wrote).
+void RemoveIfAbandoned(const std::string& hostDir, const std::string& hostName);
+
+// A point where a test can have the program stop itself (CALVO_STOP=NAME or NAME:N, the Nth
+// time the point is reached), so that it can be killed or watched there.
+void StopPoint(std::string_view name);
+
+}  // namespace pc::dosl
