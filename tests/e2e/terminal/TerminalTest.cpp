@@ -225,7 +225,8 @@ TEST_P(RealTerminal, CrashGivesTheTerminalBack) {
         ASSERT_TRUE(tmux.WaitFor("Key codes")) << tmux.Capture();
         kill(std::stoi(tmux.Tm("display -p '#{pane_pid}'")), sig);
         ASSERT_TRUE(tmux.WaitGivenBack()) << tmux.Capture();
-        EXPECT_EQ(tmux.Capture().find("KEYSHOW"), std::string::npos);
+        // The box's heading, not the program's name: a sanitizer's report names the program.
+        EXPECT_EQ(tmux.Capture().find("Key codes"), std::string::npos) << tmux.Capture();
         EXPECT_NE(tmux.Tm("display -p '#{pane_dead_status}#{pane_dead_signal}'"), "0\n");
     }
 }
