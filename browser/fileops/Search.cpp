@@ -9,6 +9,7 @@
 #include "MainScreen.h"
 #include "Model.h"
 #include "Sorting.h"
+#include "dos/Dos.h"
 #include "keyboard/Keyboard.h"
 #include "video/Crt.h"
 
@@ -64,13 +65,22 @@ void FileSearchCommand() {
     LastKey = '\\';
     SpeedSearch();
 
+    // Each host directory is gone into once: a link back into the tree (to "." or to an
+    // ancestor) would otherwise make the walk endless.
+    std::set<pc::DirectoryId> entered;
+    auto firstEntry = [&entered](const std::string& dir) {
+        pc::DirectoryId id;
+        return !pc::IdentifyDirectory(dir, id) || entered.insert(id).second;
+    };
+    firstEntry(CurrentPath.str());
     bool stop = false, climbing = false;
     do {
         EnterFilePane();
         // A command key that left the pane is not carried out in the middle of the walk.
         PendingKey = false;
         AskContinueSearch(stop);
-        if (DirIndex != 1 && !climbing && !stop) EnterSubdir(false);
+        if (DirIndex != 1 && !climbing && !stop && firstEntry(std::string(CurrentPath + DirList[DirIndex])))
+            EnterSubdir(false);
         if (stop) break;
         if (DirIndex != DirCount) {
             climbing = false;

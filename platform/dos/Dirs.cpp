@@ -39,6 +39,14 @@ bool InUseAsCurrent(const std::string& hostDir, bool orAbove) {
     return false;
 }
 
+// The listing a target was looked up in, let go so that the cache may change it in place.
+const Listing* Release(Target& t) {
+    const Listing* l = t.listing.get();
+    t.listing.reset();
+    t.entry = nullptr;
+    return l;
+}
+
 void AddExecuteBits(const std::string& host) {
     struct stat st;
     if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
@@ -53,13 +61,16 @@ void MkDir(std::string_view path) {
     Target t;
     DosPath p;
     if (int c = ResolveTarget(path, t, &p)) return SetInOutRes(c == 2 ? 3 : c);
-    if (t.isRoot || t.entry) return SetInOutRes(5);
+    if (t.isRoot || t.entry || names::IsDeviceName(t.dosName)) return SetInOutRes(5);
     if (p.DirString(p.parts.size()).size() > MaxDirPath) return SetInOutRes(3);
     if (drives[p.drive].readOnly) return SetInOutRes(150);
     if (WriteRoom(p.drive) == 0) return SetInOutRes(5);
-    int r = mkdir(t.hostPath.c_str(), 0777);
-    Invalidate(t.hostDir);
-    if (r != 0) return SetInOutRes(errno == ENOSPC ? 5 : DosCode(errno, 3));
+    if (mkdir(t.hostPath.c_str(), 0777) != 0) {
+        int err = errno;
+        Invalidate(t.hostDir);
+        return SetInOutRes(err == ENOSPC ? 5 : DosCode(err, 3));
+    }
+    ListingAdded(t.hostDir, Release(t), t.dosName, t.dosName, Kind::Dir);
 }
 
 void RmDir(std::string_view path) {
@@ -72,9 +83,24 @@ void RmDir(std::string_view path) {
     if (drives[p.drive].readOnly) return SetInOutRes(150);
     int r = rmdir(t.hostPath.c_str());
     int err = errno;
-    Invalidate(t.hostDir);
     Invalidate(t.hostPath);
-    if (r != 0) return SetInOutRes(DosCode(err, 3));
+    if (r != 0) {
+        Invalidate(t.hostDir);
+        return SetInOutRes(DosCode(err, 3));
+    }
+    std::string host = t.entry->host;
+    ListingRemoved(t.hostDir, Release(t), host);
+}
+
+bool IdentifyDirectory(std::string_view path, DirectoryId& id) {
+    DosPath p;
+    std::string host;
+    struct stat st;
+    if (ParsePath(path, false, p) != 0 || ResolveDir(p, p.parts.size(), host) != 0 || stat(host.c_str(), &st) != 0)
+        return false;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    return true;
 }
 
 void Erase(std::string_view name) {
@@ -88,10 +114,13 @@ void Erase(std::string_view name) {
     if (stat(t.hostPath.c_str(), &st) != 0) return SetInOutRes(DosCode(errno));
     if (ReadOnlyMode(st)) return SetInOutRes(5);
     StopPoint("erase");
-    int r = unlink(t.hostPath.c_str());
-    int err = errno;
-    Invalidate(t.hostDir);
-    if (r != 0) return SetInOutRes(DosCode(err));
+    if (unlink(t.hostPath.c_str()) != 0) {
+        int err = errno;
+        Invalidate(t.hostDir);
+        return SetInOutRes(DosCode(err));
+    }
+    std::string host = t.entry->host;
+    ListingRemoved(t.hostDir, Release(t), host);
 }
 
 void Rename(std::string_view oldName, std::string_view newName) {
@@ -104,6 +133,7 @@ void Rename(std::string_view oldName, std::string_view newName) {
     if (pt.drive != pf.drive) return SetInOutRes(17);
     if (int c = ResolveTarget(newName, to, &pt)) return SetInOutRes(c == 2 ? 5 : c);
     if (to.isRoot || to.entry) return SetInOutRes(5);  // never replaces
+    if (names::IsDeviceName(to.dosName)) return SetInOutRes(5);  // a device is no entry to rename to
     if (drives[pf.drive].readOnly) return SetInOutRes(150);
     bool dir = from.entry->kind == Kind::Dir;
     if (dir) {
@@ -129,10 +159,17 @@ void Rename(std::string_view oldName, std::string_view newName) {
         }
     }
     int err = errno;
-    Invalidate(from.hostDir);
-    Invalidate(to.hostDir);
     if (dir) Invalidate(from.hostPath);
-    if (r != 0) return SetInOutRes(DosCode(err));
+    if (r != 0) {
+        Invalidate(from.hostDir);
+        Invalidate(to.hostDir);
+        return SetInOutRes(DosCode(err));
+    }
+    std::string host = from.entry->host;
+    Kind kind = from.entry->kind;
+    const Listing* seenFrom = Release(from);
+    const Listing* seenTo = Release(to);
+    ListingMoved(from.hostDir, seenFrom, host, to.hostDir, seenTo, to.dosName, to.dosName, kind);
     if (!dir && IsProgramName(to.dosName)) AddExecuteBits(to.hostPath);
 }
 

@@ -6,6 +6,7 @@
 // Rename) set InOutRes, which stops the program unless I/O checking is off (IoResult.h).
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -56,6 +57,14 @@ DateTime UnpackTime(std::int32_t packed);
 // --- directories and drives (InOutRes) ----------------------------------------------------
 void MkDir(std::string_view path);
 void RmDir(std::string_view path);
+// The host's identity of a directory (its device and inode, links followed): two DOS paths
+// that reach one host directory (a link to it) give the same one, so that a walk over a drive
+// whose links loop can go into each directory once. False when the path names no directory.
+struct DirectoryId {
+    std::uint64_t device = 0, inode = 0;
+    auto operator<=>(const DirectoryId&) const = default;
+};
+bool IdentifyDirectory(std::string_view path, DirectoryId& id);
 void ChDir(std::string_view path);  // with a drive letter also makes that drive current
 void Erase(std::string_view name);
 void Rename(std::string_view oldName, std::string_view newName);  // never replaces a file

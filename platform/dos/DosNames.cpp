@@ -11,6 +11,8 @@ namespace pc::names {
 
 namespace {
 
+constexpr unsigned MaxAliasNumber = 999999;  // ~999999 leaves one character of the basis
+
 char Up(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The basis of an alias: the host name's characters made DOS characters, "_" for each
@@ -61,6 +63,23 @@ bool IsDosNameChar(char c) {
     return c != 0 && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
 }
 
+namespace {
+bool emsDevice = false;
+}
+
+void SetEmsDevice(bool installed) { emsDevice = installed; }
+
+bool IsDeviceName(std::string_view dosName) {
+    std::string_view base = dosName.substr(0, dosName.find('.'));
+    auto is = [&](std::string_view device) {
+        if (base.size() != device.size()) return false;
+        for (std::size_t i = 0; i < base.size(); ++i)
+            if (Up(base[i]) != device[i]) return false;
+        return true;
+    };
+    return is("NUL") || (emsDevice && is("EMMXXXX0"));
+}
+
 std::string ValidDosName(std::string_view host) {
     if (host.empty() || host.size() > 12 || host[0] == '.') return {};
     std::size_t dot = host.find('.');
@@ -80,6 +99,9 @@ std::string ValidDosName(std::string_view host) {
             out += Up(c);
         }
     }
+    // A file named like a device would open the device: it needs an alias like any name
+    // that DOS cannot give a file.
+    if (IsDeviceName(out)) return {};
     return out;
 }
 
@@ -114,6 +136,25 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string_view>& sor
     }
     // The next number to try for each basis, so that many names on one basis cost one try each.
     std::unordered_map<std::string, unsigned> next;
+    // Bases that differ only beyond the cut compete for the same names (file00001.dwg and
+    // file00011.dwg both give FILE00~N.DWG), so what is known to be taken is kept per cut
+    // basis: the names BASIS~N.EXT of one cut basis, number of digits and extension are the
+    // same whatever the full basis was. Each taken number points on to a later number that
+    // may be free; every lookup shortens the chain it walks, so a number is passed over about
+    // once, not once per basis that reaches it.
+    std::unordered_map<std::string, std::uint32_t> cutIds;
+    std::unordered_map<std::uint64_t, unsigned> takenUpTo;  // (cut id, n) -> a later n
+    auto firstNotKnownTaken = [&](std::uint64_t id, unsigned n) {
+        unsigned r = n;
+        for (auto it = takenUpTo.find(id << 20 | r); it != takenUpTo.end(); it = takenUpTo.find(id << 20 | r))
+            r = it->second;
+        while (n != r) {
+            auto it = takenUpTo.find(id << 20 | n);
+            n = it->second;
+            it->second = r;
+        }
+        return r;
+    };
     char buf[16];
     for (std::size_t i : needAlias) {
         std::string_view h = sorted[i];
@@ -129,9 +170,31 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string_view>& sor
         }
         if (base.empty()) base = "_";
         unsigned& n = next.try_emplace(base + "." + ext, 1).first->second;
-        for (; n <= 999999; ++n) {
+        unsigned digitsOfCut = 0, lastOfCut = 0;
+        std::uint64_t cut = 0;
+        while (n <= MaxAliasNumber) {
+            if (n > lastOfCut) {
+                // The numbers of one digit count share one cut basis.
+                digitsOfCut = 1;
+                lastOfCut = 9;
+                while (n > lastOfCut) {
+                    ++digitsOfCut;
+                    lastOfCut = lastOfCut * 10 + 9;
+                }
+                lastOfCut = std::min(lastOfCut, MaxAliasNumber);
+                std::string key = base.substr(0, std::min<std::size_t>(base.size(), 7 - digitsOfCut));
+                key += '~';
+                key += static_cast<char>('0' + digitsOfCut);
+                key += '.';
+                key += ext;
+                cut = cutIds.try_emplace(std::move(key), static_cast<std::uint32_t>(cutIds.size())).first->second;
+            }
+            n = firstNotKnownTaken(cut, n);
+            if (n > lastOfCut) continue;
             std::string_view c = Candidate(buf, base, ext, n);
-            if (taken.count(c) == 0 && memory.given.count(c) == 0) {
+            bool available = taken.count(c) == 0 && memory.given.count(c) == 0;
+            takenUpTo[cut << 20 | n] = n + 1;
+            if (available) {
                 result[i].assign(c);
                 taken.insert(result[i]);
                 fresh.push_back(i);

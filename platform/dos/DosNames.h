@@ -17,9 +17,15 @@ namespace pc::names {
 // ! # $ % & ' ( ) - @ ^ _ ` { } ~).
 bool IsDosNameChar(char c);
 
+// Whether a DOS name (with or without an extension, any case) names one of the character
+// devices that the layer opens by name in any directory: NUL, and EMMXXXX0 while the
+// expanded-memory manager is installed (SetEmsDevice).
+bool IsDeviceName(std::string_view dosName);
+void SetEmsDevice(bool installed);
+
 // The DOS name of a host name that is already a valid 8.3 name (1-8 characters, optionally a
-// dot and 1-3 characters, no leading dot, only DOS name characters), upper-cased; "" when the
-// host name needs an alias.
+// dot and 1-3 characters, no leading dot, only DOS name characters) and no device name,
+// upper-cased; "" when the host name needs an alias.
 std::string ValidDosName(std::string_view host);
 
 // One DOS name for each host name of a directory. `sorted` holds the host names in ascending

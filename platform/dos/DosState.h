@@ -55,7 +55,9 @@ std::int64_t WriteRoom(int d);
 void CountWritten(int d, std::int64_t n);
 
 // --- listings -----------------------------------------------------------------------------
-enum class Kind : std::uint8_t { File, Dir, Blocked };
+// Blocked: no DOS entry (a link out of the drive, a device); Gone: removed by the layer's own
+// change since the read, kept in place so that the indices of the others stay.
+enum class Kind : std::uint8_t { File, Dir, Blocked, Gone };
 
 struct Entry {
     std::string host;  // host name
@@ -70,20 +72,42 @@ struct Entry {
 
 struct Listing {
     std::vector<Entry> entries;  // ascending host name, each with a DOS name
-    std::unordered_map<std::string_view, std::uint32_t> byDos;  // views of entries' DOS names
+    std::unordered_map<std::string, std::uint32_t, names::NameHash, std::equal_to<>> byDos;  // DOS name -> index
     dev_t dev = 0;
     ino_t ino = 0;
     timespec mtime{}, ctime{};
     bool racy = false;  // changed within the clock's granularity of the read: read again
+    int watch = -1;     // the host's change notification for the directory, -1: none
+    std::uint32_t gone = 0;  // entries of Kind::Gone
     const Entry* Find(std::string_view dosName) const;
     const Entry* FindHost(std::string_view hostName) const;
 };
 
 // The listing of a host directory of drive d: from the cache while the directory is
-// unchanged, else read afresh. nullptr when it cannot be read (errno set).
-std::shared_ptr<const Listing> GetListing(const std::string& hostDir, int d);
+// unchanged, else read afresh. nullptr when it cannot be read (errno set). A walk down a path
+// takes the host's notices of changes once, at its first directory (takeNotices false after).
+std::shared_ptr<const Listing> GetListing(const std::string& hostDir, int d, bool takeNotices = true);
 void Invalidate(const std::string& hostDir);
 void InvalidateAll();
+// How many times this program has read a host directory (for tests and benchmarks).
+std::uint64_t DirectoryReads();
+
+// The layer's own change to a host directory whose listing `seen` it was looked up in: the
+// cached listing takes the change instead of being read again, while a change by anyone else
+// still makes its next use read it. A listing that is not the cached one is dropped.
+void ListingAdded(const std::string& hostDir, const Listing* seen, std::string_view host, std::string_view dos,
+                  Kind kind);
+void ListingRemoved(const std::string& hostDir, const Listing* seen, std::string_view host);
+// The layer's own change to a directory that its listing does not show: a file written under
+// a hidden name beside an entry is made, removed, or moved over that entry. The listing stays;
+// the host's notices of the change are the layer's own.
+enum class HiddenChange { Made, Removed, MovedOver };
+void ListingKept(const std::string& hostDir, HiddenChange change, std::string_view hiddenName,
+                 std::string_view entryName = {});
+// An entry renamed (also into another directory; the two may be the same).
+void ListingMoved(const std::string& fromDir, const Listing* seenFrom, std::string_view fromHost,
+                  const std::string& toDir, const Listing* seenTo, std::string_view toHost, std::string_view toDos,
+                  Kind kind);
 
 // The names the run gave in a host directory, brought up to date with what the other programs
 // of the run gave; and the names this program gives, for the whole run.
@@ -91,6 +115,8 @@ const names::DirNames& RememberedNames(const std::string& hostDir);
 void RememberNames(const std::string& hostDir, const std::vector<std::pair<std::string_view, std::string_view>>& given);
 // A new run (inherited: false) starts remembering afresh; a child takes its parent's memory.
 void StartNames(bool inherited);
+// After a child program: the names it gave are taken at the next directory read.
+void OthersMayHaveNamed();
 
 // --- paths --------------------------------------------------------------------------------
 // A DOS path after parsing: drive and the components from the root, "." and ".." applied.
@@ -107,8 +133,10 @@ struct DosPath {
 int ParsePath(std::string_view path, bool wildcardsLast, DosPath& out);
 
 // The host directory of the first `count` components of p (all of them must be directories
-// on the host). Returns 0, 3 (missing, not a directory, too long for DOS) or the drive's code.
-int ResolveDir(const DosPath& p, std::size_t count, std::string& hostDir);
+// on the host), and its listing when asked for. Returns 0, 3 (missing, not a directory, too
+// long for DOS) or the drive's code.
+int ResolveDir(const DosPath& p, std::size_t count, std::string& hostDir,
+               std::shared_ptr<const Listing>* listing = nullptr);
 
 // A DOS directory path below the drive longer than DOS allows cannot be made or entered.
 constexpr std::size_t MaxDirPath = 63;

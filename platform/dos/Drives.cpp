@@ -179,18 +179,29 @@ int ParsePath(std::string_view path, bool wildcardsLast, DosPath& out) {
     return 0;
 }
 
-int ResolveDir(const DosPath& p, std::size_t count, std::string& hostDir) {
-    if (int c = CheckDrive(p.drive)) return c;
+int ResolveDir(const DosPath& p, std::size_t count, std::string& hostDir, std::shared_ptr<const Listing>* listing) {
+    const Drive& dr = drives[p.drive];
+    // A drive that was ready is looked at through the listing of its root; only when that
+    // fails is the drive's own state asked for its code.
+    if (dr.root.empty() || dr.notReady || !dr.mapped)
+        if (int c = CheckDrive(p.drive)) return c;
+    std::string dir = dr.root;
+    auto l = GetListing(dir, p.drive);
+    if (!l) {
+        int err = errno;
+        if (int c = CheckDrive(p.drive)) return c;
+        return DosCode(err, 3);
+    }
     if (p.DirString(count).size() > MaxDirPath) return 3;
-    std::string dir = drives[p.drive].root;
     for (std::size_t i = 0; i < count; ++i) {
-        auto l = GetListing(dir, p.drive);
-        if (!l) return DosCode(errno, 3);
         const Entry* e = l->Find(p.parts[i]);
         if (!e || e->kind != Kind::Dir) return 3;
         dir = Join(dir, e->host);
+        l = GetListing(dir, p.drive, false);
+        if (!l) return DosCode(errno, 3);
     }
     hostDir = std::move(dir);
+    if (listing) *listing = std::move(l);
     return 0;
 }
 
@@ -205,9 +216,7 @@ int ResolveTarget(std::string_view path, Target& t, DosPath* parsed) {
         t.hostDir = t.hostPath = drives[p.drive].root;
         return 0;
     }
-    if (int c = ResolveDir(p, p.parts.size() - 1, t.hostDir)) return c;
-    t.listing = GetListing(t.hostDir, p.drive);
-    if (!t.listing) return DosCode(errno, 3);
+    if (int c = ResolveDir(p, p.parts.size() - 1, t.hostDir, &t.listing)) return c;
     t.entry = t.listing->Find(p.parts.back());
     t.dosName = t.entry ? t.entry->dos : p.parts.back();
     t.hostPath = Join(t.hostDir, t.entry ? t.entry->host : p.parts.back());
@@ -245,7 +254,7 @@ std::string HostToDos(const std::string& hostPath) {
         }
         std::size_t e = rest.find('/', p);
         if (e == std::string_view::npos) e = rest.size();
-        auto l = GetListing(dir, best);
+        auto l = GetListing(dir, best, dos.size() == 2);
         if (!l) return {};
         const Entry* en = l->FindHost(rest.substr(p, e - p));
         if (!en) return {};
@@ -409,6 +418,7 @@ void StartDos(int argc, char** argv) {
     SetUpDrives();
     InitPrograms(argc, argv);
     ResetMemory();
+    names::SetEmsDevice(EmsPresent());
 
     char buf[PATH_MAX];
     std::string cwd = getcwd(buf, sizeof buf) ? std::string(buf) : std::string();

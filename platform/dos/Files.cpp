@@ -206,8 +206,7 @@ enum class Open { Read, Write, ReadWrite, Create, Append };
 bool IsDevice(std::string_view path) {
     std::size_t cut = path.find_last_of("\\/:");
     std::string_view last = cut == std::string_view::npos ? path : path.substr(cut + 1);
-    std::string base = UpperCase(last.substr(0, last.find('.')));
-    return base == "NUL" || (base == "EMMXXXX0" && EmsPresent());
+    return names::IsDeviceName(last);
 }
 
 // Starts writing the file that is to replace the existing host file at hostPath: beside the
@@ -279,6 +278,7 @@ int OpenHost(OpenFile& f, Open how, std::uint8_t createAttr = 0) {
         break;
     }
     mode_t mode = IsProgramName(t.dosName) ? 0777 : 0666;
+    const Listing* seen = t.listing.get();
     // Creating over an existing file replaces it (or, where that cannot be, truncates it).
     Replacement replacing;
     auto openExisting = [&] {
@@ -299,7 +299,10 @@ int OpenHost(OpenFile& f, Open how, std::uint8_t createAttr = 0) {
     if (fd < 0) return DosCode(errno, create ? 3 : 2);
     const std::string hostPath = replacing.active() ? replacing.tempPath() : t.hostPath;
     if (create) {
-        Invalidate(t.hostDir);
+        // A new entry is the layer's own change to the listing; replacing one changes none.
+        t.listing.reset();
+        if (!exists) ListingAdded(t.hostDir, seen, t.dosName, t.dosName, Kind::File);
+        else if (!t.entry) Invalidate(t.hostDir);  // made by another program meanwhile
         if (createAttr & (Hidden | SysFile | ReadOnly)) {
             StoreXattr(hostPath, static_cast<std::uint8_t>((createAttr & (Hidden | SysFile | ReadOnly)) | Archive));
         } else {
@@ -313,6 +316,7 @@ int OpenHost(OpenFile& f, Open how, std::uint8_t createAttr = 0) {
     if (how == Open::Read) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     f.drop();
     f.fd = fd;
+    if (replacing.active()) ListingKept(replacing.hostDir, HiddenChange::Made, replacing.tempName);
     f.replacing = std::move(replacing);
     if (f.replacing.active()) {
         static bool atExit = false;
@@ -445,15 +449,18 @@ int FinishReplacement(OpenFile& f) {
     if (!f.replacing.active()) return 0;
     Replacing().erase(&f);
     const std::string dir = f.replacing.hostDir;
+    const std::string hidden = f.replacing.tempName, name = f.replacing.finalName;
     int code = f.writeFailure ? f.writeFailure : CheckDrive(f.drive);
     if (code) {
         DiscardReplacement(f.replacing);
+        ListingKept(dir, HiddenChange::Removed, hidden);
+    } else if (int err = CommitReplacement(f.replacing)) {
+        code = DosCode(err);
+        Invalidate(dir);
     } else {
-        const std::string final = JoinHost(dir, f.replacing.finalName);
-        if (int err = CommitReplacement(f.replacing)) code = DosCode(err);
-        else f.hostPath = final;
+        f.hostPath = JoinHost(dir, name);
+        ListingKept(dir, HiddenChange::MovedOver, hidden, name);
     }
-    Invalidate(dir);
     return code;
 }
 
@@ -463,7 +470,9 @@ namespace {
 void Abandon(OpenFile& f) {
     if (f.replacing.active()) {
         Replacing().erase(&f);
+        const std::string dir = f.replacing.hostDir, hidden = f.replacing.tempName;
         DiscardReplacement(f.replacing);
+        ListingKept(dir, HiddenChange::Removed, hidden);
     } else if (f.madeNew && !f.hostPath.empty()) {
         unlink(f.hostPath.c_str());
         Invalidate(f.hostPath.substr(0, f.hostPath.rfind('/')));

@@ -44,10 +44,14 @@ struct FindState {
     ~FindState() {
         if (fd >= 0) close(fd);
     }
-    // An entry the search may report at all, before its attributes are known.
+    // An entry the search may report at all, decided by its name and the type the directory
+    // read gave before it is looked at: a directory when none is asked for, a host name with
+    // a leading dot (always hidden) when hidden entries are not asked for, a DOS name the mask
+    // does not match.
     bool Candidate(const Entry& e) const {
-        if (e.kind == Kind::Blocked) return false;
+        if (e.kind == Kind::Blocked || e.kind == Kind::Gone) return false;
         if (e.kind == Kind::Dir && !(attr & Directory)) return false;
+        if (e.host[0] == '.' && !(attr & Hidden)) return false;
         return names::MatchPadded(mask, names::PadName(e.dos));
     }
     void Look(Found& r) const {
@@ -160,7 +164,8 @@ void FindFirst(std::string_view pathMask, std::uint8_t attr, SearchRec& s) {
         return;
     }
     std::string host;
-    if (int c = ResolveDir(p, p.parts.size(), host)) {
+    std::shared_ptr<const Listing> listing;
+    if (int c = ResolveDir(p, p.parts.size(), host, &listing)) {
         DosError = c;
         return;
     }
@@ -171,7 +176,7 @@ void FindFirst(std::string_view pathMask, std::uint8_t attr, SearchRec& s) {
         return;
     }
     auto f = std::make_shared<FindState>();
-    f->listing = GetListing(host, p.drive);
+    f->listing = std::move(listing);
     f->fd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (!f->listing || f->fd < 0) {
         DosError = DosCode(errno, 3);

@@ -1,9 +1,18 @@
 // The listing cache: one read of a host directory gives every entry its DOS name (the names
 // the run gave before stay with their entries); the result is kept while the directory is
-// unchanged (same inode, modification and change time).
+// unchanged. On a local file system the host tells of every change to a directory that the
+// cache holds (inotify): a listing is used without looking at the directory again until an
+// entry is made, removed or renamed in it, or the directory itself is moved or removed, by
+// anyone but this program's own layer calls, which apply their changes to the listing
+// themselves. Elsewhere a listing is kept while the directory's inode, modification and change
+// time stay the same.
 #include <dirent.h>
+#include <linux/magic.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,7 +28,99 @@ namespace pc::dosl {
 
 namespace {
 
-std::unordered_map<std::string, std::shared_ptr<const Listing>> cache;
+std::unordered_map<std::string, std::shared_ptr<Listing>> cache;
+std::uint64_t directoryReads = 0;
+
+// --- change notification --------------------------------------------------------------------
+constexpr std::uint32_t WatchedChanges =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+int notifyFd = -1;
+bool notifyTried = false;
+std::unordered_map<int, std::vector<std::string>> watchedDirs;  // watch -> host paths cached under it
+// An event that one of the layer's own calls causes, taken from the queue without effect.
+struct OwnEvent {
+    int watch;
+    std::uint32_t kinds;
+    std::string name;
+};
+std::vector<OwnEvent> ownEvents;
+
+// Ends every watch (with the cache it served). The watches are removed one by one: closing
+// the notification descriptor would wait for the host to retire all of them at once.
+void StopWatching() {
+    for (const auto& [wd, dirs] : watchedDirs) inotify_rm_watch(notifyFd, wd);
+    watchedDirs.clear();
+    ownEvents.clear();
+}
+
+// File systems whose changes all pass through this host's kernel, so that it can tell of
+// them; known per device.
+bool LocalFileSystem(int dirFd, dev_t dev) {
+    static std::unordered_map<dev_t, bool> known;
+    auto it = known.find(dev);
+    if (it != known.end()) return it->second;
+    struct statfs sf;
+    if (fstatfs(dirFd, &sf) != 0) return false;
+    bool local = false;
+    switch (static_cast<unsigned long>(sf.f_type)) {
+    case EXT4_SUPER_MAGIC: case XFS_SUPER_MAGIC: case BTRFS_SUPER_MAGIC: case TMPFS_MAGIC:
+    case F2FS_SUPER_MAGIC: case 0x2011BAB0UL /* exfat */: case MSDOS_SUPER_MAGIC:
+        local = true;
+    }
+    return known[dev] = local;
+}
+
+int Watch(const std::string& hostDir, int dirFd, dev_t dev) {
+    if (!notifyTried) {
+        notifyTried = true;
+        notifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    }
+    if (notifyFd < 0 || !LocalFileSystem(dirFd, dev)) return -1;
+    int wd = inotify_add_watch(notifyFd, hostDir.c_str(), WatchedChanges);
+    if (wd < 0) return -1;
+    auto& dirs = watchedDirs[wd];
+    if (std::find(dirs.begin(), dirs.end(), hostDir) == dirs.end()) dirs.push_back(hostDir);
+    return wd;
+}
+
+// Drops the cached listing of a host directory and of every directory below it: the path of
+// a directory below may now lead elsewhere (a directory moved, a link replaced).
+void DropTree(const std::string& hostDir) {
+    std::string below = hostDir == "/" ? "/" : hostDir + "/";
+    for (auto it = cache.begin(); it != cache.end();)
+        it = (it->first == hostDir || it->first.compare(0, below.size(), below) == 0) ? cache.erase(it) : std::next(it);
+}
+
+// Takes what the host told of changes since the last call.
+void TakeNotices() {
+    if (notifyFd < 0) return;
+    alignas(inotify_event) char buf[16384];
+    for (;;) {
+        ssize_t n = read(notifyFd, buf, sizeof buf);
+        if (n <= 0) break;
+        for (char* p = buf; p < buf + n;) {
+            auto* ev = reinterpret_cast<inotify_event*>(p);
+            p += sizeof(inotify_event) + ev->len;
+            if (ev->mask & IN_Q_OVERFLOW) {
+                cache.clear();
+                continue;
+            }
+            std::string_view name = ev->len ? std::string_view(ev->name) : std::string_view();
+            auto own = std::find_if(ownEvents.begin(), ownEvents.end(), [&](const OwnEvent& o) {
+                return o.watch == ev->wd && (o.kinds & ev->mask) && o.name == name;
+            });
+            if (own != ownEvents.end()) {
+                ownEvents.erase(own);
+                continue;
+            }
+            auto w = watchedDirs.find(ev->wd);
+            if (w == watchedDirs.end()) continue;
+            for (const std::string& d : w->second) DropTree(d);
+            if (ev->mask & IN_IGNORED) watchedDirs.erase(w);
+            else w->second.clear();  // listed again when read again
+        }
+    }
+}
 
 bool Same(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
@@ -66,7 +167,11 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, const struct st
     clock_gettime(CLOCK_REALTIME, &readStart);
     DIR* dir = opendir(hostDir.c_str());
     if (!dir) return nullptr;
+    ++directoryReads;
     auto l = std::make_shared<Listing>();
+    // Watched before it is read: a change during the read is told of and makes the next use
+    // read it again.
+    l->watch = Watch(hostDir, dirfd(dir), dst.st_dev);
     errno = 0;
     while (dirent* e = readdir(dir)) {
         const char* n = e->d_name;
@@ -135,7 +240,6 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, const struct st
         Entry& en = l->entries[namedIndex[k]];
         en.dos = std::move(dos[k]);
     }
-    // The entries stay where they are from here on, so views of their names stay valid.
     for (std::size_t k = 0; k < dos.size(); ++k) {
         const Entry& en = l->entries[namedIndex[k]];
         if (!en.dos.empty()) l->byDos.emplace(en.dos, namedIndex[k]);
@@ -158,10 +262,14 @@ const Entry* Listing::Find(std::string_view dosName) const {
 const Entry* Listing::FindHost(std::string_view hostName) const {
     auto it = std::lower_bound(entries.begin(), entries.end(), hostName,
                                [](const Entry& e, std::string_view n) { return e.host < n; });
-    return (it != entries.end() && it->host == hostName && it->kind != Kind::Blocked) ? &*it : nullptr;
+    return (it != entries.end() && it->host == hostName && it->kind != Kind::Blocked && it->kind != Kind::Gone) ? &*it
+                                                                                                          : nullptr;
 }
 
-std::shared_ptr<const Listing> GetListing(const std::string& hostDir, int d) {
+std::shared_ptr<const Listing> GetListing(const std::string& hostDir, int d, bool takeNotices) {
+    if (takeNotices) TakeNotices();
+    auto watched = cache.find(hostDir);
+    if (watched != cache.end() && watched->second->watch >= 0) return watched->second;
     struct stat st;
     if (stat(hostDir.c_str(), &st) != 0) return nullptr;
     if (!S_ISDIR(st.st_mode)) {
@@ -178,12 +286,174 @@ std::shared_ptr<const Listing> GetListing(const std::string& hostDir, int d) {
     auto l = ReadListing(hostDir, st, d);
     if (!l) return nullptr;
     if (it != cache.end()) CarryAttributes(*l, *it->second);
-    if (cache.size() > 512) cache.clear();
+    if (cache.size() > 512) {
+        cache.clear();
+        StopWatching();
+        l->watch = -1;  // its notification is gone with the others: checked by time stamps
+    }
     cache[hostDir] = l;
     return l;
 }
 
 void Invalidate(const std::string& hostDir) { cache.erase(hostDir); }
-void InvalidateAll() { cache.clear(); }
+std::uint64_t DirectoryReads() { return directoryReads; }
+void InvalidateAll() {
+    cache.clear();
+    StopWatching();
+    OthersMayHaveNamed();
+}
+
+namespace {
+
+void Reindex(Listing& l) {
+    l.byDos.clear();
+    for (std::size_t i = 0; i < l.entries.size(); ++i)
+        if (!l.entries[i].dos.empty()) l.byDos.emplace(l.entries[i].dos, static_cast<std::uint32_t>(i));
+}
+
+// Drops the removed entries once they are the most of a listing.
+void Compact(Listing& l) {
+    if (l.gone < 64 || l.gone * 2 < l.entries.size()) return;
+    std::erase_if(l.entries, [](const Entry& e) { return e.kind == Kind::Gone; });
+    l.gone = 0;
+    Reindex(l);
+}
+
+// One entry made or removed by the layer.
+struct OwnChange {
+    const std::string& hostDir;
+    const Listing* seen;
+    bool added;
+    std::string_view host, dos;
+    Kind kind;
+};
+
+// A listing without notices takes the directory's time stamps after the layer's own change
+// (nullptr: the directory is gone or another one now; dropped).
+const Listing* Restamp(const std::string& hostDir, Listing& l) {
+    if (l.watch >= 0) return &l;  // watched: the host tells of others' changes
+    struct stat st;
+    if (stat(hostDir.c_str(), &st) != 0 || st.st_dev != l.dev || st.st_ino != l.ino) {
+        cache.erase(hostDir);
+        return nullptr;
+    }
+    l.mtime = st.st_mtim;
+    l.ctime = st.st_ctim;
+    l.racy = false;
+    return &l;
+}
+
+bool Apply(Listing& l, const OwnChange& c) {
+    auto at = std::lower_bound(l.entries.begin(), l.entries.end(), c.host,
+                               [](const Entry& e, std::string_view n) { return e.host < n; });
+    std::size_t pos = static_cast<std::size_t>(at - l.entries.begin());
+    bool present = at != l.entries.end() && at->host == c.host;
+    if (!c.added) {
+        if (!present || at->kind == Kind::Gone) return false;
+        // Left in place as gone: the indices of the others stay, and removing costs no move.
+        if (!at->dos.empty()) l.byDos.erase(at->dos);
+        at->dos.clear();
+        at->kind = Kind::Gone;
+        ++l.gone;
+        Compact(l);
+        return true;
+    }
+    if ((present && at->kind != Kind::Gone) || l.byDos.count(c.dos)) return false;  // not what a new entry finds
+    Entry e;
+    e.host = c.host;
+    e.dos = c.dos;
+    e.kind = c.kind;
+    e.dirType = c.kind == Kind::Dir ? DT_DIR : DT_REG;
+    if (present) {
+        *at = std::move(e);  // a gone entry made again
+        --l.gone;
+        l.byDos.emplace(std::string(c.dos), static_cast<std::uint32_t>(pos));
+    } else if (at == l.entries.end()) {
+        l.entries.push_back(std::move(e));
+        l.byDos.emplace(std::string(c.dos), static_cast<std::uint32_t>(pos));
+    } else {
+        l.entries.insert(at, std::move(e));
+        Reindex(l);
+    }
+    // A real name that looks like an alias is never given to another entry, as on a read.
+    if (c.dos.find('~') != std::string_view::npos && RememberedNames(c.hostDir).given.count(c.dos) == 0)
+        RememberNames(c.hostDir, {{c.host, c.dos}});
+    return true;
+}
+
+// The changes of one layer call, in order: the host's notices of them are the layer's own;
+// any other notice, a listing that is not the one looked up, or a change that does not fit
+// the listing drops it, to be read again.
+void ApplyOwn(std::initializer_list<OwnChange> changes) {
+    for (const OwnChange& c : changes) {
+        auto it = cache.find(c.hostDir);
+        if (it != cache.end() && it->second.get() == c.seen && c.seen->watch >= 0)
+            ownEvents.push_back(OwnEvent{c.seen->watch,
+                                         c.added ? std::uint32_t{IN_CREATE | IN_MOVED_TO} : std::uint32_t{IN_DELETE | IN_MOVED_FROM},
+                                         std::string(c.host)});
+    }
+    bool expected = !ownEvents.empty();
+    TakeNotices();
+    bool told = ownEvents.empty();
+    ownEvents.clear();
+    std::unordered_map<std::string_view, const Listing*> now;  // a directory's listing after its first change
+    for (const OwnChange& c : changes) {
+        auto seenNow = now.find(c.hostDir);
+        const Listing* seen = seenNow == now.end() ? c.seen : seenNow->second;
+        auto it = cache.find(c.hostDir);
+        if (it == cache.end()) continue;
+        if (it->second.get() != seen || (expected && !told)) {
+            cache.erase(it);
+            continue;
+        }
+        if (it->second.use_count() > 1) it->second = std::make_shared<Listing>(*it->second);  // a search reads it
+        Listing& l = *it->second;
+        if (!Apply(l, c)) {
+            cache.erase(it);
+            continue;
+        }
+        now[c.hostDir] = Restamp(c.hostDir, l);
+    }
+}
+
+}  // namespace
+
+void ListingAdded(const std::string& hostDir, const Listing* seen, std::string_view host, std::string_view dos,
+                  Kind kind) {
+    ApplyOwn({{hostDir, seen, true, host, dos, kind}});
+}
+
+void ListingKept(const std::string& hostDir, HiddenChange change, std::string_view hiddenName,
+                 std::string_view entryName) {
+    auto it = cache.find(hostDir);
+    if (it == cache.end()) return;
+    if (it->second->watch < 0) {
+        cache.erase(it);  // its time stamps changed: read again
+        return;
+    }
+    int wd = it->second->watch;
+    switch (change) {
+    case HiddenChange::Made: ownEvents.push_back(OwnEvent{wd, IN_CREATE, std::string(hiddenName)}); break;
+    case HiddenChange::Removed: ownEvents.push_back(OwnEvent{wd, IN_DELETE, std::string(hiddenName)}); break;
+    case HiddenChange::MovedOver:
+        ownEvents.push_back(OwnEvent{wd, IN_MOVED_FROM, std::string(hiddenName)});
+        ownEvents.push_back(OwnEvent{wd, IN_MOVED_TO, std::string(entryName)});
+        break;
+    }
+    TakeNotices();
+    bool told = ownEvents.empty();
+    ownEvents.clear();
+    if (!told) cache.erase(hostDir);
+}
+
+void ListingRemoved(const std::string& hostDir, const Listing* seen, std::string_view host) {
+    ApplyOwn({{hostDir, seen, false, host, {}, Kind::File}});
+}
+
+void ListingMoved(const std::string& fromDir, const Listing* seenFrom, std::string_view fromHost,
+                  const std::string& toDir, const Listing* seenTo, std::string_view toHost, std::string_view toDos,
+                  Kind kind) {
+    ApplyOwn({{fromDir, seenFrom, false, fromHost, {}, kind}, {toDir, seenTo, true, toHost, toDos, kind}});
+}
 
 }  // namespace pc::dosl

@@ -38,6 +38,9 @@ int memFd = -1;
 bool ownFd = false;       // created by this program (closed when the layer starts again)
 off_t readPos = HeaderSize;  // how far this program has taken the run's records
 std::string pending;     // an incomplete record at the end of what was read
+// Other programs of the run append only while this one waits for them (at its start and
+// while a child runs), so the file is read again only after that.
+bool othersMayHaveWritten = true;
 
 void Put(std::string& b, std::uint64_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) b += static_cast<char>((v >> (8 * i)) & 0xFF);
@@ -50,7 +53,8 @@ std::uint64_t Get(const char* p, int bytes) {
 
 // Takes the records that other programs of the run appended since the last call.
 void CatchUp() {
-    if (memFd < 0) return;
+    if (memFd < 0 || !othersMayHaveWritten) return;
+    othersMayHaveWritten = false;
     char buf[65536];
     for (;;) {
         ssize_t n = pread(memFd, buf, sizeof buf, readPos);
@@ -112,7 +116,10 @@ void Create() {
 
 }  // namespace
 
+void OthersMayHaveNamed() { othersMayHaveWritten = true; }
+
 void StartNames(bool inherited) {
+    othersMayHaveWritten = true;
     memory.clear();
     pending.clear();
     readPos = HeaderSize;

@@ -157,6 +157,20 @@ TEST(CopyMove, CopiesTheTaggedFilesIntoTheHighlightedDirectory) {
     EXPECT_FALSE(b.hasHomeFile("TagFile.LST"));
 }
 
+// A host file named like the null device is listed under an alias, and that alias is what
+// the copy reads: the copy holds the drawing, not the nothing the device gives.
+TEST(CopyMove, AFileNamedLikeADeviceIsCopiedItself) {
+    BrowserDrive b;
+    b.dir("DST");
+    SourceFile(b, "SRC/nul.dwg", "the drawing");
+    b.state("C:\\SRC\\");
+    RunResult r = b.run("<snap list><Space><Alt-C>C<Up><Alt-C><idle>N<snap complete><Enter><Esc><Esc>");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText << ScreenText(r, "end");
+    EXPECT_EQ(PaneFile(r.snap("list"), 1), "NUL~1.DWG");
+    EXPECT_EQ(r.snap("complete").text(23, 11, 17), "Copy Complete ...");
+    ExpectCopyOf(b.c() / "SRC" / "nul.dwg", b.c() / "DST" / "NUL~1.DWG");
+}
+
 TEST(CopyMove, TheListFileHoldsTheCountAndTheTaggedNames) {
     BrowserDrive b;
     SourceAndDestination(b);

@@ -178,6 +178,22 @@ TEST(FileSearch, NothingMatchingWalksTheWholeTreeWithoutAQuestion) {
     EXPECT_EQ(MaskLine(d), "C:*.XYZ");
 }
 
+// Directory links that loop (two links to "." in the root, a link to an ancestor deeper down)
+// are gone into once each: the walk ends by itself at the root.
+TEST(FileSearch, LinksThatLoopDoNotMakeTheWalkEndless) {
+    BrowserDrive b;
+    SearchTree(b);
+    fs::create_directory_symlink(".", b.c() / "SELF1");
+    fs::create_directory_symlink(".", b.c() / "SELF2");
+    fs::create_directory_symlink("../..", b.c() / "B/C/UP");
+    RunResult r = b.run("<Alt-F>.<Del>XYZ<Enter><snap done><Esc><Esc>");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText << ScreenText(r, "end");
+    const Snapshot& d = r.snap("done");
+    EXPECT_FALSE(BoxShown(d)) << ScreenText(r, "done");
+    EXPECT_EQ(d.text(18, 5, 17), " No *.XYZ Files  ");
+    EXPECT_EQ(MaskLine(d), "C:*.XYZ");
+}
+
 TEST(FileSearch, AKeyPressedDuringTheWalkBringsUpTheQuestion) {
     BrowserDrive b;
     SearchTree(b);

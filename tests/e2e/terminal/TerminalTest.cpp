@@ -225,8 +225,10 @@ TEST_P(RealTerminal, CrashGivesTheTerminalBack) {
         ASSERT_TRUE(tmux.WaitFor("Key codes")) << tmux.Capture();
         kill(std::stoi(tmux.Tm("display -p '#{pane_pid}'")), sig);
         ASSERT_TRUE(tmux.WaitGivenBack()) << tmux.Capture();
-        // The box's heading, not the program's name: a sanitizer's report names the program.
+        // The program's frame is gone (a sanitizer's report, which names the program's file,
+        // may fill the main screen).
         EXPECT_EQ(tmux.Capture().find("Key codes"), std::string::npos) << tmux.Capture();
+        EXPECT_EQ(tmux.Tm("display -p '#{alternate_on}'"), "0\n");
         EXPECT_NE(tmux.Tm("display -p '#{pane_dead_status}#{pane_dead_signal}'"), "0\n");
     }
 }

@@ -195,3 +195,63 @@ TEST_F(Aliases, ParentAndChildShareTheRunsNames) {
 }
 
 }  // namespace
+
+namespace {
+// Numbered drawings, listed, some erased and renamed by the layer, new ones made on the host:
+// the names the run gives, pinned.
+TEST_F(Aliases, NumberedDrawingsKeepTheirNamesThroughTheRun) {
+    for (int i = 1; i <= 14; ++i) {
+        char b[32];
+        std::snprintf(b, sizeof b, "c/file%05d.dwg", i);
+        Write(b, std::to_string(i));
+    }
+    Start();
+    ASSERT_EQ(List("*.DWG"),
+              "FILE00~1.DWG FILE00~2.DWG FILE00~3.DWG FILE00~4.DWG FILE00~5.DWG FILE00~6.DWG FILE00~7.DWG "
+              "FILE00~8.DWG FILE00~9.DWG FILE0~10.DWG FILE0~11.DWG FILE0~12.DWG FILE0~13.DWG FILE0~14.DWG");
+    Erase("FILE00~2.DWG");
+    Erase("FILE0~11.DWG");
+    Rename("FILE00~3.DWG", "PLAN.DWG");
+    ASSERT_EQ(IOResult(), 0);
+    Write("c/file00002.dwg", "new 2");
+    Write("c/file00000.dwg", "new 0");
+    Write("c/file00015.dwg", "15");
+    EXPECT_EQ(List("*.DWG"),
+              "PLAN.DWG FILE0~15.DWG FILE00~1.DWG FILE00~2.DWG FILE00~4.DWG FILE00~5.DWG FILE00~6.DWG "
+              "FILE00~7.DWG FILE00~8.DWG FILE00~9.DWG FILE0~10.DWG FILE0~12.DWG FILE0~13.DWG FILE0~14.DWG "
+              "FILE0~16.DWG");
+    EXPECT_EQ(Content("FILE0~15.DWG"), "new 0");
+    EXPECT_EQ(Content("FILE00~2.DWG"), "new 2") << "a host name made again takes the name it had";
+    EXPECT_EQ(Content("FILE0~16.DWG"), "15");
+}
+}  // namespace
+
+namespace {
+// A host file named like a device the layer opens by name gets an alias, so that the name
+// shown reaches the file and not the device; names of no device here are files as they are.
+TEST_F(Aliases, HostFilesNamedLikeDevicesGetAliases) {
+    Write("c/nul.dwg", "drawing");
+    Write("c/NUL", "plain");
+    Write("c/EMMXXXX0.DAT", "data");
+    Write("c/con.txt", "text");
+    setenv("CALVO_EMS_KB", "64", 1);
+    Start();
+    unsetenv("CALVO_EMS_KB");
+    EXPECT_EQ(List("*.*"), "EMMXXX~1.DAT NUL~1 CON.TXT NUL~1.DWG");
+    EXPECT_EQ(Content("NUL~1.DWG"), "drawing");
+    EXPECT_EQ(Content("NUL.DWG"), "") << "the device itself";
+    EXPECT_EQ(Content("EMMXXX~1.DAT"), "data");
+    EXPECT_EQ(Content("CON.TXT"), "text");
+    Rename("CON.TXT", "NUL.TXT");
+    EXPECT_EQ(IOResult(), 5) << "a device is no name to rename a file to";
+    MkDir("NUL");
+    EXPECT_EQ(IOResult(), 5);
+    Erase("NUL~1.DWG");
+    EXPECT_EQ(IOResult(), 0);
+    EXPECT_FALSE(Host("c/nul.dwg"));
+    EXPECT_EQ(Content("NUL~1"), "plain");
+    // Without the expanded-memory manager EMMXXXX0 is an ordinary name.
+    Start();
+    EXPECT_EQ(List("EMM*.*"), "EMMXXXX0.DAT");
+}
+}  // namespace

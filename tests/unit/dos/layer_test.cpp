@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "DosFixture.h"
+#include "dos/DosNames.h"
+#include "dos/DosState.h"
 
 using namespace pc;
 
@@ -167,6 +169,49 @@ TEST_F(Search, OrderAttributesAndDotEntries) {
     EXPECT_EQ(DosError, 3);
 }
 
+// What a search finds, with each entry's attribute byte, for masks and attributes that the
+// search decides by name and by the directory read's type before it looks at an entry.
+TEST_F(Search, MasksAndAttributesFindTheseEntries) {
+    Dir("c/d/.git");
+    Dir("c/d/Hidden Dir");
+    Dir("c/d/PLANS");
+    Write("c/d/.profile");
+    Write("c/d/plan1.dwg");
+    Write("c/d/Plan two.dwg");
+    Write("c/d/sys.bin");
+    fs::create_directory_symlink("PLANS", top / "c/d/LINKED");
+    Start();
+    SetFAttr("D\\HIDDEN~1", Hidden);
+    SetFAttr("D\\SYS.BIN", SysFile);
+    auto found = [&](const std::string& mask, std::uint8_t attr) {
+        std::string out;
+        SearchRec s;
+        for (FindFirst("D\\" + mask, attr, s); DosError == 0; FindNext(s)) {
+            char a[8];
+            std::snprintf(a, sizeof a, ":%02x", s.Attr);
+            out += (out.empty() ? "" : " ") + s.Name.str() + a;
+        }
+        return out;
+    };
+    struct Case {
+        const char* mask;
+        std::uint8_t attr;
+        const char* found;
+    };
+    const Case cases[] = {
+        {"*.*", 0, "PLAN_T~1.DWG:20 PLAN1.DWG:20"},
+        {"*.*", Directory, ".:10 ..:10 LINKED:10 PLANS:10 PLAN_T~1.DWG:20 PLAN1.DWG:20"},
+        {"*.*", Hidden, "PROFIL~1:22 PLAN_T~1.DWG:20 PLAN1.DWG:20"},
+        {"*.*", Hidden | Directory, ".:10 ..:10 GIT~1:12 PROFIL~1:22 HIDDEN~1:12 LINKED:10 PLANS:10 PLAN_T~1.DWG:20 PLAN1.DWG:20"},
+        {"*.*", AnyFile, ".:10 ..:10 GIT~1:12 PROFIL~1:22 HIDDEN~1:12 LINKED:10 PLANS:10 PLAN_T~1.DWG:20 PLAN1.DWG:20 SYS.BIN:04"},
+        {"*.DWG", 0, "PLAN_T~1.DWG:20 PLAN1.DWG:20"},
+        {"P*", Directory, "PLANS:10"},
+        {"*.", Directory | Hidden, ".:10 ..:10 GIT~1:12 PROFIL~1:22 HIDDEN~1:12 LINKED:10 PLANS:10"},
+        {"?????.*", SysFile, "PLAN1.DWG:20 SYS.BIN:04"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(found(c.mask, c.attr), c.found) << c.mask << " " << int(c.attr);
+}
+
 TEST_F(Search, ALargeDirectoryListsInOrderWithItsAttributes) {
     // Large enough for the search to look ahead on several threads.
     Dir("c/big");
@@ -237,6 +282,141 @@ TEST_F(Search, ListingFollowsChangesOfTheDirectory) {
     EXPECT_EQ(List("*.*"), "A.TXT B.TXT");
     fs::rename(top / "c/a.txt", top / "c/c.txt");
     EXPECT_EQ(List("*.*"), "B.TXT C.TXT");
+}
+
+// The layer's own changes go into the cached listings: after each one the listing is what a
+// fresh read of the directories gives, without reading them again; a change that another
+// program makes right after one of the layer's own is seen all the same.
+TEST_F(Search, TheLayersOwnChangesKeepTheListingAndOutsideOnesAreSeen) {
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        const char* root;  // C:\ after the change
+        const char* sub;   // C:\SUB after the change
+    };
+    auto create = [](const char* name) {
+        DosFile f;
+        Assign(f, name);
+        Rewrite(f);
+        Close(f);
+    };
+    const Case cases[] = {
+        {"a file made", [&] { create("NEW.DWG"); }, "A_LONG~1.DWG NEW.DWG PLAN.DWG SUB", ". .. X.TXT"},
+        {"a file made with an alias-like name", [&] { create("A_LONG~7.DWG"); },
+         "A_LONG~1.DWG A_LONG~7.DWG NEW.DWG PLAN.DWG SUB", ". .. X.TXT"},
+        {"an existing file written again", [&] { create("PLAN.DWG"); },
+         "A_LONG~1.DWG A_LONG~7.DWG NEW.DWG PLAN.DWG SUB", ". .. X.TXT"},
+        {"a file erased", [] { Erase("A_LONG~7.DWG"); }, "A_LONG~1.DWG NEW.DWG PLAN.DWG SUB", ". .. X.TXT"},
+        {"the erased file made again", [&] { create("A_LONG~7.DWG"); },
+         "A_LONG~1.DWG A_LONG~7.DWG NEW.DWG PLAN.DWG SUB", ". .. X.TXT"},
+        {"... and erased again", [] { Erase("A_LONG~7.DWG"); }, "A_LONG~1.DWG NEW.DWG PLAN.DWG SUB", ". .. X.TXT"},
+        {"a file renamed in place", [] { Rename("NEW.DWG", "OLD.DWG"); },
+         "A_LONG~1.DWG OLD.DWG PLAN.DWG SUB", ". .. X.TXT"},
+        {"an aliased file moved", [] { Rename("A_LONG~1.DWG", "SUB\\MOVED.DWG"); }, "OLD.DWG PLAN.DWG SUB",
+         ". .. MOVED.DWG X.TXT"},
+        {"a file moved back", [] { Rename("SUB\\X.TXT", "X.TXT"); }, "OLD.DWG PLAN.DWG X.TXT SUB", ". .. MOVED.DWG"},
+        {"a directory made", [] { MkDir("SUB\\DEEP"); }, "OLD.DWG PLAN.DWG X.TXT SUB", ". .. DEEP MOVED.DWG"},
+        {"a directory renamed", [] { Rename("SUB\\DEEP", "SUB\\DEEPER"); }, "OLD.DWG PLAN.DWG X.TXT SUB",
+         ". .. DEEPER MOVED.DWG"},
+        {"a directory removed", [] { RmDir("SUB\\DEEPER"); }, "OLD.DWG PLAN.DWG X.TXT SUB", ". .. MOVED.DWG"},
+    };
+    Write("c/A LONG NAME.DWG");
+    Write("c/PLAN.DWG");
+    Write("c/sub/X.TXT");
+    Start();
+    ASSERT_EQ(List("*.*"), "A_LONG~1.DWG PLAN.DWG SUB");
+    ASSERT_EQ(List("SUB\\*.*"), ". .. X.TXT");
+    // A listing read in the clock tick of a change is read again at its next use: the reads
+    // here come after it.
+    auto pastTheTick = [] { usleep(40000); };
+    // The two listings read afresh; those of the other drives (the program's own) stay.
+    auto readAgain = [&] {
+        dosl::Invalidate(fs::canonical(top / "c").string());
+        dosl::Invalidate(fs::canonical(top / "c/sub").string());
+    };
+    MkDir("WARM");  // the directory services look at the current directory of every drive
+    RmDir("WARM");
+    pastTheTick();
+    readAgain();
+    List("SUB\\*.*");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::uint64_t reads = dosl::DirectoryReads();
+        c.act();
+        ASSERT_EQ(IOResult(), 0);
+        std::string root = List("*.*"), sub = List("SUB\\*.*");
+        EXPECT_EQ(dosl::DirectoryReads(), reads) << "no directory is read again";
+        pastTheTick();
+        readAgain();
+        EXPECT_EQ(List("*.*"), root) << "the kept listing is what a read gives";
+        EXPECT_EQ(List("SUB\\*.*"), sub);
+        EXPECT_EQ(root, c.root);
+        EXPECT_EQ(sub, c.sub);
+    }
+    // Many made and most of them erased again, in and out of order.
+    std::uint64_t reads = dosl::DirectoryReads();
+    char name[32];
+    for (int i = 0; i < 150; ++i) {
+        std::snprintf(name, sizeof name, "SUB\\N%03d.DWG", (i * 7) % 150);
+        create(name);
+    }
+    for (int i = 0; i < 140; ++i) {
+        std::snprintf(name, sizeof name, "SUB\\N%03d.DWG", (i * 11) % 150);
+        Erase(name);
+    }
+    ASSERT_EQ(IOResult(), 0);
+    std::string kept = List("SUB\\*.*");
+    EXPECT_EQ(dosl::DirectoryReads(), reads);
+    readAgain();
+    EXPECT_EQ(List("SUB\\*.*"), kept);
+    EXPECT_EQ(kept, ". .. MOVED.DWG N040.DWG N051.DWG N062.DWG N073.DWG N084.DWG N095.DWG N106.DWG N117.DWG "
+                    "N128.DWG N139.DWG");
+    // Another program's change right after one of the layer's own.
+    DosFile f;
+    Assign(f, "LAST.DWG");
+    Rewrite(f);
+    Close(f);
+    Write("c/outside.dwg");
+    EXPECT_EQ(List("*.DWG"), "LAST.DWG OLD.DWG PLAN.DWG OUTSIDE.DWG");
+    Erase("LAST.DWG");
+    fs::remove(top / "c/outside.dwg");
+    EXPECT_EQ(List("*.DWG"), "OLD.DWG PLAN.DWG");
+}
+
+// Paths are resolved through the cached listings of their directories; whatever another
+// program does to a directory on the way is seen at the next use of the path.
+TEST_F(Search, OutsideChangesOnTheWayOfAPathAreSeen) {
+    Write("c/a/b/deep.txt", "old");
+    Write("elsewhere/b/secret.txt");
+    Start();
+    ASSERT_EQ(List("A\\B\\*.TXT"), "DEEP.TXT");
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> act;  // on the host directory of C:
+        const char* listed;                         // A\B\*.TXT afterwards
+    };
+    const Case cases[] = {
+        {"a directory on the way renamed", [](const fs::path& c) { fs::rename(c / "a", c / "z"); }, ""},
+        {"another directory made under its name",
+         [](const fs::path& c) { fs::create_directories(c / "a/b"); std::ofstream(c / "a/b/new.txt") << "n"; },
+         "NEW.TXT"},
+        {"a directory on the way replaced by a link out of the drive",
+         [this](const fs::path& c) { fs::remove_all(c / "a"); fs::create_directory_symlink(top / "elsewhere", c / "a"); },
+         ""},
+        {"the link replaced by a link into the drive",
+         [](const fs::path& c) { fs::remove(c / "a"); fs::create_directory_symlink("z", c / "a"); }, "DEEP.TXT"},
+        {"a case variant that takes the name", [](const fs::path& c) {
+             fs::remove(c / "a");
+             fs::create_directories(c / "A/b");
+             std::ofstream(c / "A/b/upper.txt") << "u";
+             fs::create_directory_symlink("z", c / "a");
+         }, "UPPER.TXT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.act(top / "c");
+        EXPECT_EQ(List("A\\B\\*.TXT"), c.listed);
+    }
 }
 
 TEST_F(Search, TimesArePackedDosTimes) {
