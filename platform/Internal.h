@@ -32,4 +32,12 @@ void ChildInterrupts();
 // outermost program of a run restores it). Safe to call more than once.
 void ShutdownScreen();
 
+// runtime/: for in-process fuzzing of the readers above the layer. While on, the run time's
+// stop (RunError) throws RunStop instead of ending the process, so that one process can read
+// input after input; a stop is an outcome the readers may have, not a fault.
+struct RunStop {
+    int code;
+};
+void ThrowRunStopForTests(bool on);
+
 }  // namespace pc::detail

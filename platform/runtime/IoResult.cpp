@@ -14,7 +14,10 @@ int DosError = 0;
 
 namespace {
 bool checking = true;
+bool throwRunStop = false;
 }
+
+void detail::ThrowRunStopForTests(bool on) { throwRunStop = on; }
 
 int IOResult() {
     int r = InOutRes;
@@ -34,6 +37,7 @@ bool IoChecking() { return checking; }
 void SetIoChecking(bool on) { checking = on; }
 
 void RunError(int code, std::string_view detail) {
+    if (throwRunStop) throw pc::detail::RunStop{code};
     pc::detail::ShutdownScreen();  // the terminal back as it was found
     std::string line = "Runtime error " + std::to_string(code);
     if (!detail.empty()) line.append(": ").append(detail);

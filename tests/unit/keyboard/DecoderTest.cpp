@@ -97,6 +97,9 @@ TEST(KeyDecoder, Sequences) {
         {"answers are no keys", "\x1b[?1u\x1b[?62;22c" "a", {Entry('a', 30)}},
         {"unmapped utf-8 dropped", "\xe2\x82\xac" "a", {Entry('a', 30)}},
         {"unknown csi dropped whole", "\x1b[200~x", {Entry('x', 45)}},
+        // numbers that overflowed into Del and F1 (found by fuzzing)
+        {"huge csi number dropped whole", "\x1b[4294967299~x", {Entry('x', 45)}},
+        {"huge csi number with more parameters", "\x1b[4294967307;5~x", {Entry('x', 45)}},
         {"mouse report dropped", "\x1b[<0;3;4Mk", {Entry('k', 37)}},
         {"keys run together", "\x1b[A\x1b[Bq\r", {Extended(72), Extended(80), Entry('q', 16), Entry(13, 28)}},
     };

@@ -52,7 +52,8 @@ TEST(KeyScript, Names) {
 }
 
 TEST(KeyScript, Errors) {
-    const char* bad[] = {"<Foo>", "<F11x>", "<F0>", "<F4294967297>", "<F001>", "<Alt-!>", "<Ctrl-1>", "a<b", "<snap >", "<snap a/b>", "\xe2\x82\xac"};
+    const char* bad[] = {"<Foo>", "<F11x>", "<F0>", "<F4294967297>", "<F001>", "<Alt-!>", "<Ctrl-1>", "a<b", "<snap >", "<snap a/b>", "\xe2\x82\xac",
+                         "<F99999999999999999999>", "<F4294967303>"};
     for (const char* s : bad) {
         std::vector<ScriptToken> tokens;
         std::string error;
