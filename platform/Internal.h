@@ -28,6 +28,10 @@ int WaitForChild(int pid);  // the wait status
 void TakeOverInterrupts();
 void ChildInterrupts();
 
+// video/: the last exit procedure (registered first): a program ended by a signal ends by
+// that signal.
+void FinishSignalEnd();
+
 // video/: presents the last frame and gives the terminal back as it was found (only the
 // outermost program of a run restores it). Safe to call more than once.
 void ShutdownScreen();

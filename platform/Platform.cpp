@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "Internal.h"
-#include "video/ScreenInternal.h"
 
 namespace pc {
 namespace {

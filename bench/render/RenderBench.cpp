@@ -10,7 +10,7 @@
 
 #include <curses.h>
 
-#include "video/Cp437.h"
+#include "machine/Cp437.h"
 #include "video/FrameRenderer.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "keyboard/KeyCodes.h"
-#include "video/Cp437.h"
+#include "machine/Cp437.h"
 
 namespace pc::keys {
 namespace {

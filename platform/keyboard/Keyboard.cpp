@@ -6,37 +6,11 @@
 
 #include "keyboard/KeyCodes.h"
 #include "keyboard/KeyInjection.h"
-#include "video/ScreenInternal.h"
+#include "machine/KeyBuffer.h"
+#include "machine/PcState.h"
+#include "machine/Presenter.h"
 
 namespace pc {
-
-namespace detail {
-
-bool KeyBufferEmpty() { return State().keyHead == State().keyTail; }
-
-bool KeyBufferFull() {
-    auto& s = State();
-    return (s.keyTail + 1) % KeyBufferSize == s.keyHead;
-}
-
-bool KeyBufferPush(std::uint16_t entry) {
-    auto& s = State();
-    if (KeyBufferFull()) return false;  // a full BIOS buffer drops the key
-    s.keys[s.keyTail] = entry;
-    s.keyTail = static_cast<std::uint16_t>((s.keyTail + 1) % KeyBufferSize);
-    return true;
-}
-
-std::uint16_t KeyBufferPeek() { return State().keys[State().keyHead]; }
-
-std::uint16_t KeyBufferPop() {
-    auto& s = State();
-    std::uint16_t e = s.keys[s.keyHead];
-    s.keyHead = static_cast<std::uint16_t>((s.keyHead + 1) % KeyBufferSize);
-    return e;
-}
-
-}  // namespace detail
 
 bool KeyAheadPending() {
     detail::TakeOver();
@@ -55,7 +29,7 @@ bool KeyAheadPending(char& character, unsigned char& scanCode) {
 void FlushKeyboard() {
     detail::TakeOver();
     detail::PollInput();
-    detail::State().keyHead = detail::State().keyTail;
+    detail::KeyBufferClear();
 }
 
 void WaitForKey() {

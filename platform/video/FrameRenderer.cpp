@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "video/Cp437.h"
+#include "machine/Cp437.h"
 
 namespace pc::detail {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "video/PcState.h"
+#include "machine/PcState.h"
 
 namespace pc::detail {
 

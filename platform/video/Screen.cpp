@@ -13,7 +13,8 @@
 #include <string>
 
 #include "Internal.h"
-#include "video/Cp437.h"
+#include "keyboard/KeyScript.h"
+#include "machine/Cp437.h"
 #include "video/Crt.h"
 #include "video/ScreenInternal.h"
 #include "video/TestScreen.h"

@@ -5,16 +5,15 @@
 #include <string>
 #include <string_view>
 
-#include "video/PcState.h"
+#include "machine/KeyBuffer.h"
+#include "machine/PcState.h"
+#include "machine/Presenter.h"
 
 namespace pc::detail {
 
 // --- the screen of this program ------------------------------------------------------------
 bool HeadlessScreen();
 bool InProcessTest();
-// The first console operation that owns the screen (anything but writing at the cursor).
-// Before it, written text also goes to standard output as ordinary lines.
-void TakeOver();
 bool TakenOver();
 void EchoToStdout(std::string_view cp437Text);
 // A program that sets the video mode again (as programs do just before they end, to leave
@@ -25,11 +24,6 @@ void NoteVideoModeSet();
 void FrameTick();
 // Shows the current frame now (terminal only).
 void PresentNow();
-// Blocks until the keyboard buffer holds a key: shows the frame and reads the terminal, or
-// (headless) writes a pending snapshot and releases the next chunk of the key script.
-void WaitForKeyInBuffer();
-// Reads what the terminal has sent so far into the buffer (never blocks for long).
-void PollInput();
 // Output or any other work between key tests: the program is not idling.
 void NoteActivity();
 void SleepMilliseconds(int ms);
@@ -38,23 +32,11 @@ void SleepMilliseconds(int ms);
 void ResetConsole();
 void ClearPendingScan();
 
-// --- keyboard buffer in the shared state ---------------------------------------------------
-bool KeyBufferEmpty();
-bool KeyBufferFull();
-bool KeyBufferPush(std::uint16_t entry);
-std::uint16_t KeyBufferPeek();
-std::uint16_t KeyBufferPop();
-
 // --- headless ------------------------------------------------------------------------------
 // The snapshot file text of the current screen.
 std::string SnapshotText();
 // Writes NAME.snap into CALVO_SNAPSHOTS (nothing when it is unset).
 void WriteSnapshot(const std::string& name);
-// Loads CALVO_KEYS (once per program).
-void LoadKeyScript();
-void UseKeyScriptText(std::string_view text);  // in-process tests
-// Puts the next chunk into the buffer; false when the script is used up.
-bool ReleaseChunk();
 [[noreturn]] void EndRunScriptUsedUp();
 
 // --- terminal presenter --------------------------------------------------------------------
@@ -96,8 +78,6 @@ void RequestEnd(int sig);
 // Readable after a signal that wants the main flow to look (poll it beside the terminal).
 int SignalWakeFd();
 void DrainSignalWake();
-// The last exit procedure: a program ended by a signal ends by that signal.
-void FinishSignalEnd();
 // Around a child: SIGINT ignored while the child has the terminal.
 void SignalsBeforeChild();
 void SignalsAfterChild();

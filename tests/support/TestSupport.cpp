@@ -15,7 +15,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "video/Cp437.h"
+#include "machine/Cp437.h"
 
 extern char** environ;
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "video/Cp437.h"
+#include "machine/Cp437.h"
 #include "video/FrameRenderer.h"
 
 namespace {

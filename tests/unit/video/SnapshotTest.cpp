@@ -4,7 +4,7 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "video/Cp437.h"
+#include "machine/Cp437.h"
 #include "video/Crt.h"
 #include "video/TestScreen.h"
 

@@ -1,4 +1,4 @@
-#include "video/Cp437.h"
+#include "machine/Cp437.h"
 
 #include <array>
 #include <unordered_map>

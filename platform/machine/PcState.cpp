@@ -1,4 +1,4 @@
-#include "video/PcState.h"
+#include "machine/PcState.h"
 
 #include <sys/mman.h>
 #include <sys/stat.h>
