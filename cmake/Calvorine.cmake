@@ -60,24 +60,33 @@ function(calvo_program target dosname)
   endif()
 endfunction()
 
-# calvo_library(TARGET [LIBS ...]): every .cpp below the current folder.
+# calvo_library(TARGET [LIBS ...] [PUBLIC_INCLUDE DIR]): every .cpp below the current folder.
+# Its users include its headers from the folder, or only from DIR when that is given (the
+# folder's other headers are then the library's own).
 function(calvo_library target)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "PUBLIC_INCLUDE" "LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_library(${target} STATIC ${sources})
-  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  if(ARG_PUBLIC_INCLUDE)
+    target_include_directories(${target} PUBLIC ${ARG_PUBLIC_INCLUDE} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  else()
+    target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
   target_link_libraries(${target} PUBLIC ${ARG_LIBS})
   target_compile_options(${target} PRIVATE -Werror)
 endfunction()
 
-# calvo_test_code(TARGET): what every target of test code shares. It is compiled without
-# optimisation (the code under test keeps its own level): at -O2 a file of end-to-end tests took
-# three times as long to compile, for tests that mostly wait for the programs they run.
+# calvo_test_code(TARGET): what every target of test code shares. It may include the layer's
+# own headers (calvo_platform_internals: the test hooks, the parts the layer is built of). It
+# is compiled without optimisation (the code under test keeps its own level): at -O2 a file of
+# end-to-end tests took three times as long to compile, for tests that mostly wait for the
+# programs they run.
 # GoogleTest and the standard headers the tests share come precompiled from calvo_testsupport
 # (tests/support); a precompiled header is used only where the macros it was made with are
 # defined alike, hence the same definitions everywhere.
 set(CALVO_TESTBIN_DIR ${CMAKE_BINARY_DIR}/testbin)
 function(calvo_test_code target)
+  target_link_libraries(${target} PRIVATE calvo_platform_internals)
   target_compile_options(${target} PRIVATE -O0)
   target_compile_definitions(${target} PRIVATE CALVO_DIST_DIR="${CALVO_DIST_DIR}"
                              CALVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}" CALVO_TESTBIN_DIR="${CALVO_TESTBIN_DIR}")
