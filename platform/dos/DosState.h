@@ -45,6 +45,12 @@ void SetUpDrives();
 void MapProgramDirectory();
 // One line on standard error for each mapped directory that does not exist.
 void WarnMissingDirectories();
+// The rest of a program's start: its command line and own path (Programs.cpp), the memory
+// figures (Memory.cpp).
+void InitPrograms(int argc, char** argv);
+void ResetMemory();
+// The canonical form of a host path ("" when it does not exist).
+std::string CanonicalHostPath(const std::string& path);
 
 // 0 when the drive can be used, else 15 (not mapped) or 152 (not ready; also a mapped
 // directory that does not exist). Brings `root` up to date.

@@ -281,21 +281,6 @@ void GetFTime(std::string_view name, std::int32_t& time) {
     DosError = 0;
 }
 
-namespace dosl {
-time_t HostTimeOf(std::int32_t packed) {
-    DateTime d = UnpackTime(packed);
-    struct tm tm{};
-    tm.tm_year = d.Year - 1900;
-    tm.tm_mon = d.Month - 1;
-    tm.tm_mday = d.Day;
-    tm.tm_hour = d.Hour;
-    tm.tm_min = d.Min;
-    tm.tm_sec = d.Sec;
-    tm.tm_isdst = -1;
-    return mktime(&tm);
-}
-}  // namespace dosl
-
 void SetFTime(std::string_view name, std::int32_t time) {
     Target t;
     struct stat st;

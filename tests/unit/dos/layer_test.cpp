@@ -1,6 +1,12 @@
 // Drives, paths, directory search, attributes and the DOS codes of host failures.
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/xattr.h>
+
+#include <cerrno>
+#include <cstddef>
 
 #include <functional>
 #include <memory>
@@ -272,6 +278,42 @@ TEST_F(Search, AttributesAreKeptInTheExtendedAttribute) {
     EXPECT_EQ(List("*.DWG", Hidden), "PLAN.DWG");
     SetFAttr("NONE.DWG", 0);
     EXPECT_EQ(DosError, 2);
+}
+
+// From now on this process's getxattrat (464 on x86-64 and AArch64) fails with EPERM, as
+// under a filter that does not know the call.
+void RefuseGetXattrAt() {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 464, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+        std::_Exit(3);
+}
+
+// The attributes of a listing's entries are read relative to the open directory where the
+// kernel has the call; when the call fails otherwise than for the file (here: refused), they
+// are read through the full path.
+TEST_F(Search, StoredAttributesAreReadWhenTheDirectoryRelativeCallIsRefused) {
+#if !defined(__x86_64__) && !defined(__aarch64__)
+    GTEST_SKIP() << "the layer reads attributes through the full path here";
+#endif
+    Write("c/plan.dwg");
+    Start();
+    SetFAttr("PLAN.DWG", SysFile);
+    char buf[8];
+    if (getxattr((top / "c/plan.dwg").c_str(), "user.DOSATTRIB", buf, sizeof buf) < 0)
+        GTEST_SKIP() << "no user extended attributes here";
+    EXPECT_EXIT(
+        {
+            RefuseGetXattrAt();
+            SetFAttr("PLAN.DWG", Hidden);  // a change the listing's cached attribute does not hold
+            std::_Exit(List("*.DWG", 0) == "" && List("*.DWG", Hidden) == "PLAN.DWG" ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Search, ListingFollowsChangesOfTheDirectory) {
