@@ -70,6 +70,7 @@ void InstallSwapProcedures() {
     RunSwappedProc = RunSwapped;
     ReleaseSwapProc = ReleaseSwap;
     InstallSwapExitProc();
+    pc::SetChildMemoryNeed(ViewerMemoryNeed);
     StartVideoMode = pc::VideoMode();
     static bool imageLaidOut = false;
     if (!imageLaidOut) {
@@ -136,7 +137,7 @@ void ViewFile() {
             MessageBox("Unable to View File:", "\"Skimmo.EXE\" Not Found");
         } else {
             pc::SwapVectors();
-            if (CheckFreeMemory(45000) != 0) {
+            if (CheckFreeMemory(ViewerMemoryNeed) != 0) {
                 ReportError(RunSwappedProc(ViewerPath(), fullName), true);
                 RenewSwap();
             } else {

@@ -18,7 +18,8 @@ extern void (*ReleaseSwapProc)();
 extern int StartVideoMode;
 
 // First thing of the main sequence: the three procedure variables, the swap module's exit
-// procedure, the video mode at start, and the browser's data that makes up its image.
+// procedure, the viewer's memory figure for the layer's Exec, the video mode at start, and
+// the browser's data that makes up its image.
 void InstallSwapProcedures();
 
 // This browser's swap file: HomeDir + "Swap.$$$" for the first running browser of the
@@ -31,6 +32,11 @@ void StartSwapping();
 // After a swapped run: gives back what was reserved and reserves it again; a failure
 // switches swapping off.
 void RenewSwap();
+
+// The viewer (and the help, which is the viewer on the help text) runs beside the browser
+// only when more than this many bytes of conventional memory are free, else swapped. The
+// layer's Exec is told the same figure.
+constexpr std::int32_t ViewerMemoryNeed = 45000;
 
 // The viewer program in HomeDir.
 std::string ViewerPath();

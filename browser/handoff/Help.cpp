@@ -111,7 +111,7 @@ void ShowHelpPage(std::int16_t page) {
             MessageBox("Unable to View Help File:", ViewerPath() + " Not Found");
         } else {
             const std::string commandLine = HelpTextPath() + " /P " + pageText;
-            if (CheckFreeMemory(45000) != 0) {
+            if (CheckFreeMemory(ViewerMemoryNeed) != 0) {
                 pc::SwapVectors();
                 const std::uint16_t result = RunSwappedProc(ViewerPath(), commandLine);
                 pc::SwapVectors();

@@ -24,7 +24,7 @@ using namespace dosl;
 
 namespace {
 
-constexpr std::int64_t MaxChildNeed = 45000;
+std::int64_t childMemoryNeed = 45000;
 
 std::vector<std::string> args;
 int exitCode = 0;
@@ -343,6 +343,8 @@ std::string FExpand(std::string_view path) {
     return out;
 }
 
+void SetChildMemoryNeed(std::int64_t bytes) { childMemoryNeed = bytes; }
+
 void Exec(std::string_view path, std::string_view commandTail) { Exec(path, commandTail, {}); }
 
 void Exec(std::string_view path, std::string_view commandTail, const std::vector<std::string>& extraEnv) {
@@ -357,11 +359,7 @@ void Exec(std::string_view path, std::string_view commandTail, const std::vector
         DosError = 2;
         return;
     }
-    // A child needs its program file's size of conventional memory, counted at most as
-    // 45000 bytes (a host program file carries far more than its DOS image would). 45000 is
-    // what the browser checks before it runs the viewer beside itself, so a viewer that the
-    // browser finds room for is never refused here.
-    std::int64_t need = std::min<std::int64_t>(st.st_size, MaxChildNeed);
+    std::int64_t need = std::min<std::int64_t>(st.st_size, childMemoryNeed);
     if (ConventionalFree() < need) {
         DosError = 8;
         return;

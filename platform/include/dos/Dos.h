@@ -244,6 +244,11 @@ std::int64_t ConventionalFree();
 // bytes it gave up count as free; TakeBackMemory gives the block its size again.
 void GiveUpMemory(std::int64_t bytes);
 bool TakeBackMemory();
+// Exec counts a child as its program file's size of conventional memory, at most this many
+// bytes (a host program file carries far more than its DOS image would; 45000 until set). A
+// program that checks the room for a child itself hands over the figure it checks, so that a
+// child it found room for is never refused.
+void SetChildMemoryNeed(std::int64_t bytes);
 
 // The expanded-memory manager (CALVO_EMS_KB; 0 = none). Pages are 16 KB.
 bool EmsPresent();
