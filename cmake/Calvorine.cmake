@@ -1,7 +1,7 @@
 # calvo_add_subfolders([FOLDER]): add_subdirectory for every folder inside FOLDER (default: the
-# current folder) that holds C++ sources or a CMakeLists.txt. One with sources must have its
-# CMakeLists.txt, so that none is left out without a word; other folders (data, a Python cache)
-# are passed over.
+# current folder) that has a CMakeLists.txt; a folder without one is searched the same way
+# (tests/unit/browser/core). A folder that holds C++ sources but no CMakeLists.txt is an
+# error, so that none is left out without a word; others (data, a Python cache) are passed over.
 function(calvo_add_subfolders)
   set(parent ${CMAKE_CURRENT_SOURCE_DIR})
   if(ARGC GREATER 0)
@@ -12,10 +12,12 @@ function(calvo_add_subfolders)
     if(EXISTS ${dir}/CMakeLists.txt)
       add_subdirectory(${dir})
     elseif(IS_DIRECTORY ${dir})
-      file(GLOB_RECURSE sources ${dir}/*.cpp ${dir}/*.h)
+      file(GLOB sources ${dir}/*.cpp ${dir}/*.h)
       if(sources)
         message(FATAL_ERROR "${dir} holds C++ sources but no CMakeLists.txt")
       endif()
+      file(RELATIVE_PATH below ${CMAKE_CURRENT_SOURCE_DIR} ${dir})
+      calvo_add_subfolders(${below})
     endif()
   endforeach()
 endfunction()
