@@ -47,14 +47,8 @@ public:
     void dir(const std::string& relative) { tmp_.mkdir("c/" + relative); }
 
     void config(const BrowserConfig& cfg) {
-        std::string rec(84, '\0');
-        rec[0] = static_cast<char>(cfg.acadDir.size());
-        rec.replace(1, cfg.acadDir.size(), cfg.acadDir);
-        rec[80] = static_cast<char>(cfg.exitDirMode);
-        rec[81] = 0;
-        rec[82] = cfg.dotCommands ? 1 : 0;
-        rec[83] = cfg.rerunAfterAcad ? 1 : 0;
-        WriteFile(homeDir() / "CALVO.CFG", rec);
+        WriteFile(homeDir() / "CALVO.CFG",
+                  CalvoCfg(cfg.acadDir, cfg.exitDirMode, 0, cfg.dotCommands ? 1 : 0, cfg.rerunAfterAcad ? 1 : 0));
     }
 
     // The place the browser starts from (CVDfault.Cfg).

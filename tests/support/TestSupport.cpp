@@ -80,6 +80,31 @@ void WriteFile(const fs::path& file, const std::string& contents) {
     if (!f) throw std::runtime_error("cannot write " + file.string());
 }
 
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t nl = text.find('\n', start);
+        if (nl == std::string::npos) nl = text.size();
+        std::size_t end = nl > start && text[nl - 1] == '\r' ? nl - 1 : nl;
+        lines.push_back(text.substr(start, end - start));
+        start = nl + 1;
+    }
+    return lines;
+}
+
+std::string CalvoCfg(const std::string& acadDir, int exitDirMode, int shellUnderAcad, int dotCommands,
+                     int rerunAfterAcad) {
+    std::string rec(84, '\0');
+    rec[0] = static_cast<char>(std::min<std::size_t>(acadDir.size(), 79));
+    rec.replace(1, static_cast<unsigned char>(rec[0]), acadDir.substr(0, 79));
+    rec[80] = static_cast<char>(exitDirMode);
+    rec[81] = static_cast<char>(shellUnderAcad);
+    rec[82] = static_cast<char>(dotCommands);
+    rec[83] = static_cast<char>(rerunAfterAcad);
+    return rec;
+}
+
 fs::path DistDir() { return fs::path(CALVO_DIST_DIR); }
 fs::path DistProgram(const std::string& dosName) { return DistDir() / dosName; }
 fs::path SupportProgram(const std::string& dosName) { return fs::path(CALVO_TESTBIN_DIR) / dosName; }
@@ -342,10 +367,8 @@ RunResult RunHeadless(const RunOptions& o) {
         result.snapshots[entry.path().stem().string()] = ReadSnapshot(entry.path());
     }
     if (fs::exists(dosState)) {
-        std::istringstream lines(ReadFile(dosState));
-        std::string line;
         bool first = true;
-        while (std::getline(lines, line)) {
+        for (const std::string& line : SplitLines(ReadFile(dosState))) {
             if (line.size() < 2 || line[1] != ':') continue;
             if (first) result.finalDrive = line[0];
             else result.finalDirs[line[0]] = line;

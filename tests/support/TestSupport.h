@@ -103,5 +103,13 @@ std::string ReadFile(const fs::path& file);
 // Every name in a host directory, hidden ones included, in byte order.
 std::vector<std::string> HostNames(const fs::path& dir);
 void WriteFile(const fs::path& file, const std::string& contents);
+// The lines of a text: split at each LF, a CR before it dropped; no empty line after a last LF.
+std::vector<std::string> SplitLines(const std::string& text);
+
+// CALVO.CFG as the browser reads it: 84 bytes, the AutoCAD directory as a counted string of
+// up to 79 characters, then the exit directory mode, shell under AutoCAD, dot commands and
+// run again after AutoCAD (the installer's values by default).
+std::string CalvoCfg(const std::string& acadDir, int exitDirMode = 1, int shellUnderAcad = 0,
+                     int dotCommands = 1, int rerunAfterAcad = 1);
 
 }  // namespace calvotest

@@ -24,23 +24,13 @@ struct Item {
     std::array<std::string, 3> help;
 };
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) {
-        if (!l.empty() && l.back() == '\r') l.pop_back();
-        lines.push_back(l);
-    }
-    return lines;
-}
-
 const std::string& ShippedDat() {
     static const std::string dat = ReadFile(DistDir() / "CVConfig.Dat");
     return dat;
 }
 
 std::array<Item, 6> ShippedItems() {
-    std::vector<std::string> lines = Lines(ShippedDat());
+    std::vector<std::string> lines = SplitLines(ShippedDat());
     std::array<Item, 6> items;
     for (int i = 1; i <= 5; ++i) {
         std::size_t at = static_cast<std::size_t>(i - 1) * 5;
@@ -467,7 +457,7 @@ TEST_P(ConfigEditorBadSupportFile, StopsWithTheRunTimeReport) {
 }
 
 std::string FirstLines(int n) {
-    std::vector<std::string> lines = Lines(ShippedDat());
+    std::vector<std::string> lines = SplitLines(ShippedDat());
     std::string out;
     for (int i = 0; i < n; ++i) out += lines.at(i) + "\r\n";
     return out;

@@ -71,11 +71,8 @@ std::string Tree(const fs::path& dir) {
 
 std::vector<std::string> ShippedList() {
     std::vector<std::string> names;
-    std::istringstream in(ReadFile(DistDir() / "CALVO.FIL"));
-    for (std::string l; std::getline(in, l);) {
-        if (!l.empty() && l.back() == '\r') l.pop_back();
+    for (const std::string& l : SplitLines(ReadFile(DistDir() / "CALVO.FIL")))
         if (!l.empty()) names.push_back(l.substr(0, 12));
-    }
     return names;
 }
 
@@ -157,16 +154,6 @@ std::string Pgp(const std::string& dir) {
 }
 std::string Bat(const std::string& dir) {
     return "ECHO OFF\r\nC:\r\nCD \\" + dir + "\r\nCalvorin %1\r\nIF ERRORLEVEL==1 GOTO END\r\nCV\r\n:END\r\n";
-}
-std::string Cfg(const std::string& acadDir, std::uint8_t dot) {
-    std::string r(84, '\0');
-    r[0] = static_cast<char>(acadDir.size());
-    r.replace(1, acadDir.size(), acadDir);
-    r[80] = 1;
-    r[81] = 0;
-    r[82] = static_cast<char>(dot);
-    r[83] = 1;
-    return r;
 }
 
 std::string Upper(std::string s) {
@@ -376,7 +363,7 @@ TEST(Installer, MainPathScreensAndFiles) {
     EXPECT_EQ(m.C("ACAD/ACADLSP.OLD"), UserLsp);
     EXPECT_EQ(m.C("AUTOEXEC.BAT"), "ECHO OFF\r\nPATH=C:\\DOS;C:\\CALVO\r\nPROMPT $P$G\r\n");
     EXPECT_EQ(m.C("AUTOEXEC.OLD"), UserAutoexec);
-    EXPECT_EQ(m.C("CALVO/CALVO.CFG"), Cfg("C:\\ACAD", 1));
+    EXPECT_EQ(m.C("CALVO/CALVO.CFG"), CalvoCfg("C:\\ACAD", 1, 0, 1));
     EXPECT_TRUE(fs::exists(m.c() / "CALVO/CALVO.BAT") &&
                 (fs::status(m.c() / "CALVO/CALVO.BAT").permissions() & fs::perms::owner_exec) != fs::perms::none);
     EXPECT_EQ(Tree(m.a()), disk);
@@ -639,7 +626,7 @@ TEST(Installer, WithoutAcadPgpAndAcadLspTheyAreCopiesOfTheCalvoFiles) {
     // Esc at the AUTOEXEC.BAT question skips that change only.
     EXPECT_EQ(m.C("AUTOEXEC.BAT"), UserAutoexec);
     EXPECT_FALSE(m.HasC("AUTOEXEC.OLD"));
-    EXPECT_EQ(m.C("CALVO/CALVO.CFG"), Cfg("C:\\ACAD", 1));
+    EXPECT_EQ(m.C("CALVO/CALVO.CFG"), CalvoCfg("C:\\ACAD", 1, 0, 1));
     EXPECT_EQ(r.snap("exit").text(1, 1, 43), "The Calvorine installation is now complete.");
 }
 
@@ -684,7 +671,7 @@ TEST(Installer, SecondInstallationHoldsTheCalvoLinesOnce) {
     ExpectAcadFilesOnceWithTheirBackups(m);
     // The PATH of the environment has not changed (no reboot): the line is written again.
     EXPECT_EQ(m.C("AUTOEXEC.BAT"), "ECHO OFF\r\nPATH=C:\\DOS;C:\\CALVO\r\nPROMPT $P$G\r\n");
-    EXPECT_EQ(m.C("CALVO/CALVO.CFG"), Cfg("C:\\ACAD", 1));
+    EXPECT_EQ(m.C("CALVO/CALVO.CFG"), CalvoCfg("C:\\ACAD", 1, 0, 1));
     EXPECT_EQ(m.C("CALVO/CALVORIN.EXE"), "browser program");
     EXPECT_EQ(m.C("CALVO/CVCONFIG.EXE"), "editor program");  // the rest of its line ignored
     EXPECT_EQ(m.C("CALVO/CVCONFIG.DAT"), "editor items\r\n");
@@ -735,7 +722,7 @@ TEST(Installer, DotCommandsFromTheDateOfAcadExe) {
         Machine m(Machine::Options{.acadExeTime = c.when});
         RunResult r = m.Run(Then(ToConfirm, {"Y", "N", "N", "N", "N"}));
         ASSERT_EQ(r.exitCode, 0) << r.stderrText;
-        EXPECT_EQ(m.C("CALVO/CALVO.CFG"), Cfg("C:\\ACAD", c.dot));
+        EXPECT_EQ(m.C("CALVO/CALVO.CFG"), CalvoCfg("C:\\ACAD", 1, 0, c.dot));
         // "N" at the copy question: the program directory and the CALVO files all the same.
         EXPECT_EQ(m.C("CALVO/CALVO.BAT"), Bat("CALVO"));
         EXPECT_EQ(m.C("ACAD/CALVO.LSP"), Lsp("CALVO"));
@@ -764,7 +751,7 @@ TEST(Installer, OtherDirectoryNameAndAFailedCopyThatTheListGoesOnAfter) {
     EXPECT_EQ(m.C("ACAD/CALVO.SCR"), Scr("TOOLS"));
     EXPECT_EQ(m.C("ACAD/ACAD.PGP"), Cut(Pgp("TOOLS")) + UserPgp);
     EXPECT_EQ(m.C("AUTOEXEC.BAT"), "ECHO OFF\r\nPATH=C:\\DOS;C:\\TOOLS\r\nPROMPT $P$G\r\n");
-    EXPECT_EQ(m.C("TOOLS/CALVO.CFG"), Cfg("C:\\ACAD", 1));
+    EXPECT_EQ(m.C("TOOLS/CALVO.CFG"), CalvoCfg("C:\\ACAD", 1, 0, 1));
     EXPECT_EQ(r.finalDir('C'), "C:\\TOOLS");
 }
 
@@ -780,7 +767,7 @@ TEST(Installer, MissingFileListIsReportedAndTheInstallationGoesOn) {
     ExpectText(r.snap("continue"), 23, 11, "Press [Enter] to Continue ", Normal);
     EXPECT_FALSE(m.HasC("CALVO/CALVORIN.EXE"));
     EXPECT_EQ(m.C("ACAD/ACAD.PGP"), Cut(Pgp("CALVO")) + UserPgp);
-    EXPECT_EQ(m.C("CALVO/CALVO.CFG"), Cfg("C:\\ACAD", 1));
+    EXPECT_EQ(m.C("CALVO/CALVO.CFG"), CalvoCfg("C:\\ACAD", 1, 0, 1));
 }
 
 // A distribution disk that cannot be read stops the installation with the DOS error number,
@@ -902,7 +889,7 @@ TEST(Installer, KilledAnywhereEveryFileIsOldOrNewAndARunAfterCompletes) {
         // AUTOEXEC.OLD is the file the second run found (the new one, when the first run got
         // as far as that).
         EXPECT_TRUE(oneOf(m.C("AUTOEXEC.OLD"), UserAutoexec, newAutoexec));
-        EXPECT_EQ(m.C("CALVO/CALVO.CFG"), Cfg("C:\\ACAD", 1));
+        EXPECT_EQ(m.C("CALVO/CALVO.CFG"), CalvoCfg("C:\\ACAD", 1, 0, 1));
     }
 }
 
@@ -1060,7 +1047,7 @@ TEST(Installer, PickerPrefixSearchLevelsAndTheSecondPass) {
     // The second pass asks nothing about the directory: ACAD.EXE is where it was picked.
     ExpectText(r.snap("confirm2"), 65, 9, "C:ACAD", Heading);
     ExpectBox(r.snap("confirm2"), 21, 15, 50, 18, "Is the above installation");
-    EXPECT_EQ(m.C("CALVO/CALVO.CFG"), Cfg("C:\\R10\\ACAD", 0x01));
+    EXPECT_EQ(m.C("CALVO/CALVO.CFG"), CalvoCfg("C:\\R10\\ACAD", 1, 0, 0x01));
     EXPECT_EQ(m.C("R10/ACAD/CALVO.LSP"), Lsp("CALVO"));
     EXPECT_EQ(m.C("R10/ACAD/ACAD.PGP"), Pgp("CALVO"));
     EXPECT_EQ(m.C("ACAD/ACAD.PGP"), UserPgp);

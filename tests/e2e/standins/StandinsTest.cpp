@@ -451,13 +451,9 @@ TEST(Batch, ThePromptReadsCommandsUntilExit) {
 TEST(Installed, TheInstalledSuiteRunsFromTheEditorAndFromDos) {
     TempDir disk;
     fs::path a = disk.mkdir("A"), c = disk.mkdir("C");
-    std::string list = ReadFile(DistDir() / "CALVO.FIL");
     fs::copy_file(DistDir() / "CALVO.FIL", a / "CALVO.FIL");
-    for (std::size_t p = 0; p < list.size();) {
-        std::size_t e = list.find('\n', p);
-        std::string name = list.substr(p, (e == std::string::npos ? list.size() : e) - p);
-        p = e == std::string::npos ? list.size() : e + 1;
-        while (!name.empty() && (name.back() == '\r' || name.back() == ' ')) name.pop_back();
+    for (std::string name : SplitLines(ReadFile(DistDir() / "CALVO.FIL"))) {
+        while (!name.empty() && name.back() == ' ') name.pop_back();
         if (!name.empty()) fs::copy_file(DistDir() / name.substr(0, 12), a / name.substr(0, 12));
     }
     fs::copy_file(fs::path(STANDINS_DIR) / "ACAD.EXE", disk.mkdir("C/ACAD") / "ACAD.EXE");

@@ -45,18 +45,6 @@ std::string Shell(const std::string& cmd) {
 
 bool HaveTmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t nl = text.find('\n', start);
-        if (nl == std::string::npos) nl = text.size();
-        lines.push_back(text.substr(start, nl - start));
-        start = nl + 1;
-    }
-    return lines;
-}
-
 std::string RightTrimmed(std::string s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
@@ -76,7 +64,7 @@ bool Eventually(Condition done, std::chrono::seconds limit = 30s) {
 
 // The 25 rows of a pane capture, blanks at the ends of rows dropped.
 std::vector<std::string> PaneRows(const std::string& capture) {
-    std::vector<std::string> rows = Lines(capture);
+    std::vector<std::string> rows = calvotest::SplitLines(capture);
     rows.resize(25);
     for (auto& r : rows) r = RightTrimmed(r);
     return rows;

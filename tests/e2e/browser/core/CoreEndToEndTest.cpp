@@ -17,18 +17,6 @@ namespace {
 constexpr std::uint8_t Normal = 0x1F, Reverse = 0x71, Heading = 0x1B;
 const std::string AcadMarkerName = "ACAD\r\n";  // with "=" and "!" the whole marker entry
 
-std::string Cfg(const std::string& acadDir, std::uint8_t exitMode = 1, std::uint8_t shell = 0,
-                std::uint8_t dot = 1, std::uint8_t rerun = 1) {
-    std::string bytes(84, '\0');
-    bytes[0] = static_cast<char>(acadDir.size());
-    bytes.replace(1, acadDir.size(), acadDir);
-    bytes[80] = static_cast<char>(exitMode);
-    bytes[81] = static_cast<char>(shell);
-    bytes[82] = static_cast<char>(dot);
-    bytes[83] = static_cast<char>(rerun);
-    return bytes;
-}
-
 std::string Lines(const std::vector<std::string>& lines) {
     std::string s;
     for (const auto& l : lines) s += l + "\r\n";
@@ -42,7 +30,7 @@ public:
     Drive() {
         tmp.mkdir("C/CALVO");
         fs::copy_file(DistProgram("CALVORIN.EXE"), tmp.path() / "C/CALVO/CALVORIN.EXE");
-        config(Cfg("C:\\ACAD"));
+        config(CalvoCfg("C:\\ACAD"));
     }
     void file(const std::string& rel, const std::string& contents = "x") { tmp.write("C/" + rel, contents); }
     void dir(const std::string& rel) { tmp.mkdir("C/" + rel); }
@@ -271,7 +259,7 @@ TEST(BrowserStartUp, CtrlBreakAndCtrlCDoNotEndTheProgram) {
 
 TEST(BrowserConfig, ShortConfigFileIsReportedAndDefaultsUsed) {
     Drive d;
-    d.config(Cfg("C:\\ACAD").substr(0, 83));
+    d.config(CalvoCfg("C:\\ACAD").substr(0, 83));
     RunResult r = d.run("<snap box><Enter>" + Pass + "<snap main>" + Leave);
     const Snapshot& b = r.snap("box");
     ExpectCells(b, 23, 11, "Unable to Read Config File", Reverse);

@@ -45,9 +45,7 @@ public:
     std::vector<std::map<std::string, std::string>> reports() const {
         std::vector<std::map<std::string, std::string>> out;
         if (!fs::exists(reportFile())) return out;
-        std::istringstream in(ReadFile(reportFile()));
-        std::string line;
-        while (std::getline(in, line)) {
+        for (const std::string& line : SplitLines(ReadFile(reportFile()))) {
             auto eq = line.find('=');
             if (eq == std::string::npos) continue;
             std::string key = line.substr(0, eq);

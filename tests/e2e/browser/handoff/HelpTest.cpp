@@ -17,19 +17,8 @@ struct Topic {
     std::string label, description;
 };
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        out.push_back(line);
-    }
-    return out;
-}
-
 std::vector<Topic> ReadIndex(const fs::path& file) {
-    std::vector<std::string> lines = Lines(ReadFile(file));
+    std::vector<std::string> lines = SplitLines(ReadFile(file));
     std::vector<Topic> topics;
     for (std::size_t i = 0; i + 2 < lines.size(); i += 3) {
         Topic t;
@@ -70,7 +59,7 @@ constexpr const char* Leave = "<idle><Esc><idle><Esc>";
 TEST(HelpIndex, TwentyFourTopicsInsideTheBoxEachOnAPageThatExplainsIt) {
     const std::vector<Topic>& topics = Shipped();
     ASSERT_EQ(topics.size(), 24u);
-    const std::vector<std::string> text = Lines(ReadFile(DistDir() / "CALVOHLP.TXT"));
+    const std::vector<std::string> text = SplitLines(ReadFile(DistDir() / "CALVOHLP.TXT"));
     for (std::size_t i = 0; i < topics.size(); ++i) {
         const Topic& t = topics[i];
         SCOPED_TRACE("topic " + std::to_string(i + 1) + " " + t.label);
@@ -124,7 +113,7 @@ TEST(HelpText, AFullDiskIsExplainedByTheMessageItGives) {
     const std::string shown = Trimmed(r.snap("err").text(23, 11, 27));
     ASSERT_EQ(shown, "Insufficient Disk Space") << ScreenText(r, "err");
 
-    const std::vector<std::string> text = Lines(ReadFile(DistDir() / "CALVOHLP.TXT"));
+    const std::vector<std::string> text = SplitLines(ReadFile(DistDir() / "CALVOHLP.TXT"));
     int explained = 0;
     for (std::size_t n = 1; n < text.size(); ++n) {
         if (text[n].find("is full") == std::string::npos) continue;
