@@ -2,6 +2,8 @@
 // splitting, the file line and the size column.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <utility>
@@ -20,8 +22,10 @@ struct Item {
     int id;
 };
 
-// The quicksort exactly as its steps read, both parts by recursion.
-void ReferenceSort(std::vector<Item>& v, int lo, int hi) {
+// The quicksort exactly as its steps read, both parts by recursion; the deepest level it
+// reached goes to *deepest.
+void ReferenceSort(std::vector<Item>& v, int lo, int hi, int level = 1, int* deepest = nullptr) {
+    if (deepest) *deepest = std::max(*deepest, level);
     int pivot = v[(lo + hi) / 2].key;
     int i = lo, j = hi;
     do {
@@ -33,8 +37,8 @@ void ReferenceSort(std::vector<Item>& v, int lo, int hi) {
             --j;
         }
     } while (i <= j);
-    if (lo < j) ReferenceSort(v, lo, j);
-    if (i < hi) ReferenceSort(v, i, hi);
+    if (lo < j) ReferenceSort(v, lo, j, level + 1, deepest);
+    if (i < hi) ReferenceSort(v, i, hi, level + 1, deepest);
 }
 
 void LoopSort(std::vector<Item>& v, int lo, int hi) {
@@ -73,17 +77,69 @@ TEST(QuickSort, KnownTieOrder) {
     EXPECT_EQ(v[4].id, 2);
 }
 
-TEST(QuickSort, LongSortedAndReversedRunsStayShallow) {
-    // Orders that drive a naive recursion deep; the loop keeps the depth logarithmic.
+// An order of 1..n on which every partition of the middle-pivot quicksort splits off one
+// entry: the sort is run with keys that are only fixed when an entry becomes the pivot (as
+// the smallest key not given yet); every other entry counts as larger than any given key.
+// The keys given in the end are an order that makes the same comparisons.
+std::vector<Item> OneSidedOrder(int n) {
+    const int Open = -1;
+    std::vector<int> key(static_cast<std::size_t>(n) + 1, Open);
+    std::vector<Item> v(static_cast<std::size_t>(n) + 1);
+    for (int k = 1; k <= n; ++k) v[k] = {0, k};
+    int next = 1, pivot = 0;
+    auto less = [&](int a, int b) { return key[b] == Open ? key[a] != Open : key[a] != Open && key[a] < key[b]; };
+    QuickSortRange(
+        1, n,
+        [&](int m) {
+            pivot = v[m].id;
+            if (key[pivot] == Open) key[pivot] = next++;
+        },
+        [&](int i) { return less(v[i].id, pivot); }, [&](int j) { return less(pivot, v[j].id); },
+        [&](int a, int b) { std::swap(v[a], v[b]); });
+    std::vector<Item> order(static_cast<std::size_t>(n) + 1);
+    for (int k = 1; k <= n; ++k) order[k] = {key[k] == Open ? next++ : key[k], k};
+    return order;
+}
+
+// The bytes of stack the quicksort used below this function's frame while sorting v.
+std::uintptr_t StackUsedSorting(std::vector<Item>& v) {
+    char here;
+    std::uintptr_t lowest = reinterpret_cast<std::uintptr_t>(&here);
+    int pivot = 0;
+    QuickSortRange(
+        1, static_cast<int>(v.size()) - 1,
+        [&](int m) {
+            char probe;
+            lowest = std::min(lowest, reinterpret_cast<std::uintptr_t>(&probe));
+            pivot = v[m].key;
+        },
+        [&](int i) { return v[i].key < pivot; }, [&](int j) { return pivot < v[j].key; },
+        [&](int a, int b) { std::swap(v[a], v[b]); });
+    return reinterpret_cast<std::uintptr_t>(&here) - lowest;
+}
+
+TEST(QuickSort, StaysShallowOnAnOrderThatDrivesAPlainRecursionDeep) {
+    const int n = 10000;
+    const std::vector<Item> oneSided = OneSidedOrder(n);
+    // Both parts by recursion, this order goes about n levels deep.
+    std::vector<Item> plain = oneSided;
+    int plainDepth = 0;
+    ReferenceSort(plain, 1, n, 1, &plainDepth);
+    ASSERT_GE(plainDepth, n / 2);
+    // The smaller part by recursion and the larger by the loop: no deeper than on a shuffled
+    // order, where it goes about log2(n) levels deep.
+    std::vector<Item> sorted = oneSided;
+    std::vector<Item> shuffled = oneSided;
+    std::shuffle(shuffled.begin() + 1, shuffled.end(), std::mt19937(1990));
+    EXPECT_LE(StackUsedSorting(sorted), StackUsedSorting(shuffled));
+    for (int k = 1; k <= n; ++k) ASSERT_EQ(sorted[k].id, plain[k].id) << k;
+    // Long sorted, reversed and zigzag runs come out sorted.
     for (int order = 0; order < 3; ++order) {
-        const int n = 200000;
-        std::vector<Item> v(n + 1);
-        for (int k = 1; k <= n; ++k) {
-            int key = order == 0 ? k : order == 1 ? n - k : (k % 2 ? k : n - k);
-            v[k] = {key, k};
-        }
-        LoopSort(v, 1, n);
-        for (int k = 2; k <= n; ++k) ASSERT_LE(v[k - 1].key, v[k].key);
+        const int m = 200000;
+        std::vector<Item> v(m + 1);
+        for (int k = 1; k <= m; ++k) v[k] = {order == 0 ? k : order == 1 ? m - k : (k % 2 ? k : m - k), k};
+        LoopSort(v, 1, m);
+        for (int k = 2; k <= m; ++k) ASSERT_LE(v[k - 1].key, v[k].key);
     }
 }
 
