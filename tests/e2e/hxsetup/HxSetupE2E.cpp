@@ -148,27 +148,43 @@ TEST(HxSetup, ExistingTempFileIsOverwritten) {
     EXPECT_FALSE(disk.exists("ACAD/TEMP.PG$"));
 }
 
-TEST(HxSetup, WriteProtectedDriveKeepsAcadPgp) {
+// A fault on the way: the report, exit code 1, and ACAD.PGP as it was, alone in its directory.
+struct FaultCase {
+    const char* name;
+    const char* driveOptions;
+    bool readOnlyPgp;
+    const char* report;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+class HxSetupFaults : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(HxSetupFaults, KeepAcadPgpAsItWas) {
+    const FaultCase& c = GetParam();
     TempDir disk;
-    disk.write("ACAD/ACAD.PGP", SamplePgp);
-    RunResult r = RunIn(disk, ":ro");
+    fs::path pgp = disk.write("ACAD/ACAD.PGP", SamplePgp);
+    if (c.readOnlyPgp)
+        fs::permissions(pgp, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+    RunResult r = RunIn(disk, c.driveOptions);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.stdoutText,
-              Heading + "Unable to write the file TEMP.PG$ - ACAD.PGP was not modified.\n");
+    EXPECT_EQ(r.stdoutText, Heading + c.report + "\n");
     EXPECT_EQ(disk.read("ACAD/ACAD.PGP"), SamplePgp);
     EXPECT_EQ(Entries(disk.path() / "ACAD"), std::vector<std::string>{"ACAD.PGP"});
 }
 
-TEST(HxSetup, FullDriveKeepsAcadPgp) {
-    TempDir disk;
-    disk.write("ACAD/ACAD.PGP", SamplePgp);
-    RunResult r = RunIn(disk, ":full=120");  // room for the old lines, not for the ten
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.stdoutText,
-              Heading + "Unable to write the file TEMP.PG$ - ACAD.PGP was not modified.\n");
-    EXPECT_EQ(disk.read("ACAD/ACAD.PGP"), SamplePgp);
-    EXPECT_EQ(Entries(disk.path() / "ACAD"), std::vector<std::string>{"ACAD.PGP"});
-}
+const char* const NotWritten = "Unable to write the file TEMP.PG$ - ACAD.PGP was not modified.";
+INSTANTIATE_TEST_SUITE_P(
+    Faults, HxSetupFaults,
+    ::testing::Values(FaultCase{"WriteProtectedDriveKeepsAcadPgp", ":ro", false, NotWritten},
+                      // room for the old lines, not for the ten
+                      FaultCase{"FullDriveKeepsAcadPgp", ":full=120", false, NotWritten},
+                      FaultCase{"ReadFailureCountsAsUnreadable", ":readfail", false,
+                                "Unable to open the file ACAD.PGP - Cannot continue"},
+                      FaultCase{"ReadOnlyAcadPgpIsNotReplaced", "", true,
+                                "Unable to replace the file ACAD.PGP - ACAD.PGP was not modified."}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(HxSetup, KilledOnTheWayAcadPgpIsThereAndARunAfterInstalls) {
     // TEMP.PG$ written but not closed; closed, with ACAD.PGP not yet replaced.
@@ -183,29 +199,6 @@ TEST(HxSetup, KilledOnTheWayAcadPgpIsThereAndARunAfterInstalls) {
         EXPECT_EQ(disk.read("ACAD/ACAD.PGP"), SamplePgp + TenLines);
         EXPECT_EQ(Entries(disk.path() / "ACAD"), std::vector<std::string>{"ACAD.PGP"});
     }
-}
-
-TEST(HxSetup, ReadFailureCountsAsUnreadable) {
-    TempDir disk;
-    disk.write("ACAD/ACAD.PGP", SamplePgp);
-    RunResult r = RunIn(disk, ":readfail");
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.stdoutText, Heading + "Unable to open the file ACAD.PGP - Cannot continue\n");
-    EXPECT_EQ(disk.read("ACAD/ACAD.PGP"), SamplePgp);
-    EXPECT_EQ(Entries(disk.path() / "ACAD"), std::vector<std::string>{"ACAD.PGP"});
-}
-
-TEST(HxSetup, ReadOnlyAcadPgpIsNotReplaced) {
-    TempDir disk;
-    fs::path pgp = disk.write("ACAD/ACAD.PGP", SamplePgp);
-    fs::permissions(pgp, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                    fs::perm_options::remove);
-    RunResult r = RunIn(disk);
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.stdoutText,
-              Heading + "Unable to replace the file ACAD.PGP - ACAD.PGP was not modified.\n");
-    EXPECT_EQ(disk.read("ACAD/ACAD.PGP"), SamplePgp);
-    EXPECT_EQ(Entries(disk.path() / "ACAD"), std::vector<std::string>{"ACAD.PGP"});
 }
 
 }  // namespace

@@ -63,24 +63,21 @@ TEST_P(Layout, PlacesBytes) {
 INSTANTIATE_TEST_SUITE_P(Bytes, Layout, ::testing::ValuesIn(Cases),
                          [](const auto& p) { return std::string(p.param.name); });
 
-TEST(Layout, MonochromeAttributes) {
-    MemoryFile file;
-    file.bytes = "a\\^b^";
-    ViewerOn viewer(file, 7);
-    LayoutPage();
-    EXPECT_EQ(ScreenImage[80], 0x0761);
-    EXPECT_EQ(ScreenImage[81], 0x0F62);
-    EXPECT_EQ(ScreenImage[82], 0x0720);
-}
-
-TEST(Layout, ColourAttributes) {
-    MemoryFile file;
-    file.bytes = "a\\^b^";
-    ViewerOn viewer(file, 3);
-    LayoutPage();
-    EXPECT_EQ(ScreenImage[80], 0x1F61);
-    EXPECT_EQ(ScreenImage[81], 0x1B62);
-    EXPECT_EQ(ScreenImage[82], 0x1F20);
+// Plain text and a highlighted run in each video mode: 'a', then the run's 'b', then a blank.
+TEST(Layout, AttributesOfEachVideoMode) {
+    struct Case {
+        int mode;
+        std::uint16_t plain, highlighted, blank;
+    } cases[] = {{7, 0x0761, 0x0F62, 0x0720}, {3, 0x1F61, 0x1B62, 0x1F20}};
+    for (const Case& c : cases) {
+        MemoryFile file;
+        file.bytes = "a\\^b^";
+        ViewerOn viewer(file, c.mode);
+        LayoutPage();
+        EXPECT_EQ(ScreenImage[80], c.plain) << "mode " << c.mode;
+        EXPECT_EQ(ScreenImage[81], c.highlighted) << "mode " << c.mode;
+        EXPECT_EQ(ScreenImage[82], c.blank) << "mode " << c.mode;
+    }
 }
 
 // A page holds 1839 cells: rows 2 to 23 and 79 columns of row 24.

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -308,76 +309,68 @@ TEST(BrowserConfig, FirstLineKeepsOnlyTheDrive) {
 
 // --- the remembered place ---------------------------------------------------------------------
 
-TEST(BrowserState, RememberedDirectoryWithoutSubdirectoriesShowsItsParent) {
+// Where the browser starts from the state file (CVDfault.Cfg): the path line, cells of the
+// panes, and the state file afterwards.
+struct Cell {
+    int col, row;
+    std::string text;
+    int attr = -1;  // -1: the text alone
+};
+enum class Saved { NotLooked, Unchanged, As };
+struct PlaceCase {
+    const char* name;
+    std::vector<std::string> dirs, files;
+    std::map<char, std::string> extraDrives;
+    std::string path, mask;
+    int index, row, sort;
+    std::string shownPath;  // "": not looked at
+    std::vector<Cell> cells;
+    Saved saved;
+    std::vector<std::string> savedLines;
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
+
+class BrowserState : public ::testing::TestWithParam<PlaceCase> {};
+
+TEST_P(BrowserState, StartsFromTheRememberedPlace) {
+    const PlaceCase& c = GetParam();
     Drive d;
-    d.dir("ACAD/SUPPORT");
-    d.file("ACAD/DWG/HOUSE.DWG");
-    d.file("ACAD/DWG/GARAGE.DWG");
-    d.state("C:\\ACAD\\DWG\\", "*.DWG");
+    for (const std::string& dir : c.dirs) d.dir(dir);
+    for (const std::string& f : c.files) d.file(f);
+    d.extraDrives = c.extraDrives;
+    d.state(c.path, c.mask, c.index, c.row, c.sort);
+    const std::string before = d.stateText();
     RunResult r = d.run(Pass + "<snap main>" + Leave);
     const Snapshot& s = r.snap("main");
-    ExpectPath(s, "C:\\ACAD\\DWG");
-    ExpectCells(s, 3, 5, "ACAD", Normal);
-    ExpectCells(s, 4, 6, "DWG", Reverse);
-    ExpectCells(s, 4, 7, "SUPPORT", Normal);
-    EXPECT_EQ(s.text(19, 5, 12), "GARAGE   DWG");
-    EXPECT_EQ(s.text(19, 6, 12), "HOUSE    DWG");
-    ExpectCells(s, 62, 7, "2 Files");
+    if (!c.shownPath.empty()) ExpectPath(s, c.shownPath);
+    for (const Cell& cell : c.cells) ExpectCells(s, cell.col, cell.row, cell.text, cell.attr);
+    if (c.saved == Saved::Unchanged) {
+        EXPECT_EQ(d.stateText(), before);
+    } else if (c.saved == Saved::As) {
+        EXPECT_EQ(d.stateText(), Lines(c.savedLines));
+    }
 }
 
-TEST(BrowserState, VanishedDirectoryFallsBackToItsParentAndIsSaved) {
-    Drive d;
-    d.dir("ACAD/DWG");
-    d.state("C:\\ACAD\\OLD\\", "*.DWG", 3, 3, 2);
-    RunResult r = d.run(Pass + "<snap main>" + Leave);
-    const Snapshot& s = r.snap("main");
-    ExpectPath(s, "C:\\ACAD");
-    ExpectCells(s, 3, 5, "ACAD", Reverse);
-    EXPECT_EQ(d.stateText(), Lines({"C:", "C:\\ACAD\\", "*.DWG", "1", "1", "2"}));
-}
-
-TEST(BrowserState, RememberedHighlightAtTheRootIsKept) {
-    Drive d;
-    d.dir("ACAD");
-    d.dir("WORK");
-    d.state("C:\\", "*.*", 3, 3);
-    std::string before = d.stateText();
-    RunResult r = d.run(Pass + "<snap main>" + Leave);
-    ExpectPath(r.snap("main"), "C:\\CALVO");
-    ExpectCells(r.snap("main"), 4, 7, "CALVO", Reverse);
-    EXPECT_EQ(d.stateText(), before);
-}
-
-TEST(BrowserState, RememberedIndexBeyondTheListStartsOnEntryOne) {
-    Drive d;
-    d.dir("ACAD/DWG");
-    d.state("C:\\ACAD\\", "*.*", 7, 7);
-    RunResult r = d.run(Pass + "<snap main>" + Leave);
-    ExpectCells(r.snap("main"), 3, 5, "ACAD", Reverse);
-    ExpectCells(r.snap("main"), 4, 6, "DWG", Normal);
-}
-
-TEST(BrowserState, DriveNotReadyStartsAtTheRootOfTheAutoCadDrive) {
-    Drive d;
-    d.dir("ACAD");
-    d.extraDrives['A'] = "!notready";
-    d.state("A:\\", "*.*", 1, 1, 3);
-    RunResult r = d.run(Pass + "<snap main>" + Leave);
-    const Snapshot& s = r.snap("main");
-    ExpectPath(s, "C:\\");
-    ExpectCells(s, 65, 3, "C:*.*", Reverse);
-    EXPECT_EQ(d.stateText(), Lines({"C:", "C:\\", "*.*", "1", "1", "3"}));
-}
-
-TEST(BrowserState, InvalidDriveShowsMinusOneBytesFree) {
-    Drive d;
-    d.state("Q:\\");
-    RunResult r = d.run(Pass + "<snap main>" + Leave);
-    const Snapshot& s = r.snap("main");
-    ExpectCells(s, 36, 2, "-1 Bytes Free", Reverse);
-    ExpectPath(s, "Q:\\");
-    ExpectCells(s, 3, 5, "\\ (Root)", Reverse);
-}
+const PlaceCase PlaceCases[] = {
+    {"RememberedDirectoryWithoutSubdirectoriesShowsItsParent", {"ACAD/SUPPORT"},
+     {"ACAD/DWG/HOUSE.DWG", "ACAD/DWG/GARAGE.DWG"}, {}, "C:\\ACAD\\DWG\\", "*.DWG", 1, 1, 1, "C:\\ACAD\\DWG",
+     {{3, 5, "ACAD", Normal}, {4, 6, "DWG", Reverse}, {4, 7, "SUPPORT", Normal}, {19, 5, "GARAGE   DWG"},
+      {19, 6, "HOUSE    DWG"}, {62, 7, "2 Files"}},
+     Saved::NotLooked, {}},
+    {"VanishedDirectoryFallsBackToItsParentAndIsSaved", {"ACAD/DWG"}, {}, {}, "C:\\ACAD\\OLD\\", "*.DWG", 3, 3, 2,
+     "C:\\ACAD", {{3, 5, "ACAD", Reverse}}, Saved::As, {"C:", "C:\\ACAD\\", "*.DWG", "1", "1", "2"}},
+    {"RememberedHighlightAtTheRootIsKept", {"ACAD", "WORK"}, {}, {}, "C:\\", "*.*", 3, 3, 1, "C:\\CALVO",
+     {{4, 7, "CALVO", Reverse}}, Saved::Unchanged, {}},
+    {"RememberedIndexBeyondTheListStartsOnEntryOne", {"ACAD/DWG"}, {}, {}, "C:\\ACAD\\", "*.*", 7, 7, 1, "",
+     {{3, 5, "ACAD", Reverse}, {4, 6, "DWG", Normal}}, Saved::NotLooked, {}},
+    {"DriveNotReadyStartsAtTheRootOfTheAutoCadDrive", {"ACAD"}, {}, {{'A', "!notready"}}, "A:\\", "*.*", 1, 1, 3,
+     "C:\\", {{65, 3, "C:*.*", Reverse}}, Saved::As, {"C:", "C:\\", "*.*", "1", "1", "3"}},
+    {"InvalidDriveShowsMinusOneBytesFree", {}, {}, {}, "Q:\\", "*.*", 1, 1, 1, "Q:\\",
+     {{36, 2, "-1 Bytes Free", Reverse}, {3, 5, "\\ (Root)", Reverse}}, Saved::NotLooked, {}},
+};
+INSTANTIATE_TEST_SUITE_P(Places, BrowserState, ::testing::ValuesIn(PlaceCases),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // --- screen edge cases ------------------------------------------------------------------------
 
