@@ -230,7 +230,8 @@ int ProbeColours() {
     g_rmcup = e.String(c::ExitCaMode);
     g_bce = e.Flag(c::BackColorErase);
     // tmux erases in the current background although its description does not say so.
-    if (std::strncmp(term, "tmux", 4) == 0) g_bce = true;
+    // (terminfo::Load refuses a null TERM, so term is set here.)
+    if (std::strncmp(term, "tmux", 4) == 0) g_bce = true;  // NOLINT(clang-analyzer-core.NonNullParamChecker)
     // The cursor style (DECSCUSR) where the description names one (Ss; Se puts it back).
     g_styleSet = e.Extended("Ss");
     g_styleReset = g_styleSet.empty() ? std::string() : e.Extended("Se");
