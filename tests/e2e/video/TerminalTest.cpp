@@ -517,7 +517,10 @@ TEST(RealTerminalChild, ParentTakesTheScreenBackFromAKilledChild) {
         tmux.Keys("x");
         ASSERT_TRUE(tmux.WaitFor("120  'x'")) << tmux.Capture();
         int parent = std::stoi(tmux.Tm("display -p '#{pane_pid}'"));
-        kill(ShellTmux::ChildOf(parent), sig);
+        const int child = ShellTmux::ChildOf(parent);
+        kill(child, sig);
+        // The next key is for the parent: typed before the child is gone, the child could take it.
+        ASSERT_TRUE(Eventually([&] { return kill(child, 0) != 0; })) << "the child ended";
         tmux.Keys("z");
         ASSERT_TRUE(tmux.WaitFor("AFTER z")) << tmux.Capture();
         std::string pane = tmux.Capture();
