@@ -86,7 +86,9 @@ void CloseLeftOpen() {
 }
 
 constexpr std::int64_t HostPage = 4096;
-constexpr std::int64_t HeldCapacity = 128 * 1024;  // also the step in which room is set aside
+constexpr std::int64_t HeldCapacity = 128 * 1024;  // also the largest step in which room is set aside
+
+std::int64_t PageUp(std::int64_t n) { return (n + HostPage - 1) / HostPage * HostPage; }
 OpenFile* holding = nullptr;  // files with held bytes
 
 void Unhold(OpenFile& f) {
@@ -163,7 +165,8 @@ int SettleHeld(OpenFile& f) {
 void ReleaseRoom(OpenFile& f) {
     if (f.reservedEnd == 0) return;
     struct stat st;
-    if (fstat(f.fd, &st) == 0 && f.reservedEnd > st.st_size) {
+    // Room within the file's last page costs nothing to keep.
+    if (fstat(f.fd, &st) == 0 && f.reservedEnd > PageUp(st.st_size)) {
         int r = ftruncate(f.fd, st.st_size);
         (void)r;
     }
@@ -386,7 +389,10 @@ std::int64_t WriteHolding(OpenFile& f, const char* p, std::int64_t n, int& err) 
     const std::int64_t acceptEnd = f.heldStart + static_cast<std::int64_t>(f.heldSize) + want;
     if (acceptEnd > f.reservedEnd) {
         std::int64_t from = std::max(f.reservedEnd, f.heldStart + static_cast<std::int64_t>(f.heldSize));
-        std::int64_t to = (acceptEnd + HeldCapacity - 1) / HeldCapacity * HeldCapacity;
+        // A small file gets the room it takes, so that its close has nothing to give back; a
+        // growing one gets as much again as it has, up to a buffer's worth ahead.
+        const std::int64_t blockEnd = (acceptEnd + HeldCapacity - 1) / HeldCapacity * HeldCapacity;
+        const std::int64_t to = std::min(blockEnd, std::max(PageUp(acceptEnd), 2 * f.reservedEnd));
         if (fallocate(f.fd, FALLOC_FL_KEEP_SIZE, from, to - from) != 0) {
             // No room to set aside (a full disk, or a host that cannot): from here on this
             // file's bytes go to the host at once, so the count says what the disk took.
