@@ -374,6 +374,7 @@ void EditAutoexec() {
     const std::string batch = BootDrive + "\\AUTOEXEC.BAT";
     const std::string backup = BootDrive + "\\AUTOEXEC.OLD";
     const std::string unchanged = "could not be changed; it was left as it was";
+    const std::string unreadable = "could not be read; it was left as it was";
     // The PATH as the environment holds it, whole: a value longer than the 79 characters
     // that the element test looks at keeps all of its directories.
     const std::string path = pc::GetEnv("PATH");
@@ -383,40 +384,33 @@ void EditAutoexec() {
     pc::DosText in, out;
     pc::Assign(in, batch);
     pc::Reset(in);
-    Check(batch, "could not be read; it was left as it was");
+    Check(batch, unreadable);
     // Archive only, as its backup is to have it (and so that a read-only file can be replaced).
     std::uint16_t keptAttr = 0;
     pc::GetFAttr(batch, keptAttr);
     pc::SetFAttr(batch, pc::Archive);
     OnStop attrBack([&] { pc::SetFAttr(batch, keptAttr); });
+    // A failure from here on closes AUTOEXEC.BAT before the installation stops.
+    const auto stopIfFailed = [&](std::string_view state) {
+        if (const int code = pc::IOResult(); code != 0) {
+            pc::Close(in);
+            StopInstallation(code, batch, state);
+        }
+    };
     pc::Assign(out, batch);
     pc::Rewrite(out);
-    if (const int code = pc::IOResult(); code != 0) {
-        pc::Close(in);
-        pc::IOResult();
-        StopInstallation(code, batch, unchanged);
-    }
+    stopIfFailed(unchanged);
     OnStop writing(Abandoning(out));
     do {
         // Lines are taken whole, however long they are.
         std::string line;
         pc::ReadLn(in, line, pc::WholeLine);
-        if (const int code = pc::IOResult(); code != 0) {
-            pc::Close(in);
-            StopInstallation(code, batch, "could not be read; it was left as it was");
-        }
+        stopIfFailed(unreadable);
         const bool pathLine = line.size() >= 4 && pc::UpperCase(line.substr(0, 4)) == "PATH";
         pc::WriteLn(out, pathLine ? newPath : line);
-        if (const int code = pc::IOResult(); code != 0) {
-            pc::Close(in);
-            StopInstallation(code, batch, unchanged);
-        }
+        stopIfFailed(unchanged);
     } while (!pc::Eof(in));
-    // The end test reads the next part of the file: a fault there is a read failure too.
-    if (const int code = pc::IOResult(); code != 0) {
-        pc::Close(in);
-        StopInstallation(code, batch, "could not be read; it was left as it was");
-    }
+    stopIfFailed(unreadable);  // the end test reads the next part of the file
     pc::Close(in);
     pc::IOResult();
     pc::Flush(out);  // a full disk shows here, before anything is changed
