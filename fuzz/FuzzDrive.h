@@ -21,19 +21,21 @@ namespace fuzzdrive {
 
 namespace fs = std::filesystem;
 
-// The host directory of drive C:, made once per process and removed at its end.
+// The host directory of drive C:, made once per process and removed at its end. The path is
+// never destroyed: a static object would be gone before the clean-up registered while it was
+// made runs.
 inline const fs::path& Root() {
-    static const fs::path root = [] {
+    static const fs::path* const root = [] {
         char tmpl[] = "/tmp/calvo-fuzz-XXXXXX";
         if (!mkdtemp(tmpl)) std::abort();
-        fs::path p(tmpl);
+        const auto* p = new fs::path(tmpl);
         std::atexit([] {
             std::error_code ec;
             fs::remove_all(Root(), ec);
         });
         return p;
     }();
-    return root;
+    return *root;
 }
 
 // The layer started in-process and headless on a drive setting, with a fresh screen, an
