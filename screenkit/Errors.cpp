@@ -127,9 +127,9 @@ bool HasSubdirectory(std::string_view pattern) {
     const BoundedString<79> mask(pattern);
     int count = 1;
     pc::SearchRec entry;
-    pc::FindFirst(mask.view(), pc::Directory, entry);
+    pc::FindFirst(mask.view(), pc::Directory | pc::DirectoriesOnly, entry);
     while (pc::DosError == 0 && count < 2) {
-        if (!entry.Name.empty() && entry.Name[0] != '.' && (entry.Attr & pc::Directory) != 0) ++count;
+        if (!entry.Name.empty() && entry.Name[0] != '.') ++count;
         pc::FindNext(entry);
     }
     return count > 1;

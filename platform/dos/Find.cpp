@@ -45,12 +45,12 @@ struct FindState {
         if (fd >= 0) close(fd);
     }
     // An entry the search may report at all, decided by its name and the type the directory
-    // read gave before it is looked at: a directory when none is asked for, a host name with
-    // a leading dot (always hidden) when hidden entries are not asked for, a DOS name the mask
-    // does not match.
+    // read gave before it is looked at: a directory when none is asked for, anything else
+    // when only directories are, a host name with a leading dot (always hidden) when hidden
+    // entries are not asked for, a DOS name the mask does not match.
     bool Candidate(const Entry& e) const {
         if (e.kind == Kind::Blocked || e.kind == Kind::Gone) return false;
-        if (e.kind == Kind::Dir && !(attr & Directory)) return false;
+        if (e.kind == Kind::Dir ? !(attr & Directory) : (attr & DirectoriesOnly) != 0) return false;
         if (e.host[0] == '.' && !(attr & Hidden)) return false;
         return names::MatchPadded(mask, names::PadName(e.dos));
     }
@@ -97,6 +97,7 @@ void FindState::LookAhead() {
 }
 
 bool Allowed(std::uint8_t entryAttr, std::uint8_t asked) {
+    if ((asked & DirectoriesOnly) && !(entryAttr & Directory)) return false;  // a file now
     return (entryAttr & (Hidden | SysFile | Directory) & ~asked) == 0;
 }
 

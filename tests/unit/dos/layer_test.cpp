@@ -186,6 +186,8 @@ TEST_F(Search, MasksAndAttributesFindTheseEntries) {
     Write("c/d/Plan two.dwg");
     Write("c/d/sys.bin");
     fs::create_directory_symlink("PLANS", top / "c/d/LINKED");
+    fs::create_symlink("plan1.dwg", top / "c/d/LINK.DWG");
+    fs::create_directory_symlink(top, top / "c/d/OUTSIDE");
     Start();
     SetFAttr("D\\HIDDEN~1", Hidden);
     SetFAttr("D\\SYS.BIN", SysFile);
@@ -205,15 +207,21 @@ TEST_F(Search, MasksAndAttributesFindTheseEntries) {
         const char* found;
     };
     const Case cases[] = {
-        {"*.*", 0, "PLAN_T~1.DWG:20 PLAN1.DWG:20"},
-        {"*.*", Directory, ".:10 ..:10 LINKED:10 PLANS:10 PLAN_T~1.DWG:20 PLAN1.DWG:20"},
-        {"*.*", Hidden, "PROFIL~1:22 PLAN_T~1.DWG:20 PLAN1.DWG:20"},
-        {"*.*", Hidden | Directory, ".:10 ..:10 GIT~1:12 PROFIL~1:22 HIDDEN~1:12 LINKED:10 PLANS:10 PLAN_T~1.DWG:20 PLAN1.DWG:20"},
-        {"*.*", AnyFile, ".:10 ..:10 GIT~1:12 PROFIL~1:22 HIDDEN~1:12 LINKED:10 PLANS:10 PLAN_T~1.DWG:20 PLAN1.DWG:20 SYS.BIN:04"},
-        {"*.DWG", 0, "PLAN_T~1.DWG:20 PLAN1.DWG:20"},
+        {"*.*", 0, "LINK.DWG:20 PLAN_T~1.DWG:20 PLAN1.DWG:20"},
+        {"*.*", Directory, ".:10 ..:10 LINK.DWG:20 LINKED:10 PLANS:10 PLAN_T~1.DWG:20 PLAN1.DWG:20"},
+        {"*.*", Hidden, "PROFIL~1:22 LINK.DWG:20 PLAN_T~1.DWG:20 PLAN1.DWG:20"},
+        {"*.*", Hidden | Directory, ".:10 ..:10 GIT~1:12 PROFIL~1:22 HIDDEN~1:12 LINK.DWG:20 LINKED:10 PLANS:10 PLAN_T~1.DWG:20 PLAN1.DWG:20"},
+        {"*.*", AnyFile, ".:10 ..:10 GIT~1:12 PROFIL~1:22 HIDDEN~1:12 LINK.DWG:20 LINKED:10 PLANS:10 PLAN_T~1.DWG:20 PLAN1.DWG:20 SYS.BIN:04"},
+        {"*.DWG", 0, "LINK.DWG:20 PLAN_T~1.DWG:20 PLAN1.DWG:20"},
         {"P*", Directory, "PLANS:10"},
         {"*.", Directory | Hidden, ".:10 ..:10 GIT~1:12 PROFIL~1:22 HIDDEN~1:12 LINKED:10 PLANS:10"},
-        {"?????.*", SysFile, "PLAN1.DWG:20 SYS.BIN:04"},
+        {"?????.*", SysFile, "LINK.DWG:20 PLAN1.DWG:20 SYS.BIN:04"},
+        {"*.*", Directory | DirectoriesOnly, ".:10 ..:10 LINKED:10 PLANS:10"},
+        {"*.*", AnyFile | DirectoriesOnly, ".:10 ..:10 GIT~1:12 HIDDEN~1:12 LINKED:10 PLANS:10"},
+        {"*.*", Hidden | Directory | DirectoriesOnly, ".:10 ..:10 GIT~1:12 HIDDEN~1:12 LINKED:10 PLANS:10"},
+        {"P*.*", Directory | DirectoriesOnly, "PLANS:10"},
+        {"*.DWG", Directory | DirectoriesOnly, ""},
+        {"LINK*.*", SysFile | Directory | DirectoriesOnly, "LINKED:10"},
     };
     for (const Case& c : cases) EXPECT_EQ(found(c.mask, c.attr), c.found) << c.mask << " " << int(c.attr);
 }
