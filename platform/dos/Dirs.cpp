@@ -95,11 +95,12 @@ void RmDir(std::string_view path) {
 bool IdentifyDirectory(std::string_view path, DirectoryId& id) {
     DosPath p;
     std::string host;
-    struct stat st;
-    if (ParsePath(path, false, p) != 0 || ResolveDir(p, p.parts.size(), host) != 0 || stat(host.c_str(), &st) != 0)
-        return false;
-    id.device = st.st_dev;
-    id.inode = st.st_ino;
+    std::shared_ptr<const Listing> listing;
+    if (ParsePath(path, false, p) != 0 || ResolveDir(p, p.parts.size(), host, &listing) != 0) return false;
+    // The listing's identity is the directory's: a listing is used only while its path still
+    // leads to the directory it was read from.
+    id.device = listing->dev;
+    id.inode = listing->ino;
     return true;
 }
 

@@ -216,12 +216,13 @@ TEST_F(Search, MasksAndAttributesFindTheseEntries) {
         {"P*", Directory, "PLANS:10"},
         {"*.", Directory | Hidden, ".:10 ..:10 GIT~1:12 PROFIL~1:22 HIDDEN~1:12 LINKED:10 PLANS:10"},
         {"?????.*", SysFile, "LINK.DWG:20 PLAN1.DWG:20 SYS.BIN:04"},
-        {"*.*", Directory | DirectoriesOnly, ".:10 ..:10 LINKED:10 PLANS:10"},
-        {"*.*", AnyFile | DirectoriesOnly, ".:10 ..:10 GIT~1:12 HIDDEN~1:12 LINKED:10 PLANS:10"},
-        {"*.*", Hidden | Directory | DirectoriesOnly, ".:10 ..:10 GIT~1:12 HIDDEN~1:12 LINKED:10 PLANS:10"},
-        {"P*.*", Directory | DirectoriesOnly, "PLANS:10"},
-        {"*.DWG", Directory | DirectoriesOnly, ""},
-        {"LINK*.*", SysFile | Directory | DirectoriesOnly, "LINKED:10"},
+        {"*.*", Directory | SubdirectoriesOnly, "LINKED:10 PLANS:10"},
+        {"*.*", AnyFile | SubdirectoriesOnly, "GIT~1:12 HIDDEN~1:12 LINKED:10 PLANS:10"},
+        {"*.*", Hidden | Directory | SubdirectoriesOnly, "GIT~1:12 HIDDEN~1:12 LINKED:10 PLANS:10"},
+        {"*", Directory | SubdirectoriesOnly, "LINKED:10 PLANS:10"},
+        {"P*.*", Directory | SubdirectoriesOnly, "PLANS:10"},
+        {"*.DWG", Directory | SubdirectoriesOnly, ""},
+        {"LINK*.*", SysFile | Directory | SubdirectoriesOnly, "LINKED:10"},
     };
     for (const Case& c : cases) EXPECT_EQ(found(c.mask, c.attr), c.found) << c.mask << " " << int(c.attr);
 }
