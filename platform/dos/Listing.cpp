@@ -29,7 +29,9 @@ namespace pc::dosl {
 
 namespace {
 
-std::unordered_map<std::string, std::shared_ptr<Listing>> cache;
+// Never destroyed: freeing thousands of listings one by one at the program's end is work for
+// nobody (the host takes the memory back at once).
+auto& cache = *new std::unordered_map<std::string, std::shared_ptr<Listing>>();
 std::uint64_t directoryReads = 0;
 
 // --- change notification --------------------------------------------------------------------

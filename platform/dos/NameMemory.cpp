@@ -33,7 +33,8 @@ constexpr char Magic[8] = {'C', 'V', 'D', 'N', 'A', 'M', 'E', 'S'};
 constexpr std::size_t HeaderSize = 16;
 constexpr std::size_t RecordHead = 2 + 2 + 1;
 
-std::unordered_map<std::string, names::DirNames, names::NameHash, std::equal_to<>> memory;
+// Never destroyed, as the listing cache: the host takes it back at the program's end.
+auto& memory = *new std::unordered_map<std::string, names::DirNames, names::NameHash, std::equal_to<>>();
 int memFd = -1;
 bool ownFd = false;       // created by this program (closed when the layer starts again)
 off_t readPos = HeaderSize;  // how far this program has taken the run's records
