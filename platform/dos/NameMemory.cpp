@@ -146,6 +146,9 @@ void RememberNames(const std::string& hostDir, const std::vector<std::pair<std::
     if (given.empty() || hostDir.size() > 0xFFFF) return;
     names::DirNames& m = memory[hostDir];
     std::string rec;
+    std::size_t bytes = 0;
+    for (const auto& [host, dos] : given) bytes += RecordHead + hostDir.size() + host.size() + dos.size();
+    rec.reserve(bytes);
     for (const auto& [host, dos] : given) {
         m.Remember(host, dos);
         if (host.size() > 0xFFFF || dos.size() > 0xFF) continue;
