@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "DosFixture.h"
 #include "dos/DosNames.h"
@@ -468,6 +469,36 @@ TEST_F(Search, OutsideChangesOnTheWayOfAPathAreSeen) {
         c.act(top / "c");
         EXPECT_EQ(List("A\\B\\*.TXT"), c.listed);
     }
+}
+
+// A directory's identity is the host's: a link to it gives the same one, and a directory made
+// in the place of another by another program gives its own at once (also through the link).
+TEST_F(Search, DirectoryIdentityFollowsLinksAndOutsideChanges) {
+    Dir("c/plans/sub");
+    Write("c/note.txt");
+    fs::create_directory_symlink("plans", top / "c/LINKED");
+    Start();
+    auto id = [](const char* path) {
+        DirectoryId d;
+        return IdentifyDirectory(path, d) ? std::optional<DirectoryId>(d) : std::nullopt;
+    };
+    auto host = [&](const char* rel) {
+        struct stat st;
+        stat((top / rel).c_str(), &st);
+        return DirectoryId{st.st_dev, st.st_ino};
+    };
+    EXPECT_EQ(id("C:\\"), host("c"));
+    EXPECT_EQ(id("C:\\PLANS"), host("c/plans"));
+    EXPECT_EQ(id("C:\\LINKED"), host("c/plans"));
+    EXPECT_EQ(id("C:\\PLANS\\SUB"), host("c/plans/sub"));
+    EXPECT_EQ(id("C:\\NOTE.TXT"), std::nullopt);
+    EXPECT_EQ(id("C:\\NOWHERE"), std::nullopt);
+    fs::rename(top / "c/plans", top / "c/old");
+    fs::create_directory(top / "c/plans");
+    EXPECT_EQ(id("C:\\PLANS"), host("c/plans"));
+    EXPECT_EQ(id("C:\\LINKED"), host("c/plans"));
+    EXPECT_EQ(id("C:\\PLANS\\SUB"), std::nullopt);
+    EXPECT_EQ(id("C:\\OLD\\SUB"), host("c/old/sub"));
 }
 
 TEST_F(Search, TimesArePackedDosTimes) {
