@@ -171,6 +171,8 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, const struct st
     // Watched before it is read: a change during the read is told of and makes the next use
     // read it again.
     l->watch = Watch(hostDir, dirfd(dir), dst.st_dev);
+    // About one entry per 32 bytes of directory: spares growing the list step by step.
+    l->entries.reserve(static_cast<std::size_t>(std::clamp<off_t>(dst.st_size / 32, 16, 1 << 20)));
     errno = 0;
     while (dirent* e = readdir(dir)) {
         const char* n = e->d_name;
