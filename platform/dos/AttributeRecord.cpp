@@ -45,7 +45,8 @@ AttributeRecord ReadAttributeRecord(int dirfd) {
     const char* end = buf + n;
     long long sec = 0, nsec = 0;
     auto [q, e1] = std::from_chars(p, end, sec);
-    if (e1 != std::errc() || q == end || *q != '.') return r;
+    // Seconds beyond 2242 would not fit the nanoseconds the stamps are compared in.
+    if (e1 != std::errc() || sec < 0 || sec > (1LL << 33) || q == end || *q != '.') return r;
     auto [q2, e2] = std::from_chars(q + 1, end, nsec);
     if (e2 != std::errc() || nsec < 0 || nsec >= 1'000'000'000) return r;
     std::unordered_map<ino_t, std::uint8_t> notable;

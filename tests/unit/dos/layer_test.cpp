@@ -399,9 +399,11 @@ TEST_F(Search, AttributeRecordOfALargeDirectory) {
     forge(stamp(0));
     Start();
     EXPECT_EQ(List("BIG\\F0060.DWG", 0), "") << "the record is what the listing believes";
-    forge(stamp(3600));
-    Start();
-    EXPECT_EQ(List("BIG\\F0060.DWG", 0), "F0060.DWG");
+    for (const std::string& unbelieved : {stamp(3600), std::string("1 99999999999.000000000"), std::string("2 1.0")}) {
+        forge(unbelieved);
+        Start();
+        EXPECT_EQ(List("BIG\\F0060.DWG", 0), "F0060.DWG") << unbelieved;
+    }
 
     // A write-protected disk gets no record.
     removexattr((top / "c/big").c_str(), "user.calvo.attrs");
