@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <memory_resource>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -114,14 +113,10 @@ bool DirNames::Remember(std::string_view host, std::string_view dos) {
 std::vector<std::string> AssignDosNames(const std::vector<std::string_view>& sorted, const DirNames& memory,
                                         std::vector<std::size_t>& fresh) {
     std::vector<std::string> result(sorted.size());
-    // The bookkeeping below lives only for this call: its nodes come from one pool that is
-    // given back whole at the end, not one by one.
-    alignas(std::max_align_t) char poolStart[16384];
-    std::pmr::monotonic_buffer_resource pool(poolStart, sizeof poolStart);
     // Views of the names given so far; each points into `result`, whose strings stay put.
-    std::pmr::unordered_set<std::string_view> taken(&pool);
+    std::unordered_set<std::string_view> taken;
     taken.reserve(sorted.size() * 2);
-    std::pmr::vector<std::size_t> needAlias(&pool);
+    std::vector<std::size_t> needAlias;
     // The names the run gave before come first: a program may hold them.
     if (!memory.byHost.empty()) {
         for (std::size_t i = 0; i < sorted.size(); ++i) {
@@ -140,15 +135,15 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string_view>& sor
         }
     }
     // The next number to try for each basis, so that many names on one basis cost one try each.
-    std::pmr::unordered_map<std::string, unsigned> next(&pool);
+    std::unordered_map<std::string, unsigned> next;
     // Bases that differ only beyond the cut compete for the same names (file00001.dwg and
     // file00011.dwg both give FILE00~N.DWG), so what is known to be taken is kept per cut
     // basis: the names BASIS~N.EXT of one cut basis, number of digits and extension are the
     // same whatever the full basis was. Each taken number points on to a later number that
     // may be free; every lookup shortens the chain it walks, so a number is passed over about
     // once, not once per basis that reaches it.
-    std::pmr::unordered_map<std::string, std::uint32_t> cutIds(&pool);
-    std::pmr::unordered_map<std::uint64_t, unsigned> takenUpTo(&pool);  // (cut id, n) -> a later n
+    std::unordered_map<std::string, std::uint32_t> cutIds;
+    std::unordered_map<std::uint64_t, unsigned> takenUpTo;  // (cut id, n) -> a later n
     auto firstNotKnownTaken = [&](std::uint64_t id, unsigned n) {
         unsigned r = n;
         for (auto it = takenUpTo.find(id << 20 | r); it != takenUpTo.end(); it = takenUpTo.find(id << 20 | r))

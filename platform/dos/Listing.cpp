@@ -162,21 +162,23 @@ void CarryAttributes(Listing& l, const Listing& old) {
     }
 }
 
-// An open directory, closed when it goes out of scope.
+// An open directory, closed when it goes out of scope or once it is read.
 struct OpenDir {
     int fd;
     explicit OpenDir(const std::string& path) : fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
-    ~OpenDir() {
+    ~OpenDir() { Close(); }
+    void Close() {
         if (fd >= 0) close(fd);
+        fd = -1;
     }
     OpenDir(const OpenDir&) = delete;
     OpenDir& operator=(const OpenDir&) = delete;
 };
 
-// Reads the directory open as `dir` (stat'ed with dst) into a new listing; nullptr with errno
-// set when it cannot be read. The entries are read straight from the host into one buffer
-// that every read reuses.
-std::shared_ptr<Listing> ReadListing(const std::string& hostDir, const OpenDir& dir, const struct stat& dst,
+// Reads the directory open as `dir` (stat'ed with dst) into a new listing and closes it, so
+// that naming the entries holds no descriptor; nullptr with errno set when it cannot be read.
+// The entries are read straight from the host into one buffer that every read reuses.
+std::shared_ptr<Listing> ReadListing(const std::string& hostDir, OpenDir& dir, const struct stat& dst,
                                      const timespec& readStart, int d) {
     ++directoryReads;
     auto l = std::make_shared<Listing>();
@@ -212,6 +214,7 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, const OpenDir& 
         l->recordable = true;
         l->record = ReadAttributeRecord(dir.fd);
     }
+    dir.Close();
     std::sort(l->entries.begin(), l->entries.end(), [](const Entry& a, const Entry& b) { return a.host < b.host; });
     const std::string& root = drives[d].root;
     std::string prefix = hostDir == "/" ? "/" : hostDir + "/";
