@@ -23,9 +23,10 @@ struct Pen {
     bool operator==(const Pen&) const = default;
 };
 
-// Understands what the renderer sends: CUP, CUF, CUB, CUU, CUD, CHA, VPA, CR, LF, BS, SGR,
-// EL, ECH, ED 2, cursor on/off, scroll regions (DECSTBM) with left and right margins (DECLRMM,
-// DECSLRM), SU, SD, UTF-8.
+// Understands what the renderer sends: CUP, CUF, CUB, CUU, CUD, CHA, VPA, CR, LF, RI, BS, SGR,
+// EL, ECH, ED 2, REP, cursor on/off, scroll regions (DECSTBM) with left and right margins
+// (DECLRMM, DECSLRM), SU, SD, UTF-8. A scroll of the whole screen, REP after anything but a
+// glyph and a sequence the target does not allow are failures.
 struct Emulator {
     char32_t glyph[25][80];
     Pen pen[25][80];
@@ -35,6 +36,8 @@ struct Emulator {
     bool cursorOn = true;
     int top = 0, bottom = 24, left = 0, right = 79;  // scroll region and margins
     bool lrmm = false;
+    bool repeatAllowed = true, scrollCommandsAllowed = true;
+    char32_t last = 0;  // the glyph just written (REP repeats it); 0 after anything else
 
     Emulator() {
         for (auto& r : glyph)
@@ -45,8 +48,20 @@ struct Emulator {
         std::size_t i = 0;
         while (i < s.size()) {
             unsigned char b = static_cast<unsigned char>(s[i]);
+            char32_t written = last;
+            last = 0;
             if (b == 0x1B) {
                 ASSERT_LT(i + 1, s.size());
+                if (s[i + 1] == 'M') {  // RI
+                    if (row == top) {
+                        ScrollInRegion(false);
+                    } else {
+                        ASSERT_GT(row, 0) << "RI on the top row";
+                        --row;
+                    }
+                    i += 2;
+                    continue;
+                }
                 ASSERT_EQ(s[i + 1], '[') << "only CSI sequences expected";
                 std::size_t j = i + 2;
                 bool priv = j < s.size() && s[j] == '?';
@@ -64,6 +79,13 @@ struct Emulator {
                 }
                 params.push_back(n);
                 ASSERT_LT(j, s.size());
+                if (s[j] == 'b') {
+                    ASSERT_TRUE(repeatAllowed) << "REP on a terminal without it";
+                    ASSERT_NE(written, 0u) << "REP after something other than a glyph";
+                    for (int k = 0; k < (n < 0 ? 1 : n); ++k) Put(written);
+                    i = j + 1;
+                    continue;
+                }
                 Csi(s[j], priv, params);
                 i = j + 1;
                 continue;
@@ -80,23 +102,36 @@ struct Emulator {
                 continue;
             }
             if (b == '\n') {
-                ASSERT_LT(row, 24) << "a line feed on the last row would scroll";
-                ++row;
+                if (row == bottom) ScrollInRegion(true);
+                else ++row;
                 ++i;
                 continue;
             }
             ASSERT_GE(b, 0x20) << "stray control byte";
             long cp = pc::cp437::DecodeUtf8(s, i);
             ASSERT_GE(cp, 0);
-            if (col >= 80) {
-                col = 0;
-                ++row;
-            }
-            ASSERT_LT(row, 25);
-            glyph[row][col] = static_cast<char32_t>(cp);
-            pen[row][col] = cur;
-            ++col;
+            Put(static_cast<char32_t>(cp));
+            last = static_cast<char32_t>(cp);
         }
+    }
+
+    void Put(char32_t g) {
+        if (col >= 80) {
+            col = 0;
+            ++row;
+        }
+        ASSERT_LT(row, 25);
+        glyph[row][col] = g;
+        pen[row][col] = cur;
+        ++col;
+    }
+
+    // LF at the region's bottom, RI at its top: the region scrolls (the cursor inside its
+    // margins); never the whole screen.
+    void ScrollInRegion(bool up) {
+        ASSERT_TRUE(top > 0 || bottom < 24 || lrmm) << "LF or RI would scroll the whole screen";
+        ASSERT_TRUE(col >= left && col <= right) << "LF or RI outside the margins does not scroll";
+        ScrollRegion(up);
     }
 
     void ScrollRegion(bool up) {
@@ -153,6 +188,7 @@ struct Emulator {
                 break;
             case 'S':
             case 'T':
+                ASSERT_TRUE(scrollCommandsAllowed) << "SU or SD on a terminal without them";
                 for (int n = 0; n < arg(0, 1); ++n) ScrollRegion(fin == 'S');
                 break;
             case 'K':
@@ -173,6 +209,8 @@ struct Emulator {
                     else if (v == 1) cur.bold = true;
                     else if (v == 22) cur.bold = false;
                     else if (v == 4) cur.underline = true;
+                    else if (v == 24) cur.underline = false;
+                    else if (v == 27) cur.reverse = false;
                     else if (v == 5) cur.blink = true;
                     else if (v == 25) cur.blink = false;
                     else if (v == 7) cur.reverse = true;
