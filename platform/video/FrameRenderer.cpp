@@ -395,8 +395,10 @@ void ApplyScroll(const Scroll& sc, const std::uint16_t* video, const RenderTarge
         // do not bound), then the line feed or reverse index that scrolls it.
         out += "\x1b[";
         AppendNumber(out, (sc.shift > 0 ? sc.bottom : sc.top) + 1);
-        out += ';';
-        AppendNumber(out, sc.left + 1);
+        if (sc.left > 0) {
+            out += ';';
+            AppendNumber(out, sc.left + 1);
+        }
         out += sc.shift > 0 ? "H\n" : "H\x1bM";
     }
     if (margins) out += "\x1b[s\x1b[?69l";
