@@ -111,7 +111,8 @@ void AppendMove(int& shownCol, int& shownRow, int col, int row, std::string& out
 
 // Writes cells [from, to) of a row, with the attribute changes they need (sgr is the
 // attribute state, updated). A run of equal cells is its glyph once and REP for the rest
-// where the terminal has REP and that is shorter.
+// where the terminal has REP and that is shorter; only for an ASCII glyph, since some
+// terminals repeat nothing else (tmux, which may be run with an xterm's description).
 void AppendCells(const std::uint16_t* row, int from, int to, const RenderTarget& t, int& sgr, std::string& out) {
     for (int c = from; c < to;) {
         int e = c + 1;
@@ -121,7 +122,7 @@ void AppendCells(const std::uint16_t* row, int from, int to, const RenderTarget&
         auto n = static_cast<std::size_t>(e - c);
         out += glyph;
         std::size_t before = out.size();
-        if (t.repeat && n > 1) {
+        if (t.repeat && n > 1 && glyph.size() == 1) {
             AppendCsi(out, static_cast<int>(n - 1), 'b');
             if (out.size() - before >= glyph.size() * (n - 1)) out.resize(before);
         }

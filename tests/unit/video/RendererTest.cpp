@@ -82,6 +82,7 @@ struct Emulator {
                 if (s[j] == 'b') {
                     ASSERT_TRUE(repeatAllowed) << "REP on a terminal without it";
                     ASSERT_NE(written, 0u) << "REP after something other than a glyph";
+                    ASSERT_LT(written, 0x80u) << "REP of a glyph other than ASCII (tmux repeats none)";
                     for (int k = 0; k < (n < 0 ? 1 : n); ++k) Put(written);
                     i = j + 1;
                     continue;
