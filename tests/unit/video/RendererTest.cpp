@@ -103,8 +103,12 @@ struct Emulator {
                 continue;
             }
             if (b == '\n') {
-                if (row == bottom) ScrollInRegion(true);
-                else ++row;
+                if (row == bottom) {
+                    ScrollInRegion(true);
+                } else {
+                    ASSERT_LT(row, 24) << "LF on the last row";
+                    ++row;
+                }
                 ++i;
                 continue;
             }
@@ -590,7 +594,7 @@ std::vector<std::uint16_t> BrowserScreen(const Panes& p) {
         if (!p.quietInfo) {
             std::snprintf(line, sizeof line, " DIR%03d         ", p.dirTop + k);
             put(r, 1, std::string(line, 16), k == p.dirBar ? 0x7100 : 0x1B00);
-            if (k < 19 && info[k]) put(r, 58, info[k], 0x1F00);
+            if (info[k]) put(r, 58, info[k], 0x1F00);
         }
         char name[9] = {};
         for (int j = 0; j < 8; ++j) name[j] = static_cast<char>('A' + ((p.fileTop + k) * 7 + j * 13) % 26);
