@@ -185,6 +185,7 @@ TEST_F(Search, MasksAndAttributesFindTheseEntries) {
     Dir("c/d/.git");
     Dir("c/d/Hidden Dir");
     Dir("c/d/PLANS");
+    Dir("c/d/SYSDIR");
     Write("c/d/.profile");
     Write("c/d/plan1.dwg");
     Write("c/d/Plan two.dwg");
@@ -195,6 +196,7 @@ TEST_F(Search, MasksAndAttributesFindTheseEntries) {
     Start();
     SetFAttr("D\\HIDDEN~1", Hidden);
     SetFAttr("D\\SYS.BIN", SysFile);
+    SetFAttr("D\\SYSDIR", SysFile);
     auto found = [&](const std::string& mask, std::uint8_t attr) {
         std::string out;
         SearchRec s;
@@ -215,18 +217,19 @@ TEST_F(Search, MasksAndAttributesFindTheseEntries) {
         {"*.*", Directory, ".:10 ..:10 LINK.DWG:20 LINKED:10 PLANS:10 PLAN_T~1.DWG:20 PLAN1.DWG:20"},
         {"*.*", Hidden, "PROFIL~1:22 LINK.DWG:20 PLAN_T~1.DWG:20 PLAN1.DWG:20"},
         {"*.*", Hidden | Directory, ".:10 ..:10 GIT~1:12 PROFIL~1:22 HIDDEN~1:12 LINK.DWG:20 LINKED:10 PLANS:10 PLAN_T~1.DWG:20 PLAN1.DWG:20"},
-        {"*.*", AnyFile, ".:10 ..:10 GIT~1:12 PROFIL~1:22 HIDDEN~1:12 LINK.DWG:20 LINKED:10 PLANS:10 PLAN_T~1.DWG:20 PLAN1.DWG:20 SYS.BIN:04"},
+        {"*.*", AnyFile, ".:10 ..:10 GIT~1:12 PROFIL~1:22 HIDDEN~1:12 LINK.DWG:20 LINKED:10 PLANS:10 PLAN_T~1.DWG:20 SYSDIR:14 PLAN1.DWG:20 SYS.BIN:04"},
         {"*.DWG", 0, "LINK.DWG:20 PLAN_T~1.DWG:20 PLAN1.DWG:20"},
         {"P*", Directory, "PLANS:10"},
         {"*.", Directory | Hidden, ".:10 ..:10 GIT~1:12 PROFIL~1:22 HIDDEN~1:12 LINKED:10 PLANS:10"},
         {"?????.*", SysFile, "LINK.DWG:20 PLAN1.DWG:20 SYS.BIN:04"},
         {"*.*", Directory | SubdirectoriesOnly, "LINKED:10 PLANS:10"},
-        {"*.*", AnyFile | SubdirectoriesOnly, "GIT~1:12 HIDDEN~1:12 LINKED:10 PLANS:10"},
+        {"*.*", AnyFile | SubdirectoriesOnly, "GIT~1:12 HIDDEN~1:12 LINKED:10 PLANS:10 SYSDIR:14"},
         {"*.*", Hidden | Directory | SubdirectoriesOnly, "GIT~1:12 HIDDEN~1:12 LINKED:10 PLANS:10"},
         {"*", Directory | SubdirectoriesOnly, "LINKED:10 PLANS:10"},
         {"P*.*", Directory | SubdirectoriesOnly, "PLANS:10"},
         {"*.DWG", Directory | SubdirectoriesOnly, ""},
         {"LINK*.*", SysFile | Directory | SubdirectoriesOnly, "LINKED:10"},
+        {"S*.*", SysFile | Directory | SubdirectoriesOnly, "SYSDIR:14"},
     };
     for (const Case& c : cases) EXPECT_EQ(found(c.mask, c.attr), c.found) << c.mask << " " << int(c.attr);
 }
