@@ -102,6 +102,7 @@ struct Listing {
     bool racy = false;  // changed within the clock's granularity of the read: read again
     int watch = -1;     // the host's change notification for the directory, -1: none
     std::uint32_t gone = 0;  // entries of Kind::Gone
+    mutable std::uint64_t lastUse = 0;  // when the cache last gave it out
     bool recordable = false;  // large, on a local file system: may keep an attribute record
     mutable AttributeRecord record;  // as the directory keeps it (also when this program wrote it)
     const Entry* Find(std::string_view dosName) const;

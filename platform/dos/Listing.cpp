@@ -54,6 +54,7 @@ constexpr std::uint32_t WatchedChanges =
 int notifyFd = -1;
 bool notifyTried = false;
 std::unordered_map<int, std::vector<std::string>> watchedDirs;  // watch -> host paths cached under it
+std::uint64_t uses = 0;  // listings looked up, for their lastUse
 // An event that one of the layer's own calls causes, taken from the queue without effect.
 struct OwnEvent {
     int watch;
@@ -89,6 +90,35 @@ void DropTree(const std::string& hostDir) {
     std::string below = hostDir == "/" ? "/" : hostDir + "/";
     for (auto it = cache.begin(); it != cache.end();)
         it = (it->first == hostDir || it->first.compare(0, below.size(), below) == 0) ? cache.erase(it) : std::next(it);
+}
+
+// The cache holds this many listings (and the host as many watches) at most: a walk through
+// a large tree drops the listings it used longest ago, never the ones of the path it is on,
+// which each step uses again.
+constexpr std::size_t MaxCached = 512;
+
+void DropLeastUsed() {
+    std::vector<std::pair<std::uint64_t, const std::string*>> byUse;
+    byUse.reserve(cache.size());
+    for (const auto& [dir, l] : cache) byUse.emplace_back(l->lastUse, &dir);
+    auto cut = byUse.begin() + static_cast<std::ptrdiff_t>(byUse.size() / 4);
+    std::nth_element(byUse.begin(), cut, byUse.end());
+    for (auto it = byUse.begin(); it != cut; ++it) {
+        std::string dir = *it->second;
+        auto c = cache.find(dir);
+        int wd = c->second->watch;
+        cache.erase(c);
+        auto w = watchedDirs.find(wd);
+        if (w == watchedDirs.end()) continue;
+        std::erase(w->second, dir);
+        // The host's watch ends with the last listing it serves (a directory reached by two
+        // paths shares one).
+        bool serves = std::any_of(w->second.begin(), w->second.end(), [](const std::string& p) { return cache.count(p) > 0; });
+        if (!serves) {
+            inotify_rm_watch(notifyFd, wd);
+            watchedDirs.erase(w);
+        }
+    }
 }
 
 // Takes what the host told of changes since the last call.
@@ -185,14 +215,23 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, OpenDir& dir, c
     // Watched before it is read: a change during the read is told of and makes the next use
     // read it again.
     l->watch = Watch(hostDir, dir.fd, dst.st_dev);
-    // About one entry per 32 bytes of directory: spares growing the list step by step.
-    l->entries.reserve(static_cast<std::size_t>(std::clamp<off_t>(dst.st_size / 32, 16, 1 << 20)));
+    // A large directory holds about one entry per 32 bytes: room made once spares growing the
+    // list step by step (a small one grows in a few steps; room for a block's worth would
+    // cost more than it spares).
+    if (dst.st_size > 16384)
+        l->entries.reserve(static_cast<std::size_t>(std::min<off_t>(dst.st_size / 32, 1 << 20)));
     alignas(dirent64) static char buf[65536];
     for (;;) {
         ssize_t n = getdents64(dir.fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return nullptr;
         if (n == 0) break;
+        // Room for the entries of this read at once: a small directory's list is made in one
+        // allocation, a large one's grows by doubling at most.
+        std::size_t read = 0;
+        for (ssize_t at = 0; at < n; at += reinterpret_cast<const dirent64*>(buf + at)->d_reclen) ++read;
+        auto& list = l->entries;
+        if (list.size() + read > list.capacity()) list.reserve(std::max(list.size() + read, 2 * list.capacity()));
         for (ssize_t at = 0; at < n;) {
             const auto* e = reinterpret_cast<const dirent64*>(buf + at);
             at += e->d_reclen;
@@ -293,15 +332,20 @@ const Entry* Listing::FindHost(std::string_view hostName) const {
 std::shared_ptr<const Listing> GetListing(const std::string& hostDir, int d, bool takeNotices) {
     if (takeNotices) TakeNotices();
     auto it = cache.find(hostDir);
-    if (it != cache.end() && it->second->watch >= 0) return it->second;
+    if (it != cache.end() && it->second->watch >= 0) {
+        it->second->lastUse = ++uses;
+        return it->second;
+    }
     struct stat st;
     if (it != cache.end()) {
         // Without notices: kept while the directory's identity and time stamps are the same.
         if (stat(hostDir.c_str(), &st) != 0) return nullptr;
         const Listing& l = *it->second;
         if (S_ISDIR(st.st_mode) && !l.racy && l.dev == st.st_dev && l.ino == st.st_ino && Same(l.mtime, st.st_mtim) &&
-            Same(l.ctime, st.st_ctim))
+            Same(l.ctime, st.st_ctim)) {
+            l.lastUse = ++uses;
             return it->second;
+        }
     }
     timespec readStart{};
     clock_gettime(CLOCK_REALTIME, &readStart);
@@ -310,11 +354,8 @@ std::shared_ptr<const Listing> GetListing(const std::string& hostDir, int d, boo
     auto l = ReadListing(hostDir, dir, st, readStart, d);
     if (!l) return nullptr;
     if (it != cache.end()) CarryAttributes(*l, *it->second);
-    if (cache.size() > 512) {
-        cache.clear();
-        StopWatching();
-        l->watch = -1;  // its notification is gone with the others: checked by time stamps
-    }
+    if (cache.size() >= MaxCached) DropLeastUsed();
+    l->lastUse = ++uses;
     cache[hostDir] = l;
     return l;
 }
