@@ -148,6 +148,9 @@ void RememberNames(const std::string& hostDir, const std::vector<std::pair<std::
 void StartNames(bool inherited);
 // After a child program: the names it gave are taken at the next directory read.
 void OthersMayHaveNamed();
+// Appends the names this program gave to the run's memory, where the other programs of the
+// run read them (before a child starts; at the program's end by itself).
+void WriteNames();
 
 // --- paths --------------------------------------------------------------------------------
 // A DOS path after parsing: drive and the components from the root, "." and ".." applied.

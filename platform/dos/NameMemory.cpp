@@ -3,7 +3,9 @@
 // descriptor (CALVO_DOSNAMES="FD:ID"), and each program appends a record for every name it
 // gives and reads the records of the others when it next reads a directory. The programs of
 // a run run one at a time (a parent waits for its child), so appending is all the
-// coordination there is.
+// coordination there is. Another program reads the records only when it runs, after this one
+// started it or ended: a program keeps its records and appends them before it starts a child
+// and at its end (and whenever they fill a buffer), not one write per directory.
 //
 // The file: "CVDNAMES", the run's 64-bit id, then records of
 //   length of the host directory's path (2 bytes), of the host name (2), of the DOS name (1),
@@ -42,6 +44,8 @@ std::string pending;     // an incomplete record at the end of what was read
 // Other programs of the run append only while this one waits for them (at its start and
 // while a child runs), so the file is read again only after that.
 bool othersMayHaveWritten = true;
+std::string unwritten;  // records of this program not yet appended
+constexpr std::size_t WriteFrom = 65536;  // bytes of records appended at once, at most kept
 
 void Put(std::string& b, std::uint64_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) b += static_cast<char>((v >> (8 * i)) & 0xFF);
@@ -119,7 +123,34 @@ void Create() {
 
 void OthersMayHaveNamed() { othersMayHaveWritten = true; }
 
+void WriteNames() {
+    if (unwritten.empty()) return;
+    if (memFd < 0) {
+        unwritten.clear();
+        return;
+    }
+    CatchUp();  // nobody else writes while this program runs; this keeps readPos at the end
+    std::size_t done = 0;
+    while (done < unwritten.size()) {
+        ssize_t n = write(memFd, unwritten.data() + done, unwritten.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    // What this program wrote is known already: read on after it.
+    readPos += static_cast<off_t>(done);
+    // A part of a record would make every later one unreadable: give up the shared file.
+    if (done < unwritten.size()) memFd = -1;
+    unwritten.clear();
+}
+
 void StartNames(bool inherited) {
+    static bool atEnd = false;
+    if (!atEnd) {
+        atEnd = true;
+        std::atexit(WriteNames);  // the parent reads what this program gave when it ends
+    }
+    WriteNames();  // the layer started again in the same program reads them back
     othersMayHaveWritten = true;
     memory.clear();
     pending.clear();
@@ -139,7 +170,9 @@ void StartNames(bool inherited) {
 
 const names::DirNames& RememberedNames(const std::string& hostDir) {
     CatchUp();
-    return memory[hostDir];
+    static const names::DirNames none;
+    auto it = memory.find(hostDir);
+    return it == memory.end() ? none : it->second;
 }
 
 void RememberNames(const std::string& hostDir, const std::vector<std::pair<std::string_view, std::string_view>>& given) {
@@ -147,8 +180,7 @@ void RememberNames(const std::string& hostDir, const std::vector<std::pair<std::
     names::DirNames& m = memory[hostDir];
     m.byHost.reserve(m.byHost.size() + given.size());
     m.given.reserve(m.given.size() + given.size());
-    std::string rec;
-    rec.reserve(given.size() * (RecordHead + hostDir.size() + 32));
+    std::string& rec = unwritten;
     for (const auto& [host, dos] : given) {
         m.Remember(host, dos);
         if (host.size() > 0xFFFF || dos.size() > 0xFF) continue;
@@ -159,21 +191,8 @@ void RememberNames(const std::string& hostDir, const std::vector<std::pair<std::
         rec += host;
         rec += dos;
     }
-    if (memFd < 0) return;
-    CatchUp();  // nobody else writes while this program runs; this keeps readPos at the end
-    std::size_t done = 0;
-    while (done < rec.size()) {
-        ssize_t n = write(memFd, rec.data() + done, rec.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    // What this program wrote is known already: read on after it.
-    readPos += static_cast<off_t>(done);
-    if (done < rec.size()) {
-        // A part of a record would make every later one unreadable: give up the shared file.
-        memFd = -1;
-    }
+    if (memFd < 0) unwritten.clear();
+    if (unwritten.size() >= WriteFrom) WriteNames();
 }
 
 }  // namespace pc::dosl

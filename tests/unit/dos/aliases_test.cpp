@@ -194,6 +194,28 @@ TEST_F(Aliases, ParentAndChildShareTheRunsNames) {
     EXPECT_EQ(Read("out"), "VERY_L~2.DWG VERY_L~3.DWG");
 }
 
+
+// A program appends the names it gives to the run's memory in large writes: before a child
+// starts, every name given so far is there, those of the first directories listed (appended
+// when the records filled a write) as well as those of the last ones.
+TEST_F(Aliases, AChildSeesTheNamesOfEveryDirectoryItsParentListed) {
+    fs::copy_file(DOS_TEST_CHILD, top / "c/CHILD.EXE");
+    constexpr int Dirs = 600;  // more records than one write takes
+    for (int i = 0; i < Dirs; ++i)
+        for (const char* n : {"A", "B"}) Write("c/d" + std::to_string(i) + "/Very Long " + n + ".dwg", n);
+    Start();
+    for (int i = 0; i < Dirs; ++i) ASSERT_EQ(List("D" + std::to_string(i) + "\\*.DWG"), "VERY_L~1.DWG VERY_L~2.DWG");
+    std::string out = (top / "out").string();
+    for (int i : {0, Dirs / 2, Dirs - 1}) {
+        SCOPED_TRACE(i);
+        std::string dir = "D" + std::to_string(i) + "\\";
+        Erase(dir + "VERY_L~1.DWG");
+        ASSERT_EQ(IOResult(), 0);
+        Exec("C:\\CHILD.EXE", "names " + out + " " + dir + "*.DWG");
+        ASSERT_EQ(DosError, 0);
+        EXPECT_EQ(Read("out"), "VERY_L~2.DWG");
+    }
+}
 }  // namespace
 
 namespace {
