@@ -1,17 +1,70 @@
 #include "dos/DosNames.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
+#include <vector>
 
 namespace pc::names {
 
 namespace {
 
 constexpr unsigned MaxAliasNumber = 999999;  // ~999999 leaves one character of the basis
+
+// The lookups of one directory's naming, in one table of slots (open addressing, linear
+// probing): a directory of a dozen names costs one allocation per table, not one per name.
+template <class Key, class Value>
+class FlatMap {
+public:
+    explicit FlatMap(std::size_t expected) { Rehash(std::bit_ceil(std::max<std::size_t>(16, 2 * expected))); }
+    template <class K>
+    Value* Find(const K& key) {
+        for (std::size_t i = Home(key);; i = (i + 1) & mask_) {
+            if (!slots_[i].used) return nullptr;
+            if (slots_[i].key == key) return &slots_[i].value;
+        }
+    }
+    // The value of key, made with `value` when the key is new; second: whether it was made.
+    std::pair<Value*, bool> TryEmplace(Key key, Value value) {
+        if (Value* v = Find(key)) return {v, false};
+        if (2 * (size_ + 1) > slots_.size()) Rehash(2 * slots_.size());
+        std::size_t i = Home(key);
+        while (slots_[i].used) i = (i + 1) & mask_;
+        slots_[i] = Slot{std::move(key), std::move(value), true};
+        ++size_;
+        return {&slots_[i].value, true};
+    }
+    std::size_t Size() const { return size_; }
+
+private:
+    struct Slot {
+        Key key{};
+        Value value{};
+        bool used = false;
+    };
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0, size_ = 0;
+    template <class K>
+    std::size_t Home(const K& key) const {
+        std::size_t h;
+        if constexpr (std::is_integral_v<K>) h = static_cast<std::size_t>(key);
+        else h = std::hash<std::string_view>{}(std::string_view(key));
+        return (h * 0x9E3779B97F4A7C15ULL >> 17) & mask_;
+    }
+    void Rehash(std::size_t capacity) {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(capacity, Slot{});
+        mask_ = capacity - 1;
+        for (Slot& s : old) {
+            if (!s.used) continue;
+            std::size_t i = Home(s.key);
+            while (slots_[i].used) i = (i + 1) & mask_;
+            slots_[i] = std::move(s);
+        }
+    }
+};
 
 char Up(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -114,20 +167,20 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string_view>& sor
                                         std::vector<std::size_t>& fresh) {
     std::vector<std::string> result(sorted.size());
     // Views of the names given so far; each points into `result`, whose strings stay put.
-    std::unordered_set<std::string_view> taken;
-    taken.reserve(sorted.size() * 2);
+    FlatMap<std::string_view, bool> taken(sorted.size());
     std::vector<std::size_t> needAlias;
+    needAlias.reserve(sorted.size());
     // The names the run gave before come first: a program may hold them.
     if (!memory.byHost.empty()) {
         for (std::size_t i = 0; i < sorted.size(); ++i) {
             auto it = memory.byHost.find(sorted[i]);
-            if (it != memory.byHost.end() && taken.insert(it->second).second) result[i] = it->second;
+            if (it != memory.byHost.end() && taken.TryEmplace(it->second, true).second) result[i] = it->second;
         }
     }
     for (std::size_t i = 0; i < sorted.size(); ++i) {
         if (!result[i].empty()) continue;
         result[i] = ValidDosName(sorted[i]);
-        if (result[i].empty() || !taken.insert(result[i]).second) {
+        if (result[i].empty() || !taken.TryEmplace(result[i], true).second) {
             result[i].clear();
             needAlias.push_back(i);
         } else if (result[i].find('~') != std::string::npos && memory.given.count(result[i]) == 0) {
@@ -135,23 +188,22 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string_view>& sor
         }
     }
     // The next number to try for each basis, so that many names on one basis cost one try each.
-    std::unordered_map<std::string, unsigned> next;
+    FlatMap<std::string, unsigned> next(needAlias.size());
     // Bases that differ only beyond the cut compete for the same names (file00001.dwg and
     // file00011.dwg both give FILE00~N.DWG), so what is known to be taken is kept per cut
     // basis: the names BASIS~N.EXT of one cut basis, number of digits and extension are the
     // same whatever the full basis was. Each taken number points on to a later number that
     // may be free; every lookup shortens the chain it walks, so a number is passed over about
     // once, not once per basis that reaches it.
-    std::unordered_map<std::string, std::uint32_t> cutIds;
-    std::unordered_map<std::uint64_t, unsigned> takenUpTo;  // (cut id, n) -> a later n
+    FlatMap<std::string, std::uint32_t> cutIds(needAlias.size());
+    FlatMap<std::uint64_t, unsigned> takenUpTo(needAlias.size());  // (cut id, n) -> a later n
     auto firstNotKnownTaken = [&](std::uint64_t id, unsigned n) {
         unsigned r = n;
-        for (auto it = takenUpTo.find(id << 20 | r); it != takenUpTo.end(); it = takenUpTo.find(id << 20 | r))
-            r = it->second;
+        for (unsigned* later = takenUpTo.Find(id << 20 | r); later; later = takenUpTo.Find(id << 20 | r)) r = *later;
         while (n != r) {
-            auto it = takenUpTo.find(id << 20 | n);
-            n = it->second;
-            it->second = r;
+            unsigned* later = takenUpTo.Find(id << 20 | n);
+            n = *later;
+            *later = r;
         }
         return r;
     };
@@ -169,7 +221,7 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string_view>& sor
             base = AliasPart(s, 8);
         }
         if (base.empty()) base = "_";
-        unsigned& n = next.try_emplace(base + "." + ext, 1).first->second;
+        unsigned& n = *next.TryEmplace(base + "." + ext, 1).first;
         unsigned digitsOfCut = 0, lastOfCut = 0;
         std::uint64_t cut = 0;
         while (n <= MaxAliasNumber) {
@@ -187,16 +239,16 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string_view>& sor
                 key += static_cast<char>('0' + digitsOfCut);
                 key += '.';
                 key += ext;
-                cut = cutIds.try_emplace(std::move(key), static_cast<std::uint32_t>(cutIds.size())).first->second;
+                cut = *cutIds.TryEmplace(std::move(key), static_cast<std::uint32_t>(cutIds.Size())).first;
             }
             n = firstNotKnownTaken(cut, n);
             if (n > lastOfCut) continue;
             std::string_view c = Candidate(buf, base, ext, n);
-            bool available = taken.count(c) == 0 && memory.given.count(c) == 0;
-            takenUpTo[cut << 20 | n] = n + 1;
+            bool available = !taken.Find(c) && memory.given.count(c) == 0;
+            *takenUpTo.TryEmplace(cut << 20 | n, 0).first = n + 1;
             if (available) {
                 result[i].assign(c);
-                taken.insert(result[i]);
+                taken.TryEmplace(result[i], true);
                 fresh.push_back(i);
                 ++n;
                 break;
