@@ -76,11 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string> again = AssignDosNames(keptView, memory, fresh);
     CheckNames(kept, again);
     for (std::size_t i = 0; i < kept.size(); ++i) {
-        auto it = memory.byHost.find(kept[i]);
-        if (it != memory.byHost.end() && again[i] != it->second) std::abort();
-        if (it == memory.byHost.end()) {
+        const std::string* had = memory.byHost.Find(kept[i]);
+        if (had && again[i] != *had) std::abort();
+        if (!had) {
             const std::string valid = ValidDosName(kept[i]);
-            if (again[i] != valid && memory.given.count(again[i])) std::abort();
+            if (again[i] != valid && memory.given.Find(again[i])) std::abort();
         }
     }
     return 0;

@@ -1,7 +1,6 @@
 #include "dos/DosNames.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,58 +12,6 @@ namespace {
 
 constexpr unsigned MaxAliasNumber = 999999;  // ~999999 leaves one character of the basis
 
-// The lookups of one directory's naming, in one table of slots (open addressing, linear
-// probing): a directory of a dozen names costs one allocation per table, not one per name.
-template <class Key, class Value>
-class FlatMap {
-public:
-    explicit FlatMap(std::size_t expected) { Rehash(std::bit_ceil(std::max<std::size_t>(16, 2 * expected))); }
-    template <class K>
-    Value* Find(const K& key) {
-        for (std::size_t i = Home(key);; i = (i + 1) & mask_) {
-            if (!slots_[i].used) return nullptr;
-            if (slots_[i].key == key) return &slots_[i].value;
-        }
-    }
-    // The value of key, made with `value` when the key is new; second: whether it was made.
-    std::pair<Value*, bool> TryEmplace(Key key, Value value) {
-        if (Value* v = Find(key)) return {v, false};
-        if (2 * (size_ + 1) > slots_.size()) Rehash(2 * slots_.size());
-        std::size_t i = Home(key);
-        while (slots_[i].used) i = (i + 1) & mask_;
-        slots_[i] = Slot{std::move(key), std::move(value), true};
-        ++size_;
-        return {&slots_[i].value, true};
-    }
-    std::size_t Size() const { return size_; }
-
-private:
-    struct Slot {
-        Key key{};
-        Value value{};
-        bool used = false;
-    };
-    std::vector<Slot> slots_;
-    std::size_t mask_ = 0, size_ = 0;
-    template <class K>
-    std::size_t Home(const K& key) const {
-        std::size_t h;
-        if constexpr (std::is_integral_v<K>) h = static_cast<std::size_t>(key);
-        else h = std::hash<std::string_view>{}(std::string_view(key));
-        return (h * 0x9E3779B97F4A7C15ULL >> 17) & mask_;
-    }
-    void Rehash(std::size_t capacity) {
-        std::vector<Slot> old = std::move(slots_);
-        slots_.assign(capacity, Slot{});
-        mask_ = capacity - 1;
-        for (Slot& s : old) {
-            if (!s.used) continue;
-            std::size_t i = Home(s.key);
-            while (slots_[i].used) i = (i + 1) & mask_;
-            slots_[i] = std::move(s);
-        }
-    }
-};
 
 char Up(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -159,22 +106,22 @@ std::string ValidDosName(std::string_view host) {
 }
 
 bool DirNames::Remember(std::string_view host, std::string_view dos) {
-    given.emplace(dos);
-    return byHost.insert_or_assign(std::string(host), std::string(dos)).second;
+    given.TryEmplace(std::string(dos), true);
+    return byHost.InsertOrAssign(std::string(host), std::string(dos));
 }
 
 std::vector<std::string> AssignDosNames(const std::vector<std::string_view>& sorted, const DirNames& memory,
                                         std::vector<std::size_t>& fresh) {
     std::vector<std::string> result(sorted.size());
     // Views of the names given so far; each points into `result`, whose strings stay put.
-    FlatMap<std::string_view, bool> taken(sorted.size());
+    dosl::FlatMap<std::string_view, bool> taken(sorted.size());
     std::vector<std::size_t> needAlias;
     needAlias.reserve(sorted.size());
     // The names the run gave before come first: a program may hold them.
-    if (!memory.byHost.empty()) {
+    if (!memory.byHost.Empty()) {
         for (std::size_t i = 0; i < sorted.size(); ++i) {
-            auto it = memory.byHost.find(sorted[i]);
-            if (it != memory.byHost.end() && taken.TryEmplace(it->second, true).second) result[i] = it->second;
+            const std::string* kept = memory.byHost.Find(sorted[i]);
+            if (kept && taken.TryEmplace(*kept, true).second) result[i] = *kept;
         }
     }
     for (std::size_t i = 0; i < sorted.size(); ++i) {
@@ -183,20 +130,20 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string_view>& sor
         if (result[i].empty() || !taken.TryEmplace(result[i], true).second) {
             result[i].clear();
             needAlias.push_back(i);
-        } else if (result[i].find('~') != std::string::npos && memory.given.count(result[i]) == 0) {
+        } else if (result[i].find('~') != std::string::npos && !memory.given.Find(result[i])) {
             fresh.push_back(i);  // looks like an alias: never to be given to another entry
         }
     }
     // The next number to try for each basis, so that many names on one basis cost one try each.
-    FlatMap<std::string, unsigned> next(needAlias.size());
+    dosl::FlatMap<std::string, unsigned> next(needAlias.size());
     // Bases that differ only beyond the cut compete for the same names (file00001.dwg and
     // file00011.dwg both give FILE00~N.DWG), so what is known to be taken is kept per cut
     // basis: the names BASIS~N.EXT of one cut basis, number of digits and extension are the
     // same whatever the full basis was. Each taken number points on to a later number that
     // may be free; every lookup shortens the chain it walks, so a number is passed over about
     // once, not once per basis that reaches it.
-    FlatMap<std::string, std::uint32_t> cutIds(needAlias.size());
-    FlatMap<std::uint64_t, unsigned> takenUpTo(needAlias.size());  // (cut id, n) -> a later n
+    dosl::FlatMap<std::string, std::uint32_t> cutIds(needAlias.size());
+    dosl::FlatMap<std::uint64_t, unsigned> takenUpTo(needAlias.size());  // (cut id, n) -> a later n
     auto firstNotKnownTaken = [&](std::uint64_t id, unsigned n) {
         unsigned r = n;
         for (unsigned* later = takenUpTo.Find(id << 20 | r); later; later = takenUpTo.Find(id << 20 | r)) r = *later;
@@ -244,7 +191,7 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string_view>& sor
             n = firstNotKnownTaken(cut, n);
             if (n > lastOfCut) continue;
             std::string_view c = Candidate(buf, base, ext, n);
-            bool available = !taken.Find(c) && memory.given.count(c) == 0;
+            bool available = !taken.Find(c) && !memory.given.Find(c);
             *takenUpTo.TryEmplace(cut << 20 | n, 0).first = n + 1;
             if (available) {
                 result[i].assign(c);

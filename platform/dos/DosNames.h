@@ -7,9 +7,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
+
+#include "dos/FlatMap.h"
 
 namespace pc::names {
 
@@ -46,8 +46,8 @@ struct NameHash {
 // A program may still hold a name after its entry is gone, so no name is ever given to a
 // second entry of the directory within the run.
 struct DirNames {
-    std::unordered_map<std::string, std::string, NameHash, std::equal_to<>> byHost;
-    std::unordered_set<std::string, NameHash, std::equal_to<>> given;
+    dosl::FlatMap<std::string, std::string> byHost;
+    dosl::FlatMap<std::string, bool> given;
     // Takes one (host name, DOS name) pair; false when the host name had a name already.
     bool Remember(std::string_view host, std::string_view dos);
 };

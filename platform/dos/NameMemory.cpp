@@ -178,8 +178,8 @@ const names::DirNames& RememberedNames(const std::string& hostDir) {
 void RememberNames(const std::string& hostDir, const std::vector<std::pair<std::string_view, std::string_view>>& given) {
     if (given.empty() || hostDir.size() > 0xFFFF) return;
     names::DirNames& m = memory[hostDir];
-    m.byHost.reserve(m.byHost.size() + given.size());
-    m.given.reserve(m.given.size() + given.size());
+    m.byHost.Reserve(m.byHost.Size() + given.size());
+    m.given.Reserve(m.given.Size() + given.size());
     std::string& rec = unwritten;
     for (const auto& [host, dos] : given) {
         m.Remember(host, dos);

@@ -2,6 +2,7 @@
 // output that wraps at the window's right edge and scrolls the window at its bottom.
 #include "video/Crt.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "video/ScreenInternal.h"
@@ -19,13 +20,11 @@ struct Console {
 };
 Console g;
 
-std::uint16_t& Cell(int col0, int row0) { return State().video[row0 * ScreenColumns + col0]; }
-
 std::uint16_t Blank() { return static_cast<std::uint16_t>(g.attr << 8 | ' '); }
 
 void ClearRows(int fromRow0, int toRow0) {
-    for (int r = fromRow0; r <= toRow0; ++r)
-        for (int c = g.x1 - 1; c <= g.x2 - 1; ++c) Cell(c, r) = Blank();
+    auto* v = State().video;
+    for (int r = fromRow0; r <= toRow0; ++r) std::fill_n(v + r * ScreenColumns + g.x1 - 1, g.x2 - g.x1 + 1, Blank());
 }
 
 // Moves rows [top, bottom] of the window by one: up (delete at top) or down (insert at top).
@@ -45,8 +44,7 @@ void ShiftRows(int top0, int bottom0, bool up) {
     }
 }
 
-void LineFeed() {
-    auto& s = State();
+void LineFeed(detail::PcState& s) {
     if (s.cursorRow + 1 > g.y2 - 1) {
         ShiftRows(g.y1 - 1, g.y2 - 1, true);
         s.cursorRow = static_cast<std::uint8_t>(g.y2 - 1);
@@ -55,8 +53,7 @@ void LineFeed() {
     }
 }
 
-void PutChar(unsigned char c) {
-    auto& s = State();
+void PutChar(detail::PcState& s, unsigned char c) {
     switch (c) {
         case 7:  // BEL: the speaker stays silent
             return;
@@ -64,7 +61,7 @@ void PutChar(unsigned char c) {
             if (s.cursorColumn > g.x1 - 1) --s.cursorColumn;
             return;
         case 10:
-            LineFeed();
+            LineFeed(s);
             return;
         case 13:
             s.cursorColumn = static_cast<std::uint8_t>(g.x1 - 1);
@@ -72,10 +69,10 @@ void PutChar(unsigned char c) {
         default:
             break;
     }
-    Cell(s.cursorColumn, s.cursorRow) = static_cast<std::uint16_t>(g.attr << 8 | c);
+    s.video[s.cursorRow * ScreenColumns + s.cursorColumn] = static_cast<std::uint16_t>(g.attr << 8 | c);
     if (s.cursorColumn + 1 > g.x2 - 1) {
         s.cursorColumn = static_cast<std::uint8_t>(g.x1 - 1);
-        LineFeed();
+        LineFeed(s);
     } else {
         ++s.cursorColumn;
     }
@@ -84,7 +81,8 @@ void PutChar(unsigned char c) {
 void Output(std::string_view text) {
     detail::NoteActivity();
     if (!detail::TakenOver()) detail::EchoToStdout(text);
-    for (char c : text) PutChar(static_cast<unsigned char>(c));
+    auto& s = State();
+    for (char c : text) PutChar(s, static_cast<unsigned char>(c));
     detail::FrameTick();
 }
 
@@ -146,7 +144,8 @@ void ClrScr() {
 void ClrEol() {
     Owned();
     auto& s = State();
-    for (int c = s.cursorColumn; c <= g.x2 - 1; ++c) Cell(c, s.cursorRow) = Blank();
+    if (s.cursorColumn <= g.x2 - 1)
+        std::fill_n(s.video + s.cursorRow * ScreenColumns + s.cursorColumn, g.x2 - s.cursorColumn, Blank());
 }
 
 void InsLine() {

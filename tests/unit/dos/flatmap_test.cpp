@@ -1,0 +1,48 @@
+// The layer's flat hash table against std::map: whatever the order of insertions and erasures
+// (erasing moves later keys of a probe run back), every key present is found with its value
+// and no erased key is.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <string>
+
+#include "dos/FlatMap.h"
+
+namespace {
+
+template <class Key>
+void CheckAgainstMap(Key (*make)(unsigned), unsigned range, unsigned steps) {
+    pc::dosl::FlatMap<Key, unsigned> flat;
+    std::map<Key, unsigned> model;
+    std::mt19937 rng(7);
+    for (unsigned step = 0; step < steps; ++step) {
+        Key k = make(rng() % range);
+        switch (rng() % 3) {
+        case 0: EXPECT_EQ(flat.TryEmplace(k, step).second, model.emplace(k, step).second); break;
+        case 1: EXPECT_EQ(flat.InsertOrAssign(k, step), model.insert_or_assign(k, step).second); break;
+        case 2: EXPECT_EQ(flat.Erase(k), model.erase(k) == 1); break;
+        }
+        ASSERT_EQ(flat.Size(), model.size());
+        if (step % 64 == 0 || steps - step < 8) {
+            for (unsigned i = 0; i < range; ++i) {
+                Key key = make(i);
+                auto it = model.find(key);
+                const unsigned* v = flat.Find(key);
+                ASSERT_EQ(v != nullptr, it != model.end()) << "step " << step;
+                if (v) ASSERT_EQ(*v, it->second);
+            }
+        }
+    }
+}
+
+TEST(FlatMap, AgreesWithAnOrderedMap) {
+    // Few keys for many steps: long probe runs, erased and filled again; many keys: growth.
+    for (auto [range, steps] : {std::pair{24u, 20000u}, std::pair{3000u, 20000u}}) {
+        SCOPED_TRACE(range);
+        CheckAgainstMap<std::string>([](unsigned i) { return "NAME~" + std::to_string(i) + ".DWG"; }, range, steps);
+        CheckAgainstMap<std::uint64_t>([](unsigned i) { return std::uint64_t{i} << 20 | (i % 7); }, range, steps);
+    }
+}
+
+}  // namespace
