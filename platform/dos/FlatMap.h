@@ -6,13 +6,30 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <cstring>
 #include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace pc::dosl {
+
+// A quick hash of a short string (a DOS name, a host name): eight bytes at a time.
+inline std::uint64_t HashName(std::string_view s) {
+    std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ s.size();
+    const char* p = s.data();
+    std::size_t n = s.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        h = (h ^ w) * 0xBF58476D1CE4E5B9ULL;
+        h ^= h >> 31;
+    }
+    std::uint64_t w = 0;
+    std::memcpy(&w, p, n);
+    h = (h ^ w) * 0x94D049BB133111EBULL;
+    return h ^ (h >> 29);
+}
 
 // Keys are integers or strings (looked up by anything that converts to std::string_view).
 // A pointer to a value stays valid until the next insertion or erasure.
@@ -94,7 +111,7 @@ private:
     std::size_t Home(const K& key) const {
         std::uint64_t h;
         if constexpr (std::is_integral_v<K>) h = static_cast<std::uint64_t>(key);
-        else h = std::hash<std::string_view>{}(std::string_view(key));
+        else h = HashName(std::string_view(key));
         return static_cast<std::size_t>((h * 0x9E3779B97F4A7C15ULL) >> 17) & mask_;
     }
     void Rehash(std::size_t capacity) {

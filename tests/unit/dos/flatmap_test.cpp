@@ -30,7 +30,9 @@ void CheckAgainstMap(Key (*make)(unsigned), unsigned range, unsigned steps) {
                 auto it = model.find(key);
                 const unsigned* v = flat.Find(key);
                 ASSERT_EQ(v != nullptr, it != model.end()) << "step " << step;
-                if (v) ASSERT_EQ(*v, it->second);
+                if (v) {
+                    ASSERT_EQ(*v, it->second);
+                }
             }
         }
     }
