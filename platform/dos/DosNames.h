@@ -38,7 +38,7 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string>& sorted);
 
 struct NameHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    std::size_t operator()(std::string_view s) const { return static_cast<std::size_t>(dosl::HashName(s)); }
 };
 
 // What a run remembers of the names of one directory: the DOS name each host name was given

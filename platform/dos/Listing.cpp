@@ -45,7 +45,7 @@ bool LocalFileSystem(int dirFd, dev_t dev) {
 namespace {
 
 // Never destroyed: freeing every cached entry at the program's end would only cost time.
-auto& cache = *new std::unordered_map<std::string, std::shared_ptr<Listing>>;
+auto& cache = *new std::unordered_map<std::string, std::shared_ptr<Listing>, names::NameHash, std::equal_to<>>;
 std::uint64_t directoryReads = 0;
 
 // --- change notification --------------------------------------------------------------------
