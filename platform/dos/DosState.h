@@ -140,9 +140,10 @@ int ParsePath(std::string_view path, bool wildcardsLast, DosPath& out);
 
 // The host directory of the first `count` components of p (all of them must be directories
 // on the host), and its listing when asked for. Returns 0, 3 (missing, not a directory, too
-// long for DOS) or the drive's code.
+// long for DOS) or the drive's code. The host's notices of changes are taken first; a call
+// that resolves a second path has them already (takeNotices false).
 int ResolveDir(const DosPath& p, std::size_t count, std::string& hostDir,
-               std::shared_ptr<const Listing>* listing = nullptr);
+               std::shared_ptr<const Listing>* listing = nullptr, bool takeNotices = true);
 
 // A DOS directory path below the drive longer than DOS allows cannot be made or entered.
 constexpr std::size_t MaxDirPath = 63;
@@ -158,7 +159,7 @@ struct Target {
 };
 // Resolves all but the last component as directories and looks up the last one. Returns 0 or
 // a DOS code (15, 152, 3, 2 for a malformed last name).
-int ResolveTarget(std::string_view path, Target& t, DosPath* parsed = nullptr);
+int ResolveTarget(std::string_view path, Target& t, DosPath* parsed = nullptr, bool takeNotices = true);
 
 // The DOS path of a host path ("" when it lies on no drive or cannot be named).
 std::string HostToDos(const std::string& hostPath);

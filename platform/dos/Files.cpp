@@ -42,6 +42,8 @@ struct OpenFile {
     Replacement replacing;
     int writeFailure = 0;  // the DOS code of the first failed write, 0 while none failed
     bool madeNew = false;  // created by this open under a name that did not exist
+    bool created = false;  // made or emptied by this open: its stored attribute holds archive
+    std::int64_t writtenEnd = 0;  // the end of the bytes this handle gave the host
 
     // The write buffer of BlockWrite, as DOS's disk buffers were: bytes a write took but the
     // host has not been given yet, from the descriptor's offset `heldStart` on. They go to the
@@ -91,6 +93,13 @@ constexpr std::int64_t HeldCapacity = 128 * 1024;  // also the largest step in w
 std::int64_t PageUp(std::int64_t n) { return (n + HostPage - 1) / HostPage * HostPage; }
 OpenFile* holding = nullptr;  // files with held bytes
 
+// The write buffer of the last file closed, for the next one: a batch of small files costs
+// no allocation (and no fresh pages) per file.
+std::unique_ptr<char[], OpenFile::AlignedFree>& SpareBuffer() {
+    static auto* spare = new std::unique_ptr<char[], OpenFile::AlignedFree>;
+    return *spare;
+}
+
 void Unhold(OpenFile& f) {
     if (f.heldPrev) f.heldPrev->heldNext = f.heldNext;
     else if (holding == &f) holding = f.heldNext;
@@ -137,6 +146,7 @@ int WriteHeld(OpenFile& f, std::size_t& written) {
         written += static_cast<std::size_t>(w);
     }
     f.heldStart += static_cast<std::int64_t>(written);
+    f.writtenEnd = std::max(f.writtenEnd, f.heldStart);
     f.heldSize = 0;
     Unhold(f);
     return err;
@@ -163,6 +173,8 @@ int SettleHeld(OpenFile& f) {
 
 // Gives back the room set aside beyond the end of the file.
 void ReleaseRoom(OpenFile& f) {
+    // Room within the last page of what this handle wrote is within the file's last page too.
+    if (f.reservedEnd <= PageUp(f.writtenEnd)) f.reservedEnd = 0;
     if (f.reservedEnd == 0) return;
     struct stat st;
     // Room within the file's last page costs nothing to keep.
@@ -182,6 +194,7 @@ void OpenFile::drop() {
         FinishReplacement(*this);  // a file that goes out of use is closed, as DOS closes it
         ::close(fd);
     }
+    if (held && !SpareBuffer()) SpareBuffer() = std::move(held);
     held.reset();
     heldSize = 0;
     heldStart = reservedEnd = 0;
@@ -191,7 +204,8 @@ void OpenFile::drop() {
     fd = -1;
     canRead = canWrite = writeProtected = wrote = false;
     writeFailure = 0;
-    madeNew = false;
+    madeNew = created = false;
+    writtenEnd = 0;
 }
 
 namespace dosl {
@@ -254,7 +268,7 @@ int OpenHost(OpenFile& f, Open how, std::uint8_t createAttr = 0) {
     if (t.entry && t.entry->kind == Kind::Dir) return 5;
     bool ro = drives[p.drive].readOnly;
     bool existingReadOnly = false;
-    if (t.entry) {
+    if (t.entry && how != Open::Read) {  // reading is allowed whatever the attribute
         struct stat st;
         if (stat(t.hostPath.c_str(), &st) != 0) return DosCode(errno);
         existingReadOnly = ReadOnlyMode(st);
@@ -308,7 +322,9 @@ int OpenHost(OpenFile& f, Open how, std::uint8_t createAttr = 0) {
         else if (!t.entry) Invalidate(t.hostDir);  // made by another program meanwhile
         if (createAttr & (Hidden | SysFile | ReadOnly)) {
             StoreXattr(hostPath, static_cast<std::uint8_t>((createAttr & (Hidden | SysFile | ReadOnly)) | Archive));
-        } else {
+        } else if (exists && !replacing.active()) {
+            // The old file truncated in place keeps its attributes; a new host file (also one
+            // written beside the old) has none stored.
             removexattr(hostPath.c_str(), "user.DOSATTRIB");
         }
         if (createAttr & ReadOnly) {
@@ -330,6 +346,7 @@ int OpenHost(OpenFile& f, Open how, std::uint8_t createAttr = 0) {
         Replacing().insert(&f);
     }
     f.madeNew = create && !exists;
+    f.created = create;
     f.hostPath = hostPath;
     f.canRead = how != Open::Write;
     f.canWrite = how != Open::Read;
@@ -406,7 +423,7 @@ std::int64_t WriteHolding(OpenFile& f, const char* p, std::int64_t n, int& err) 
         }
         f.reservedEnd = to;
     }
-    if (!f.held) f.held.reset(new (std::align_val_t(4096)) char[HeldCapacity]);
+    if (!f.held) f.held = SpareBuffer() ? std::move(SpareBuffer()) : decltype(f.held)(new (std::align_val_t(4096)) char[HeldCapacity]);
     std::int64_t done = 0;
     while (done < want) {
         // The block ends on the last page boundary that the buffer reaches.
@@ -649,7 +666,7 @@ void Close(DosFile& f) {
         futimens(i->fd, ts);
         i->timePending = false;
     }
-    if (i->wrote) MarkArchive(*i);
+    if (i->wrote && !i->created) MarkArchive(*i);
     const int finished = FinishReplacement(*i);
     int r = ::close(i->fd);
     int err = errno;
@@ -792,7 +809,7 @@ void Close(DosText& t) {
     if (!i->open()) return SetInOutRes(103);
     if (i->canWrite) StopPoint("close");
     int err = i->mode == DosText::Impl::Output ? i->flush() : 0;
-    if (i->wrote) MarkArchive(*i);
+    if (i->wrote && !i->created) MarkArchive(*i);
     const int finished = FinishReplacement(*i);
     i->drop();
     i->mode = DosText::Impl::Closed;
