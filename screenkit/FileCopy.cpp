@@ -104,9 +104,10 @@ bool FileCopy(std::string_view source, std::string_view destination) {
             pc::BlockWrite(dst, buffer.get(), n, &written);
             int writeCode = pc::IOResult();
             if (writeCode == 0 && written < n) writeCode = DiskWriteError;
-            if (writeCode == DiskWriteError && FileExists(to.view())) {
+            if (writeCode == DiskWriteError) {
                 // The disk is full: no part of the file is left behind, and a file that was
-                // there keeps what it held.
+                // there keeps what it held. (The destination, made above, is one the copy
+                // has: a new one gets its name only when it is closed whole.)
                 ReportError(1008, true);
                 pc::Abandon(dst);
                 pc::IOResult();

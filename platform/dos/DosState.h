@@ -106,8 +106,10 @@ void ListingAdded(const std::string& hostDir, const Listing* seen, std::string_v
 void ListingRemoved(const std::string& hostDir, const Listing* seen, std::string_view host);
 // The layer's own change to a directory that its listing does not show: a file written under
 // a hidden name beside an entry is made, removed, or moved over that entry. The listing stays;
-// the host's notices of the change are the layer's own.
-enum class HiddenChange { Made, Removed, MovedOver };
+// the host's notices of the change are the layer's own. A new file written under a hidden
+// name or none at all gets its name (Named, Linked): the listing gains the entry, whose DOS
+// name is its host name.
+enum class HiddenChange { Made, Removed, MovedOver, Named, Linked };
 void ListingKept(const std::string& hostDir, HiddenChange change, std::string_view hiddenName,
                  std::string_view entryName = {});
 // An entry renamed (also into another directory; the two may be the same).
@@ -175,6 +177,11 @@ std::string JoinHost(const std::string& dir, std::string_view name);
 // Hands the bytes that open files hold back to the host (before a child runs, before a file
 // is opened, at the program's end). A failure is reported by that file's next operation.
 void FlushHeldWrites();
+// Gives the new files this program is writing (unnamed or under hidden names until they are
+// closed) their names now, all of them or the one of a host path: before a child program
+// runs, and when the program opens that name again. From then on they are written in place.
+// True when a file got its name.
+bool NameNewFiles(const std::string* hostPath = nullptr);
 
 // --- host failures ------------------------------------------------------------------------
 // errno as the DOS code for the same situation; `notFound` is the code for ENOENT (2 or 3).

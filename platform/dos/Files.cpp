@@ -14,6 +14,7 @@
 #include <memory>
 #include <new>
 #include <set>
+#include <vector>
 
 #include "dos/Dos.h"
 #include "dos/DosState.h"
@@ -41,7 +42,6 @@ struct OpenFile {
     // from ever taking it, and so does a program killed before.
     Replacement replacing;
     int writeFailure = 0;  // the DOS code of the first failed write, 0 while none failed
-    bool madeNew = false;  // created by this open under a name that did not exist
     bool created = false;  // made or emptied by this open: its stored attribute holds archive
     std::int64_t writtenEnd = 0;  // the end of the bytes this handle gave the host
 
@@ -204,7 +204,7 @@ void OpenFile::drop() {
     fd = -1;
     canRead = canWrite = writeProtected = wrote = false;
     writeFailure = 0;
-    madeNew = created = false;
+    created = false;
     writtenEnd = 0;
 }
 
@@ -242,6 +242,13 @@ int BeginReplacing(const std::string& hostPath, Replacement& r) {
     return fd;
 }
 
+// Whether a host entry of the name is in the listing, also one without a DOS name.
+bool HostNameTaken(const Listing& l, std::string_view hostName) {
+    auto at = std::lower_bound(l.entries.begin(), l.entries.end(), hostName,
+                               [](const Entry& e, std::string_view n) { return e.host < n; });
+    return at != l.entries.end() && at->host == hostName && at->kind != Kind::Gone;
+}
+
 // Opens or creates f.name. Returns 0 or the DOS code.
 int OpenHost(OpenFile& f, Open how, std::uint8_t createAttr = 0) {
     // Another handle on a file being written sees everything written so far.
@@ -262,6 +269,11 @@ int OpenHost(OpenFile& f, Open how, std::uint8_t createAttr = 0) {
     DosPath p;
     bool create = how == Open::Create;
     if (int c = ResolveTarget(f.name, t, &p)) return create && c == 2 ? 3 : c;
+    if (!t.entry && !t.isRoot && NameNewFiles(&t.hostPath)) {
+        // A new file of this program, still being written: another handle finds it by name.
+        t.listing.reset();
+        if (int c = ResolveTarget(f.name, t, &p)) return create && c == 2 ? 3 : c;
+    }
     f.drive = p.drive;
     if (t.isRoot) return create ? 3 : 2;
     if (!t.entry && !create) return 2;
@@ -291,38 +303,52 @@ int OpenHost(OpenFile& f, Open how, std::uint8_t createAttr = 0) {
     case Open::Create:
         if (ro) return 150;
         if (existingReadOnly) return 5;
-        flags |= O_RDWR | O_TRUNC | (t.entry ? 0 : (O_CREAT | O_EXCL | O_NOFOLLOW));
+        flags |= O_RDWR | O_TRUNC;  // an existing file where none can be written beside it
         break;
     }
     mode_t mode = IsProgramName(t.dosName) ? 0777 : 0666;
-    const Listing* seen = t.listing.get();
-    // Creating over an existing file replaces it (or, where that cannot be, truncates it).
+    const std::uint8_t storedAttr = createAttr & (Hidden | SysFile | ReadOnly);
+    // Creating over an existing file replaces it (or, where that cannot be, truncates it); a
+    // new file is written unnamed or under a hidden name and gets its own name when it is
+    // closed, so that a program killed while it writes leaves no part of it under that name.
+    // One stored attributes are written to is named by its path (a hidden name) from the start.
     Replacement replacing;
+    bool exists = t.entry != nullptr;
     auto openExisting = [&] {
         int r = BeginReplacing(t.hostPath, replacing);
-        if (r < 0 && errno == 0) r = ::open(t.hostPath.c_str(), flags & ~(O_CREAT | O_EXCL), mode);
+        if (r < 0 && errno == 0) r = ::open(t.hostPath.c_str(), flags, mode);
         return r;
     };
-    bool exists = t.entry != nullptr;
-    int fd = create && exists ? openExisting() : ::open(t.hostPath.c_str(), flags, mode);
-    if (fd < 0 && create && !exists && errno == EEXIST) {
-        // Another program made the file since it was looked up: it is replaced like any other
-        // (a link or an entry that DOS cannot name there is refused).
-        struct stat made;
-        exists = lstat(t.hostPath.c_str(), &made) == 0 && S_ISREG(made.st_mode);
-        if (exists) fd = openExisting();
-        else errno = EACCES;
+    int fd;
+    if (!create) {
+        fd = ::open(t.hostPath.c_str(), flags, mode);
+    } else if (exists) {
+        fd = openExisting();
+    } else if (HostNameTaken(*t.listing, t.dosName)) {
+        // The name is an entry that DOS cannot use (a link out of the drive, a device).
+        errno = EACCES;
+        fd = -1;
+    } else if (!storedAttr) {
+        fd = BeginNewFile(t.hostPath, mode, replacing);
+    } else {
+        // A file made with attributes (a swap file) is a program's own scratch file: it has
+        // its name from the start.
+        fd = ::open(t.hostPath.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+        if (fd < 0 && errno == EEXIST) {
+            // Another program made the file since it was looked up: it is replaced like any
+            // other (a link or an entry that DOS cannot name there is refused).
+            struct stat made;
+            exists = lstat(t.hostPath.c_str(), &made) == 0 && S_ISREG(made.st_mode);
+            if (exists) fd = openExisting();
+            else errno = EACCES;
+        }
     }
     if (fd < 0) return DosCode(errno, create ? 3 : 2);
-    const std::string hostPath = replacing.active() ? replacing.tempPath() : t.hostPath;
+    const std::string hostPath = replacing.unnamed >= 0 ? t.hostPath : replacing.active() ? replacing.tempPath() : t.hostPath;
     if (create) {
-        // A new entry is the layer's own change to the listing; replacing one changes none.
-        t.listing.reset();
-        if (!exists) ListingAdded(t.hostDir, seen, t.dosName, t.dosName, Kind::File);
-        else if (!t.entry) Invalidate(t.hostDir);  // made by another program meanwhile
-        if (createAttr & (Hidden | SysFile | ReadOnly)) {
-            StoreXattr(hostPath, static_cast<std::uint8_t>((createAttr & (Hidden | SysFile | ReadOnly)) | Archive));
-        } else if (exists && !replacing.active()) {
+        if (storedAttr) {
+            StoreXattr(hostPath, static_cast<std::uint8_t>(storedAttr | Archive));
+        } else if (!replacing.active()) {
             // The old file truncated in place keeps its attributes; a new host file (also one
             // written beside the old) has none stored.
             removexattr(hostPath.c_str(), "user.DOSATTRIB");
@@ -332,10 +358,14 @@ int OpenHost(OpenFile& f, Open how, std::uint8_t createAttr = 0) {
             if (fstat(fd, &st) == 0) fchmod(fd, st.st_mode & 07555);
         }
     }
+    const Listing* seen = t.listing.get();
+    t.listing.reset();
+    if (create && !exists && !replacing.active()) ListingAdded(t.hostDir, seen, t.dosName, t.dosName, Kind::File);
+    else if (create && exists && !t.entry) Invalidate(t.hostDir);  // made by another program meanwhile
     if (how == Open::Read) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     f.drop();
     f.fd = fd;
-    if (replacing.active()) ListingKept(replacing.hostDir, HiddenChange::Made, replacing.tempName);
+    if (!replacing.tempName.empty()) ListingKept(replacing.hostDir, HiddenChange::Made, replacing.tempName);
     f.replacing = std::move(replacing);
     if (f.replacing.active()) {
         static bool atExit = false;
@@ -345,7 +375,6 @@ int OpenHost(OpenFile& f, Open how, std::uint8_t createAttr = 0) {
         }
         Replacing().insert(&f);
     }
-    f.madeNew = create && !exists;
     f.created = create;
     f.hostPath = hostPath;
     f.canRead = how != Open::Write;
@@ -473,19 +502,38 @@ int FinishReplacement(OpenFile& f) {
     Replacing().erase(&f);
     const std::string dir = f.replacing.hostDir;
     const std::string hidden = f.replacing.tempName, name = f.replacing.finalName;
-    int code = f.writeFailure ? f.writeFailure : CheckDrive(f.drive);
+    // A new file keeps what its writes gave the host, as a file written in place would.
+    const bool fresh = f.replacing.fresh;
+    int code = f.writeFailure && !fresh ? f.writeFailure : CheckDrive(f.drive);
+    bool tookFreeName = false;
     if (code) {
         DiscardReplacement(f.replacing);
-        ListingKept(dir, HiddenChange::Removed, hidden);
-    } else if (int err = CommitReplacement(f.replacing)) {
+        if (!hidden.empty()) ListingKept(dir, HiddenChange::Removed, hidden);
+    } else if (int err = CommitReplacement(f.replacing, &tookFreeName)) {
         code = DosCode(err);
         Invalidate(dir);
     } else {
         f.hostPath = JoinHost(dir, name);
-        ListingKept(dir, HiddenChange::MovedOver, hidden, name);
+        if (!fresh) ListingKept(dir, HiddenChange::MovedOver, hidden, name);
+        else if (tookFreeName) ListingKept(dir, hidden.empty() ? HiddenChange::Linked : HiddenChange::Named, hidden, name);
+        else Invalidate(dir);  // another program's file of that name was replaced
     }
     return code;
 }
+
+namespace dosl {
+bool NameNewFiles(const std::string* hostPath) {
+    std::vector<OpenFile*> named;
+    for (OpenFile* f : Replacing())
+        if (f->replacing.fresh && (!hostPath || JoinHost(f->replacing.hostDir, f->replacing.finalName) == *hostPath))
+            named.push_back(f);
+    for (OpenFile* f : named) {
+        FlushHeld(*f);
+        FinishReplacement(*f);
+    }
+    return !named.empty();
+}
+}  // namespace dosl
 
 namespace {
 
@@ -495,10 +543,7 @@ void Abandon(OpenFile& f) {
         Replacing().erase(&f);
         const std::string dir = f.replacing.hostDir, hidden = f.replacing.tempName;
         DiscardReplacement(f.replacing);
-        ListingKept(dir, HiddenChange::Removed, hidden);
-    } else if (f.madeNew && !f.hostPath.empty()) {
-        unlink(f.hostPath.c_str());
-        Invalidate(f.hostPath.substr(0, f.hostPath.rfind('/')));
+        if (!hidden.empty()) ListingKept(dir, HiddenChange::Removed, hidden);
     }
     f.drop();
 }

@@ -427,23 +427,36 @@ void ListingKept(const std::string& hostDir, HiddenChange change, std::string_vi
                  std::string_view entryName) {
     auto it = cache.find(hostDir);
     if (it == cache.end()) return;
-    if (it->second->watch < 0) {
-        cache.erase(it);  // its time stamps changed: read again
-        return;
+    const bool named = change == HiddenChange::Named || change == HiddenChange::Linked;
+    if (int wd = it->second->watch; wd >= 0) {
+        switch (change) {
+        case HiddenChange::Made: ownEvents.push_back(OwnEvent{wd, IN_CREATE, std::string(hiddenName)}); break;
+        case HiddenChange::Removed: ownEvents.push_back(OwnEvent{wd, IN_DELETE, std::string(hiddenName)}); break;
+        case HiddenChange::MovedOver:
+        case HiddenChange::Named:
+            ownEvents.push_back(OwnEvent{wd, IN_MOVED_FROM, std::string(hiddenName)});
+            ownEvents.push_back(OwnEvent{wd, IN_MOVED_TO, std::string(entryName)});
+            break;
+        case HiddenChange::Linked: ownEvents.push_back(OwnEvent{wd, IN_CREATE, std::string(entryName)}); break;
+        }
+        TakeNotices();
+        bool told = ownEvents.empty();
+        ownEvents.clear();
+        it = cache.find(hostDir);
+        if (it == cache.end()) return;
+        if (!told) {
+            cache.erase(it);
+            return;
+        }
     }
-    int wd = it->second->watch;
-    switch (change) {
-    case HiddenChange::Made: ownEvents.push_back(OwnEvent{wd, IN_CREATE, std::string(hiddenName)}); break;
-    case HiddenChange::Removed: ownEvents.push_back(OwnEvent{wd, IN_DELETE, std::string(hiddenName)}); break;
-    case HiddenChange::MovedOver:
-        ownEvents.push_back(OwnEvent{wd, IN_MOVED_FROM, std::string(hiddenName)});
-        ownEvents.push_back(OwnEvent{wd, IN_MOVED_TO, std::string(entryName)});
-        break;
+    if (named) {
+        if (it->second.use_count() > 1) it->second = std::make_shared<Listing>(*it->second);  // a search reads it
+        if (!Apply(*it->second, OwnChange{hostDir, it->second.get(), true, entryName, entryName, Kind::File})) {
+            cache.erase(it);
+            return;
+        }
     }
-    TakeNotices();
-    bool told = ownEvents.empty();
-    ownEvents.clear();
-    if (!told) cache.erase(hostDir);
+    Restamp(hostDir, *it->second);  // a listing without notices takes the new time stamps
 }
 
 void ListingRemoved(const std::string& hostDir, const Listing* seen, std::string_view host) {

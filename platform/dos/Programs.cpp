@@ -411,6 +411,7 @@ void Exec(std::string_view path, std::string_view commandTail, const std::vector
         return;
     }
     FlushHeldWrites();  // the child sees every file as written so far
+    NameNewFiles();     // and under its name
     pc::detail::BeforeChild();
     pid_t pid = fork();
     if (pid == 0) {
