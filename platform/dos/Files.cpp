@@ -52,7 +52,8 @@ struct OpenFile {
     // of a file, a child program, the program's end). They count as written on the drive
     // when they are taken. Room on the host is set aside (fallocate) before bytes are held,
     // so that a full disk shows in the count of the write where the room ran out; where the
-    // host cannot set room aside, writes go to the host at once.
+    // host cannot set room aside, writes go to the host at once, and so does a handle's first
+    // write.
     struct AlignedFree {
         void operator()(char* p) const { ::operator delete[](p, std::align_val_t(4096)); }
     };
@@ -424,7 +425,9 @@ std::int64_t WriteHolding(OpenFile& f, const char* p, std::int64_t n, int& err) 
         f.heldErr = 0;
         return 0;
     }
-    if (f.writeProtected || !f.canWrite || f.drive < 0 || f.direct) return WriteHost(f, p, n, err);
+    // The first write of a handle goes to the host at once: a file written in one piece (most
+    // small files) needs neither the buffer nor room set aside.
+    if (f.writeProtected || !f.canWrite || f.drive < 0 || f.direct || !f.wrote) return WriteHost(f, p, n, err);
     std::int64_t want = std::min(n, WriteRoom(f.drive));
     if (want <= 0) return 0;
     if (f.heldSize == 0) {
@@ -502,15 +505,17 @@ int FinishReplacement(OpenFile& f) {
     Replacing().erase(&f);
     const std::string dir = f.replacing.hostDir;
     const std::string hidden = f.replacing.tempName, name = f.replacing.finalName;
-    // A new file keeps what its writes gave the host, as a file written in place would.
+    // A new file keeps what its writes gave the host, as a file written in place would; its
+    // name is given by path, which fails by itself when the drive's directory is gone.
     const bool fresh = f.replacing.fresh;
-    int code = f.writeFailure && !fresh ? f.writeFailure : CheckDrive(f.drive);
+    int code = fresh ? 0 : f.writeFailure ? f.writeFailure : CheckDrive(f.drive);
     bool tookFreeName = false;
     if (code) {
         DiscardReplacement(f.replacing);
         if (!hidden.empty()) ListingKept(dir, HiddenChange::Removed, hidden);
     } else if (int err = CommitReplacement(f.replacing, &tookFreeName)) {
-        code = DosCode(err);
+        const int drive = fresh ? CheckDrive(f.drive) : 0;
+        code = drive ? drive : DosCode(err);
         Invalidate(dir);
     } else {
         f.hostPath = JoinHost(dir, name);

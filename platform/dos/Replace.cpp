@@ -112,23 +112,27 @@ bool CanNameUnnamed() {
     return can;
 }
 
-// Gives the unnamed file of fd the name `name` in dirfd; 0 or errno (EEXIST: the name is taken).
-int LinkUnnamed(int fd, int dirfd, const std::string& name) {
-    if (linkat(fd, "", dirfd, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+// Gives the unnamed file of fd the name `name` in dir; 0 or errno (EEXIST: the name is taken).
+int LinkUnnamed(int fd, const std::string& dir, const std::string& name) {
+    const std::string path = (dir == "/" ? std::string() : dir) + "/" + name;
+    if (linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return 0;
     if (errno != ENOENT && errno != EPERM) return errno;
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    return linkat(AT_FDCWD, self.c_str(), dirfd, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+    return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
 
 // A new file's commit that found its name taken: a regular file there is replaced by a rename
 // from a hidden name (the unnamed file gets one first); anything else stays (EACCES).
 int ReplaceTakenName(Replacement& r) {
+    if (r.dirfd < 0 && (r.dirfd = ::open(r.hostDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) < 0) return errno;
     struct stat there;
     if (fstatat(r.dirfd, r.finalName.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0) return errno;
     if (!S_ISREG(there.st_mode)) return EACCES;
     if (r.unnamed >= 0) {
+        struct flock l = WholeFile(F_WRLCK);
+        fcntl(r.unnamed, F_OFD_SETLK, &l);  // a hidden name, as BeginReplacement gives one
         r.tempName = HiddenName();
-        if (int err = LinkUnnamed(r.unnamed, r.dirfd, r.tempName)) {
+        if (int err = LinkUnnamed(r.unnamed, r.hostDir, r.tempName)) {
             r.tempName.clear();
             return err;
         }
@@ -142,27 +146,17 @@ int BeginNewFile(const std::string& finalPath, mode_t mode, Replacement& r) {
     r = Replacement();
     if (CanNameUnnamed()) {
         const std::string dir = DirOf(finalPath);
-        int dirfd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (dirfd < 0) return -1;
-        int fd = ::openat(dirfd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+        int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
         if (fd >= 0) {
-            struct flock l = WholeFile(F_WRLCK);
-            fcntl(fd, F_OFD_SETLK, &l);  // held on through a hidden name it may get at commit
-            r.dirfd = dirfd;
             r.unnamed = fd;
             r.finalName = finalPath.substr(finalPath.rfind('/') + 1);
             r.hostDir = dir;
             r.fresh = true;
             return fd;
         }
-        const int err = errno;
-        ::close(dirfd);
         // A file system without unnamed files gets a hidden one; any other failure is the
         // directory's (no room, no permission) and would be the same for a hidden file.
-        if (err != EOPNOTSUPP && err != EISDIR && err != EINVAL) {
-            errno = err;
-            return -1;
-        }
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return -1;
     }
     int fd = BeginReplacement(finalPath, nullptr, mode, r);
     r.fresh = fd >= 0;
@@ -175,7 +169,7 @@ int CommitReplacement(Replacement& r, bool* tookFreeName) {
     StopPoint("commit");
     int err;
     if (r.unnamed >= 0) {
-        err = LinkUnnamed(r.unnamed, r.dirfd, r.finalName);
+        err = LinkUnnamed(r.unnamed, r.hostDir, r.finalName);
     } else if (r.fresh) {
         err = renameat2(r.dirfd, r.tempName.c_str(), r.dirfd, r.finalName.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
         if (err == EINVAL) {
@@ -191,7 +185,7 @@ int CommitReplacement(Replacement& r, bool* tookFreeName) {
     if (taken) err = ReplaceTakenName(r);
     if (tookFreeName) *tookFreeName = !err && r.fresh && !taken;
     if (err && !r.tempName.empty()) unlinkat(r.dirfd, r.tempName.c_str(), 0);
-    ::close(r.dirfd);
+    if (r.dirfd >= 0) ::close(r.dirfd);
     r = Replacement();
     return err;
 }
@@ -199,7 +193,7 @@ int CommitReplacement(Replacement& r, bool* tookFreeName) {
 void DiscardReplacement(Replacement& r) {
     if (!r.active()) return;
     if (!r.tempName.empty()) unlinkat(r.dirfd, r.tempName.c_str(), 0);
-    ::close(r.dirfd);
+    if (r.dirfd >= 0) ::close(r.dirfd);
     r = Replacement();
 }
 

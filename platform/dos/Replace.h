@@ -13,13 +13,13 @@ namespace pc::dosl {
 // A new file being written under a hidden name in the directory where it is to appear, or
 // with no name at all (an unnamed host file, which a kill leaves nothing of).
 struct Replacement {
-    int dirfd = -1;          // the directory, held so that commit and discard find it
+    int dirfd = -1;          // the directory, held so that commit and discard find it (a hidden name)
     std::string tempName;    // the hidden name in it ("" for an unnamed file)
     std::string finalName;   // the name it is to take
     std::string hostDir;     // the directory's host path (for the listing cache)
     int unnamed = -1;        // the unnamed file's descriptor (the caller's), -1 for a hidden name
     bool fresh = false;      // no file had the name when it was begun (BeginNewFile)
-    bool active() const { return dirfd >= 0; }
+    bool active() const { return dirfd >= 0 || unnamed >= 0; }
     std::string tempPath() const { return (hostDir == "/" ? std::string() : hostDir) + "/" + tempName; }
 };
 
