@@ -44,6 +44,9 @@ struct OpenFile {
     int writeFailure = 0;  // the DOS code of the first failed write, 0 while none failed
     bool created = false;  // made or emptied by this open: its stored attribute holds archive
     std::int64_t writtenEnd = 0;  // the end of the bytes this handle gave the host
+    // A file opened for reading gets the host's sequential read-ahead once it is read on past
+    // its first read (a small file is read whole in one): reads still to go, -1 for none.
+    int readsBeforeAdvice = -1;
 
     // The write buffer of BlockWrite, as DOS's disk buffers were: bytes a write took but the
     // host has not been given yet, from the descriptor's offset `heldStart` on. They go to the
@@ -207,6 +210,7 @@ void OpenFile::drop() {
     writeFailure = 0;
     created = false;
     writtenEnd = 0;
+    readsBeforeAdvice = -1;
 }
 
 namespace dosl {
@@ -363,9 +367,9 @@ int OpenHost(OpenFile& f, Open how, std::uint8_t createAttr = 0) {
     t.listing.reset();
     if (create && !exists && !replacing.active()) ListingAdded(t.hostDir, seen, t.dosName, t.dosName, Kind::File);
     else if (create && exists && !t.entry) Invalidate(t.hostDir);  // made by another program meanwhile
-    if (how == Open::Read) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     f.drop();
     f.fd = fd;
+    f.readsBeforeAdvice = how == Open::Read ? 1 : -1;
     if (!replacing.tempName.empty()) ListingKept(replacing.hostDir, HiddenChange::Made, replacing.tempName);
     f.replacing = std::move(replacing);
     if (f.replacing.active()) {
@@ -564,6 +568,7 @@ std::int64_t ReadHost(OpenFile& f, char* p, std::int64_t n, int& err) {
         err = 161;
         return 0;
     }
+    if (f.readsBeforeAdvice >= 0 && f.readsBeforeAdvice-- == 0) posix_fadvise(f.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     std::int64_t done = 0;
     while (done < n) {
         ssize_t r = ::read(f.fd, p + done, static_cast<std::size_t>(n - done));
