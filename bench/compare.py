@@ -186,8 +186,17 @@ def listing_figures():
     # FindFirst with every attribute also finds . and ..
     ours = lambda: measure([LISTING, "C:\\BIG\\*.*", str(LIST_N + 2)], env=env)
     find = lambda: measure(["find", big, "-maxdepth", "1", "-printf", "%s %T@ %m\n"])
+    def forget_record(side):
+        try:
+            os.removexattr(big, "user.calvo.attrs")
+        except OSError:
+            pass
     return [Figure("listing %d entries, fresh process, first listing" % LIST_N, ours, find,
-                   "find -maxdepth 1 -printf", "<= 1.2 x, wall and CPU")]
+                   "find -maxdepth 1 -printf", "<= 1.2 x, wall and CPU"),
+            # What the very first program to list the directory meets: every file's attribute
+            # read on its own (the search leaves the record for the next one).
+            Figure("the same, the directory without its attribute record", ours, find,
+                   "find -maxdepth 1 -printf", "-", prepare=forget_record)]
 
 
 def startup_figures():

@@ -74,7 +74,24 @@ struct Entry {
     // (setting an extended attribute or the permissions changes it).
     mutable timespec attrCtime{-1, 0};
     mutable int storedAttr = -1;  // -1: none stored
+    mutable ino_t attrIno = 0;    // the inode it was read of
 };
+
+// A time stamp within this distance of a moment may hide a change in the same clock tick.
+constexpr long long TimeStampSlack = 30'000'000;  // 30 ms: coarser than any kernel's tick
+
+// What a full search of a large directory found of its files' stored attributes, as the
+// directory itself keeps it (AttributeRecord.cpp).
+struct AttributeRecord {
+    bool present = false;
+    timespec made{};                                  // the start of the search that made it
+    std::unordered_map<ino_t, std::uint8_t> notable;  // inode -> stored attribute, where notable
+    // The stored attribute (-1 none) of a file the record covers, stat'ed as st; false when
+    // the file changed since the record was made, so that it must be read on its own.
+    bool Answers(const struct stat& st, int& stored) const;
+};
+// Directories of fewer entries are read file by file: one more read would not pay.
+constexpr std::size_t RecordFrom = 256;
 
 struct Listing {
     std::vector<Entry> entries;  // ascending host name, each with a DOS name
@@ -85,6 +102,8 @@ struct Listing {
     bool racy = false;  // changed within the clock's granularity of the read: read again
     int watch = -1;     // the host's change notification for the directory, -1: none
     std::uint32_t gone = 0;  // entries of Kind::Gone
+    bool recordable = false;  // large, on a local file system: may keep an attribute record
+    mutable AttributeRecord record;  // as the directory keeps it (also when this program wrote it)
     const Entry* Find(std::string_view dosName) const;
     const Entry* FindHost(std::string_view hostName) const;
 };
@@ -95,6 +114,11 @@ struct Listing {
 std::shared_ptr<const Listing> GetListing(const std::string& hostDir, int d, bool takeNotices = true);
 void Invalidate(const std::string& hostDir);
 void InvalidateAll();
+// File systems whose changes all pass through this host's kernel (known per device).
+bool LocalFileSystem(int dirFd, dev_t dev);
+// The layer stored an attribute of the directory itself: a listing `seen` kept by its time
+// stamps takes the new ones instead of being read again.
+void ListingRestamped(const std::string& hostDir, const Listing* seen);
 // How many times this program has read a host directory (for tests and benchmarks).
 std::uint64_t DirectoryReads();
 
@@ -191,9 +215,16 @@ bool ReadOnlyMode(const struct stat& st);  // a file without the owner's write p
 // --- attributes ---------------------------------------------------------------------------
 // The DOS attribute byte of a host entry (stat'ed with st).
 std::uint8_t AttrOf(const std::string& hostPath, std::string_view hostName, const struct stat& st);
-// The same for an entry of a listing, reading the extended attribute only when the entry
-// changed since it was last read.
-std::uint8_t AttrOf(const Entry& e, int dirfd, const std::string& hostDir, const struct stat& st);
+// The same for an entry of listing l, reading the extended attribute only when the entry
+// changed since it was last read and the directory's attribute record cannot answer.
+std::uint8_t AttrOf(const Listing& l, const Entry& e, int dirfd, const std::string& hostDir, const struct stat& st);
+// The entries an attribute record speaks of: regular files without a leading dot.
+bool RecordCovers(const Entry& e);
+AttributeRecord ReadAttributeRecord(int dirfd);
+// Stores what a search that began at searchStart and looked at every covered entry of l
+// found, and gives it as `written`; false when the record would be too large or the
+// directory cannot keep it.
+bool WriteAttributeRecord(int dirfd, const timespec& searchStart, const Listing& l, AttributeRecord& written);
 // Stores hidden, system and archive (silently nothing where the file system cannot).
 void StoreXattr(const std::string& hostPath, std::uint8_t attr);
 std::int32_t PackHostTime(const timespec& t);

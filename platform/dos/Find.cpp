@@ -41,6 +41,8 @@ struct FindState {
     std::size_t examined = 0;
     std::vector<Found> ahead;  // looked at in advance, in listing order
     std::size_t aheadPos = 0;
+    timespec start{};       // before the listing was looked up
+    bool recording = false;  // a search of every file that may leave the directory a record
     ~FindState() {
         if (fd >= 0) close(fd);
     }
@@ -59,23 +61,46 @@ struct FindState {
         struct stat st;
         r.present = fstatat(fd, e.host.c_str(), &st, 0) == 0;
         if (!r.present) return;
-        r.attr = AttrOf(e, fd, hostDir, st);
+        r.attr = AttrOf(*listing, e, fd, hostDir, st);
         r.time = PackHostTime(st.st_mtim);
         r.size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::int64_t>(st.st_size);
     }
     void LookAhead();
+    void KeepRecord() const;
 };
 
+// A search that looked at every file of a large directory leaves what it found in the
+// directory's attribute record, when too many files were not answered by the one there.
+void FindState::KeepRecord() const {
+    std::size_t covered = 0, unanswered = 0;
+    const AttributeRecord& old = listing->record;
+    for (const Entry& e : listing->entries) {
+        if (!RecordCovers(e)) continue;
+        ++covered;
+        struct stat seen{};
+        seen.st_ctim = e.attrCtime;
+        seen.st_ino = e.attrIno;
+        int stored;
+        if (e.attrCtime.tv_sec < 0 || !old.Answers(seen, stored)) ++unanswered;
+    }
+    if (unanswered < std::max<std::size_t>(32, covered / 16)) return;
+    AttributeRecord written;
+    if (!WriteAttributeRecord(fd, start, *listing, written)) return;
+    listing->record = std::move(written);
+    ListingRestamped(hostDir, listing.get());
+}
+
 // A search that goes on past its first entries through a large directory looks at all the
-// remaining candidates at once, on several threads (each entry is one stat and one attribute
-// read, which the host serves in parallel). The threads end before the call returns.
+// remaining candidates at once, on two threads (each entry is a stat, which the host serves
+// in parallel; a second thread nearly halves the wait, more of them cost more processor time
+// in the host's locks than they save). The threads end before the call returns.
 void FindState::LookAhead() {
     const auto& entries = listing->entries;
     for (std::size_t i = next; i < entries.size(); ++i)
         if (Candidate(entries[i])) ahead.push_back(Found{static_cast<std::uint32_t>(i)});
     next = entries.size();
     aheadPos = 0;
-    unsigned workers = std::min<unsigned>(8, std::max(1u, std::thread::hardware_concurrency()));
+    unsigned workers = std::min<unsigned>(2, std::max(1u, std::thread::hardware_concurrency()));
     std::size_t n = ahead.size();
     if (n < 1024 || workers < 2) {
         for (Found& r : ahead) Look(r);
@@ -146,6 +171,7 @@ void Next(SearchRec& s) {
         DosError = 0;
         return;
     }
+    if (f->recording) f->KeepRecord();
     s.state.reset();
     DosError = 18;
 }
@@ -163,6 +189,8 @@ void FindFirst(std::string_view pathMask, std::uint8_t attr, SearchRec& s) {
         DosError = c == 2 ? 3 : c;
         return;
     }
+    timespec start{};
+    clock_gettime(CLOCK_REALTIME, &start);
     std::string host;
     std::shared_ptr<const Listing> listing;
     if (int c = ResolveDir(p, p.parts.size(), host, &listing)) {
@@ -186,6 +214,9 @@ void FindFirst(std::string_view pathMask, std::uint8_t attr, SearchRec& s) {
     f->mask = names::PadMask(canon);
     f->attr = attr;
     f->dots = p.parts.empty() ? 2 : 0;
+    f->start = start;
+    f->recording = f->listing->recordable && !drives[p.drive].readOnly &&
+                   std::all_of(f->mask.begin(), f->mask.end(), [](char c) { return c == '?'; });
     s.state = f;
     Next(s);
 }

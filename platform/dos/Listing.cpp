@@ -26,9 +26,25 @@
 
 namespace pc::dosl {
 
+bool LocalFileSystem(int dirFd, dev_t dev) {
+    static std::unordered_map<dev_t, bool> known;
+    auto it = known.find(dev);
+    if (it != known.end()) return it->second;
+    struct statfs sf;
+    if (fstatfs(dirFd, &sf) != 0) return false;
+    bool local = false;
+    switch (static_cast<unsigned long>(sf.f_type)) {
+    case EXT4_SUPER_MAGIC: case XFS_SUPER_MAGIC: case BTRFS_SUPER_MAGIC: case TMPFS_MAGIC:
+    case F2FS_SUPER_MAGIC: case 0x2011BAB0UL /* exfat */: case MSDOS_SUPER_MAGIC:
+        local = true;
+    }
+    return known[dev] = local;
+}
+
 namespace {
 
-std::unordered_map<std::string, std::shared_ptr<Listing>> cache;
+// Never destroyed: freeing every cached entry at the program's end would only cost time.
+auto& cache = *new std::unordered_map<std::string, std::shared_ptr<Listing>>;
 std::uint64_t directoryReads = 0;
 
 // --- change notification --------------------------------------------------------------------
@@ -51,23 +67,6 @@ void StopWatching() {
     for (const auto& [wd, dirs] : watchedDirs) inotify_rm_watch(notifyFd, wd);
     watchedDirs.clear();
     ownEvents.clear();
-}
-
-// File systems whose changes all pass through this host's kernel, so that it can tell of
-// them; known per device.
-bool LocalFileSystem(int dirFd, dev_t dev) {
-    static std::unordered_map<dev_t, bool> known;
-    auto it = known.find(dev);
-    if (it != known.end()) return it->second;
-    struct statfs sf;
-    if (fstatfs(dirFd, &sf) != 0) return false;
-    bool local = false;
-    switch (static_cast<unsigned long>(sf.f_type)) {
-    case EXT4_SUPER_MAGIC: case XFS_SUPER_MAGIC: case BTRFS_SUPER_MAGIC: case TMPFS_MAGIC:
-    case F2FS_SUPER_MAGIC: case 0x2011BAB0UL /* exfat */: case MSDOS_SUPER_MAGIC:
-        local = true;
-    }
-    return known[dev] = local;
 }
 
 int Watch(const std::string& hostDir, int dirFd, dev_t dev) {
@@ -126,10 +125,9 @@ bool Same(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec &&
 
 // A time stamp within this distance of the read may hide a later change in the same clock tick.
 bool Racy(const timespec& stamp, const timespec& readStart) {
-    const long long slack = 30'000'000;  // 30 ms: coarser than any kernel's time-stamp tick
     long long s = stamp.tv_sec * 1'000'000'000LL + stamp.tv_nsec;
     long long r = readStart.tv_sec * 1'000'000'000LL + readStart.tv_nsec;
-    return s + slack >= r;
+    return s + TimeStampSlack >= r;
 }
 
 bool Inside(const std::string& path, const std::string& root) {
@@ -158,6 +156,7 @@ void CarryAttributes(Listing& l, const Listing& old) {
         if (o->host == e.host) {
             e.attrCtime = o->attrCtime;
             e.storedAttr = o->storedAttr;
+            e.attrIno = o->attrIno;
         }
     }
 }
@@ -172,6 +171,8 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, const struct st
     // Watched before it is read: a change during the read is told of and makes the next use
     // read it again.
     l->watch = Watch(hostDir, dirfd(dir), dst.st_dev);
+    // About one entry per 32 bytes of directory: spares growing the list step by step.
+    l->entries.reserve(static_cast<std::size_t>(std::clamp<off_t>(dst.st_size / 32, 16, 1 << 20)));
     errno = 0;
     while (dirent* e = readdir(dir)) {
         const char* n = e->d_name;
@@ -186,6 +187,12 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, const struct st
         en.dirType = e->d_type;
     }
     int err = errno;
+    // A large directory on a local disk may keep what a full search found of its files'
+    // attributes (AttributeRecord.cpp): read with it, it spares an attribute read per file.
+    if (err == 0 && l->entries.size() >= RecordFrom && LocalFileSystem(dirfd(dir), dst.st_dev)) {
+        l->recordable = true;
+        l->record = ReadAttributeRecord(dirfd(dir));
+    }
     closedir(dir);
     if (err != 0) {
         errno = err;
@@ -457,6 +464,11 @@ void ListingKept(const std::string& hostDir, HiddenChange change, std::string_vi
         }
     }
     Restamp(hostDir, *it->second);  // a listing without notices takes the new time stamps
+}
+
+void ListingRestamped(const std::string& hostDir, const Listing* seen) {
+    auto it = cache.find(hostDir);
+    if (it != cache.end() && it->second.get() == seen) Restamp(hostDir, *it->second);
 }
 
 void ListingRemoved(const std::string& hostDir, const Listing* seen, std::string_view host) {

@@ -33,7 +33,8 @@ constexpr char Magic[8] = {'C', 'V', 'D', 'N', 'A', 'M', 'E', 'S'};
 constexpr std::size_t HeaderSize = 16;
 constexpr std::size_t RecordHead = 2 + 2 + 1;
 
-std::unordered_map<std::string, names::DirNames, names::NameHash, std::equal_to<>> memory;
+// Never destroyed: freeing it at the program's end would only cost time.
+auto& memory = *new std::unordered_map<std::string, names::DirNames, names::NameHash, std::equal_to<>>;
 int memFd = -1;
 bool ownFd = false;       // created by this program (closed when the layer starts again)
 off_t readPos = HeaderSize;  // how far this program has taken the run's records
@@ -144,7 +145,10 @@ const names::DirNames& RememberedNames(const std::string& hostDir) {
 void RememberNames(const std::string& hostDir, const std::vector<std::pair<std::string_view, std::string_view>>& given) {
     if (given.empty() || hostDir.size() > 0xFFFF) return;
     names::DirNames& m = memory[hostDir];
+    m.byHost.reserve(m.byHost.size() + given.size());
+    m.given.reserve(m.given.size() + given.size());
     std::string rec;
+    rec.reserve(given.size() * (RecordHead + hostDir.size() + 32));
     for (const auto& [host, dos] : given) {
         m.Remember(host, dos);
         if (host.size() > 0xFFFF || dos.size() > 0xFF) continue;

@@ -6,7 +6,10 @@
 #include <sys/xattr.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
+#include <cstring>
+#include <thread>
 
 #include <functional>
 #include <memory>
@@ -314,6 +317,99 @@ TEST_F(Search, StoredAttributesAreReadWhenTheDirectoryRelativeCallIsRefused) {
             std::_Exit(List("*.DWG", 0) == "" && List("*.DWG", Hidden) == "PLAN.DWG" ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// A full search of a large directory leaves what it found of the files' stored attributes in
+// the directory's record, and the next program's listing takes them from there; whatever
+// changed a file after the record was made is read from the file, so every listing is what
+// reading each file gives.
+TEST_F(Search, AttributeRecordOfALargeDirectory) {
+    constexpr int Files = 300;
+    auto name = [](int i) {
+        char n[16];
+        std::snprintf(n, sizeof n, "F%04d.DWG", i);
+        return std::string(n);
+    };
+    auto store = [&](int i, const char* attr) {
+        return setxattr((top / "c/big" / name(i)).c_str(), "user.DOSATTRIB", attr, std::strlen(attr), 0) == 0;
+    };
+    for (int i = 0; i < Files; ++i) Write("c/big/" + name(i));
+    Write("c/else/MOVED.DWG");
+    if (!store(10, "0x2")) GTEST_SKIP() << "no user extended attributes here";
+    store(20, "0x4");   // system
+    store(30, "0x20");  // archive alone: what a file without a stored attribute shows
+    store(40, "0x0");   // archive cleared
+    ASSERT_EQ(setxattr((top / "c/else/MOVED.DWG").c_str(), "user.DOSATTRIB", "0x2", 3, 0), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // older than the search
+    auto record = [&] {
+        char buf[4096];
+        ssize_t n = getxattr((top / "c/big").c_str(), "user.calvo.attrs", buf, sizeof buf);
+        return n < 0 ? std::string() : std::string(buf, static_cast<std::size_t>(n));
+    };
+    auto ino = [&](const std::string& rel) {
+        struct stat st{};
+        stat((top / rel).c_str(), &st);
+        return std::to_string(st.st_ino);
+    };
+    // Every file visible but the hidden and the system one; archive as stored.
+    auto expected = [&](std::initializer_list<int> hidden) {
+        std::string out;
+        for (int i = 0; i < Files; ++i)
+            if (std::find(hidden.begin(), hidden.end(), i) == hidden.end()) out += (out.empty() ? "" : " ") + name(i);
+        return out;
+    };
+    Start();
+    EXPECT_EQ(List("BIG\\F00?0.DWG", 0), "F0000.DWG F0030.DWG F0040.DWG F0050.DWG F0060.DWG F0070.DWG F0080.DWG F0090.DWG");
+    EXPECT_EQ(record(), "") << "only a search of every file makes a record";
+    EXPECT_EQ(List("BIG\\*.*", 0), expected({10, 20}));
+    std::string made = record();
+    ASSERT_FALSE(made.empty());
+    EXPECT_NE(made.find(" " + ino("c/big/F0010.DWG") + "=2"), std::string::npos) << made;
+    EXPECT_NE(made.find(" " + ino("c/big/F0020.DWG") + "=4"), std::string::npos) << made;
+    EXPECT_NE(made.find(" " + ino("c/big/F0040.DWG") + "=0"), std::string::npos) << made;
+    EXPECT_EQ(made.find(" " + ino("c/big/F0030.DWG") + "="), std::string::npos) << made;
+
+    // The next program: the record answers; changes made since are read from the files.
+    store(50, "0x2");
+    fs::rename(top / "c/else/MOVED.DWG", top / "c/big/MOVED.DWG");  // hidden, and older than the record
+    Start();
+    std::uint16_t a = 0;
+    GetFAttr("BIG\\F0040.DWG", a);
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(List("BIG\\*.*", 0), expected({10, 20, 50}));
+    pc::SearchRec s;
+    FindFirst("BIG\\F0040.DWG", AnyFile, s);
+    EXPECT_EQ(s.Attr, 0) << "archive cleared, from the record";
+
+    // A record is believed only for files older than it: a forged one that claims a file
+    // hidden is taken for the files it covers, and one made "later than now" (a clock set
+    // back) not at all.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    auto forge = [&](const std::string& stamp) {
+        std::string v = stamp + " " + ino("c/big/F0060.DWG") + "=2";
+        ASSERT_EQ(setxattr((top / "c/big").c_str(), "user.calvo.attrs", v.data(), v.size(), 0), 0);
+    };
+    auto stamp = [](long long ahead) {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        char t[48];
+        std::snprintf(t, sizeof t, "1 %lld.%09ld", static_cast<long long>(now.tv_sec) + ahead, now.tv_nsec);
+        return std::string(t);
+    };
+    forge(stamp(0));
+    Start();
+    EXPECT_EQ(List("BIG\\F0060.DWG", 0), "") << "the record is what the listing believes";
+    for (const std::string& unbelieved : {stamp(3600), std::string("1 99999999999.000000000"), std::string("2 1.0")}) {
+        forge(unbelieved);
+        Start();
+        EXPECT_EQ(List("BIG\\F0060.DWG", 0), "F0060.DWG") << unbelieved;
+    }
+
+    // A write-protected disk gets no record.
+    removexattr((top / "c/big").c_str(), "user.calvo.attrs");
+    Start("C=" + (top / "c").string() + ":ro");
+    EXPECT_EQ(List("BIG\\*.*", 0), expected({10, 20, 50}));
+    EXPECT_EQ(record(), "");
 }
 
 TEST_F(Search, ListingFollowsChangesOfTheDirectory) {
