@@ -216,7 +216,8 @@ bool ReadOnlyMode(const struct stat& st);  // a file without the owner's write p
 // The DOS attribute byte of a host entry (stat'ed with st).
 std::uint8_t AttrOf(const std::string& hostPath, std::string_view hostName, const struct stat& st);
 // The same for an entry of listing l, reading the extended attribute only when the entry
-// changed since it was last read and the directory's attribute record cannot answer.
+// changed since it was last read and the directory's attribute record cannot answer (relative
+// to dirfd, the directory open, or through the full path when dirfd is -1).
 std::uint8_t AttrOf(const Listing& l, const Entry& e, int dirfd, const std::string& hostDir, const struct stat& st);
 // The entries an attribute record speaks of: regular files without a leading dot.
 bool RecordCovers(const Entry& e);

@@ -291,7 +291,8 @@ void GetFAttr(std::string_view name, std::uint16_t& attr) {
         return;
     }
     if (!Existing(t, st)) return;
-    attr = AttrOf(t.hostPath, t.entry->host, st);
+    // The attribute the listing's last look at the unchanged file read stays the answer.
+    attr = AttrOf(*t.listing, *t.entry, -1, t.hostDir, st);
     DosError = 0;
 }
 

@@ -279,6 +279,15 @@ TEST_F(Search, AttributesAreKeptInTheExtendedAttribute) {
     ASSERT_EQ(setxattr((top / "c/plan.dwg").c_str(), "user.DOSATTRIB", "0x22", 4, 0), 0);
     EXPECT_EQ(List("*.DWG", 0), "");
     EXPECT_EQ(List("*.DWG", Hidden), "PLAN.DWG");
+    // GetFAttr answers from what the listing read while the file is unchanged, and sees
+    // another program's change (past the clock tick of the last one, so the answer is kept).
+    usleep(40000);
+    EXPECT_EQ(List("*.DWG", Hidden), "PLAN.DWG");
+    GetFAttr("PLAN.DWG", a);
+    EXPECT_EQ(a, Hidden | Archive);
+    ASSERT_EQ(setxattr((top / "c/plan.dwg").c_str(), "user.DOSATTRIB", "0x20", 4, 0), 0);
+    GetFAttr("PLAN.DWG", a);
+    EXPECT_EQ(a, Archive);
     SetFAttr("NONE.DWG", 0);
     EXPECT_EQ(DosError, 2);
 }
