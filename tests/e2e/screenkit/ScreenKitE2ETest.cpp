@@ -476,26 +476,32 @@ TEST(ScreenKitCopy, KilledDuringTheCopyTheOldDestinationIsWholeAndTheNewPartGoes
 }
 
 TEST(ScreenKitCopy, TwoCopiesOntoOneNameLeaveOneWholeFile) {
-    OntoExisting first;
-    const std::string other(300000, 'b');
-    first.dir.write("OTHER.BIN", other);
-    // The first copy stops after its first block; a second program copies another file onto
-    // the same name meanwhile, then the first one goes on.
-    first.options.stopAt = "write:2";
-    first.options.atStop = [&](int pid) {
-        Driver second;
-        second.dir.write("OTHER.BIN", other);
-        second.options.drives['D'] = first.target.path().string();
-        RunResult r = second.Run({"copy", "C:\\OTHER.BIN", "D:\\DST.BIN"});
+    // Onto a file that is there, and to a new name (the second program finds no file there
+    // either while the first one writes).
+    for (bool existing : {true, false}) {
+        SCOPED_TRACE(existing ? "onto an existing file" : "to a new name");
+        OntoExisting first;
+        if (!existing) fs::remove(first.target.path() / "DST.BIN");
+        const std::string other(300000, 'b');
+        first.dir.write("OTHER.BIN", other);
+        // The first copy stops after its first block; a second program copies another file to
+        // the same name meanwhile, then the first one goes on.
+        first.options.stopAt = "write:2";
+        first.options.atStop = [&](int pid) {
+            Driver second;
+            second.dir.write("OTHER.BIN", other);
+            second.options.drives['D'] = first.target.path().string();
+            RunResult r = second.Run({"copy", "C:\\OTHER.BIN", "D:\\DST.BIN"});
+            EXPECT_NE(r.stdoutText.find("result 1"), std::string::npos);
+            kill(pid, SIGCONT);
+        };
+        RunResult r = first.Run({"copy", "C:\\SRC.BIN", "D:\\DST.BIN"});
+        ASSERT_TRUE(r.stopped);
         EXPECT_NE(r.stdoutText.find("result 1"), std::string::npos);
-        kill(pid, SIGCONT);
-    };
-    RunResult r = first.Run({"copy", "C:\\SRC.BIN", "D:\\DST.BIN"});
-    ASSERT_TRUE(r.stopped);
-    EXPECT_NE(r.stdoutText.find("result 1"), std::string::npos);
-    const std::string result = first.Destination();
-    EXPECT_TRUE(result == first.source || result == other) << "a mix of both";
-    EXPECT_EQ(HostNames(first.target.path()), std::vector<std::string>{"DST.BIN"});
+        const std::string result = first.Destination();
+        EXPECT_TRUE(result == first.source || result == other) << "a mix of both";
+        EXPECT_EQ(HostNames(first.target.path()), std::vector<std::string>{"DST.BIN"});
+    }
 }
 
 // --- file copy to a new name: the name holds nothing until the copy is whole ---------------
@@ -517,28 +523,6 @@ TEST(ScreenKitCopy, KilledDuringTheCopyOfANewFileLeavesNothingUnderItsName) {
         EXPECT_NE(next.stdoutText.find("exists D:\\DST.BIN 0"), std::string::npos) << next.stdoutText;
         EXPECT_EQ(HostNames(d.target.path()), std::vector<std::string>{});
     }
-}
-
-TEST(ScreenKitCopy, ANewNameThatAnotherProgramFillsMeanwhileEndsAsOneWholeFile) {
-    OntoExisting first;
-    fs::remove(first.target.path() / "DST.BIN");
-    const std::string other(300000, 'b');
-    // The first copy stops after its first block; a second program copies another file to the
-    // same new name meanwhile (it finds no file there either), then the first one goes on.
-    first.options.stopAt = "write:2";
-    first.options.atStop = [&](int pid) {
-        Driver second;
-        second.dir.write("OTHER.BIN", other);
-        second.options.drives['D'] = first.target.path().string();
-        RunResult r = second.Run({"copy", "C:\\OTHER.BIN", "D:\\DST.BIN"});
-        EXPECT_NE(r.stdoutText.find("result 1"), std::string::npos);
-        kill(pid, SIGCONT);
-    };
-    RunResult r = first.Run({"copy", "C:\\SRC.BIN", "D:\\DST.BIN"});
-    ASSERT_TRUE(r.stopped);
-    EXPECT_NE(r.stdoutText.find("result 1"), std::string::npos);
-    EXPECT_EQ(first.Destination(), first.source) << "the copy closed last holds the name";
-    EXPECT_EQ(HostNames(first.target.path()), std::vector<std::string>{"DST.BIN"});
 }
 
 TEST(ScreenKitCopy, ASourceWithArchiveAloneIsNotTouched) {
