@@ -316,7 +316,6 @@ int OpenHost(OpenFile& f, Open how, std::uint8_t createAttr = 0) {
     // Creating over an existing file replaces it (or, where that cannot be, truncates it); a
     // new file is written unnamed or under a hidden name and gets its own name when it is
     // closed, so that a program killed while it writes leaves no part of it under that name.
-    // One stored attributes are written to is named by its path (a hidden name) from the start.
     Replacement replacing;
     bool exists = t.entry != nullptr;
     auto openExisting = [&] {
@@ -349,7 +348,9 @@ int OpenHost(OpenFile& f, Open how, std::uint8_t createAttr = 0) {
         }
     }
     if (fd < 0) return DosCode(errno, create ? 3 : 2);
-    const std::string hostPath = replacing.unnamed >= 0 ? t.hostPath : replacing.active() ? replacing.tempPath() : t.hostPath;
+    // The host file by its path: the hidden one, or the final name (an unnamed file has its
+    // path only once it is named; until then it is used through its descriptor).
+    const std::string hostPath = replacing.tempName.empty() ? t.hostPath : replacing.tempPath();
     if (create) {
         if (storedAttr) {
             StoreXattr(hostPath, static_cast<std::uint8_t>(storedAttr | Archive));
