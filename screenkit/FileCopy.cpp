@@ -48,8 +48,8 @@ bool FileCopy(std::string_view source, std::string_view destination) {
         return false;
     }
 
-    // The source is open with archive as its only attribute. Most files have just that, and
-    // for them setting it and setting it back would each change nothing.
+    // While the source is open its attribute is archive alone; for a file that has just that
+    // (most files) setting it and setting it back would change nothing, and are left out.
     std::uint16_t keptAttr = 0;
     pc::GetFAttr(from.view(), keptAttr);
     const bool attrChanges = keptAttr != pc::Archive;
