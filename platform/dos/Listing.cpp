@@ -118,6 +118,9 @@ void TakeNotices() {
             if (ev->mask & IN_IGNORED) watchedDirs.erase(w);
             else w->second.clear();  // listed again when read again
         }
+        // A read gives every event queued that fits: with room left for the largest one, the
+        // queue was empty (no read more to find that out).
+        if (static_cast<std::size_t>(n) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buf) break;
     }
 }
 
