@@ -69,10 +69,20 @@ void StopWatching() {
     ownEvents.clear();
 }
 
+// The same at the program's end, where closing the descriptor would make the ending process
+// wait as long (about 15 ms). Listings still used by later exit procedures are checked by
+// their time stamps, and no directory is watched again.
+void StopWatchingAtEnd() {
+    StopWatching();
+    for (auto& entry : cache) entry.second->watch = -1;
+    notifyFd = -1;  // closed by the host at the end, with no watch left to retire
+}
+
 int Watch(const std::string& hostDir, int dirFd, dev_t dev) {
     if (!notifyTried) {
         notifyTried = true;
         notifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (notifyFd >= 0) std::atexit(StopWatchingAtEnd);
     }
     if (notifyFd < 0 || !LocalFileSystem(dirFd, dev)) return -1;
     int wd = inotify_add_watch(notifyFd, hostDir.c_str(), WatchedChanges);
