@@ -65,7 +65,7 @@ std::string HorizontalMove(int from, int to) {
     std::string best;
     if (from == to) return best;
     if (to == 0) return "\r";
-    if (to == from - 1) return "\b";
+    if (to < from && from - to <= 3) return std::string(static_cast<std::size_t>(from - to), '\b');
     AppendCsi(best, to > from ? to - from : from - to, to > from ? 'C' : 'D');
     std::string cha;
     AppendCsi(cha, to + 1, 'G');
@@ -76,7 +76,8 @@ std::string HorizontalMove(int from, int to) {
 }
 
 // Cursor move from the shown position to (col, row), appended in its shortest form: CUP, or
-// a vertical step (LF, CUU, CUD, VPA) with a horizontal one.
+// a vertical step (LF, RI, CUU, CUD, VPA) with a horizontal one. Between frames the scroll
+// region is the whole screen, and LF and RI are used only where they cannot scroll it.
 void AppendMove(int& shownCol, int& shownRow, int col, int row, std::string& out) {
     if (shownRow == row && shownCol == col) return;
     // Absolute position: ESC [ r ; c H, with the defaults left out.
@@ -91,6 +92,8 @@ void AppendMove(int& shownCol, int& shownRow, int col, int row, std::string& out
         std::string vertical;
         if (row == shownRow + 1) {
             vertical = "\n";  // output processing is off: LF keeps the column
+        } else if (row == shownRow - 1) {
+            vertical = "\x1bM";
         } else if (row != shownRow) {
             AppendCsi(vertical, row > shownRow ? row - shownRow : shownRow - row, row > shownRow ? 'B' : 'A');
             std::string vpa;
@@ -106,19 +109,34 @@ void AppendMove(int& shownCol, int& shownRow, int col, int row, std::string& out
     shownCol = col;
 }
 
-void AppendCell(TerminalShown& s, std::uint16_t cell, const RenderTarget& t, std::string& out) {
-    AppendAttribute(s.sgr, static_cast<std::uint8_t>(cell >> 8), t, out, s.sgr);
-    out += CellGlyph(cell, t);
+// Writes cells [from, to) of a row, with the attribute changes they need (sgr is the
+// attribute state, updated). A run of equal cells is its glyph once and REP for the rest
+// where the terminal has REP and that is shorter; only for an ASCII glyph, since some
+// terminals repeat nothing else (tmux, which may be run with an xterm's description).
+void AppendCells(const std::uint16_t* row, int from, int to, const RenderTarget& t, int& sgr, std::string& out) {
+    for (int c = from; c < to;) {
+        int e = c + 1;
+        while (e < to && row[e] == row[c]) ++e;
+        AppendAttribute(sgr, static_cast<std::uint8_t>(row[c] >> 8), t, out, sgr);
+        const std::string& glyph = CellGlyph(row[c], t);
+        auto n = static_cast<std::size_t>(e - c);
+        out += glyph;
+        std::size_t before = out.size();
+        if (t.repeat && n > 1 && glyph.size() == 1) {
+            AppendCsi(out, static_cast<int>(n - 1), 'b');
+            if (out.size() - before >= glyph.size() * (n - 1)) out.resize(before);
+        }
+        if (out.size() == before)
+            for (std::size_t k = 1; k < n; ++k) out += glyph;
+        c = e;
+    }
 }
 
 // The bytes that rewriting cells [from, to) of a row would cost, starting with attribute state
 // sgr (updated).
 std::size_t RewriteCost(const std::uint16_t* row, int from, int to, const RenderTarget& t, int& sgr) {
     std::string tmp;
-    for (int c = from; c < to; ++c) {
-        AppendAttribute(sgr, static_cast<std::uint8_t>(row[c] >> 8), t, tmp, sgr);
-        tmp += CellGlyph(row[c], t);
-    }
+    AppendCells(row, from, to, t, sgr, tmp);
     return tmp.size();
 }
 
@@ -138,17 +156,22 @@ void AppendAttribute(int from, std::uint8_t attr, const RenderTarget& t, std::st
             to = want;
             return;
         }
-        int have = (from >= 0 && (from & MonoTag)) ? from : -1;
-        if (have < 0 || ((have & ~want) & 0xF)) {
-            // Something must go off: start from the plain state.
-            AppendParam(seq, first, 0);
-            have = MonoTag;
+        // From the plain state (a reset, then what is on), or from the known state with the
+        // codes of what goes off and what comes on, whichever is shorter.
+        struct Code {
+            int bit, on, off;
+        };
+        static constexpr Code codes[] = {{1, 1, 22}, {2, 4, 24}, {8, 5, 25}, {4, 7, 27}};
+        AppendParam(seq, first, 0);
+        for (const Code& c : codes)
+            if (want & c.bit) AppendParam(seq, first, c.on);
+        if (from >= 0 && (from & MonoTag)) {
+            std::string change;
+            bool none = true;
+            for (const Code& c : codes)
+                if ((from ^ want) & c.bit) AppendParam(change, none, (want & c.bit) ? c.on : c.off);
+            if (change.size() < seq.size()) seq = change;
         }
-        int on = want & ~have;
-        if (on & 1) AppendParam(seq, first, 1);
-        if (on & 2) AppendParam(seq, first, 4);
-        if (on & 8) AppendParam(seq, first, 5);
-        if (on & 4) AppendParam(seq, first, 7);
         to = want;
     } else {
         int want = ColourTag | attr;
@@ -188,82 +211,154 @@ void AppendAttribute(int from, std::uint8_t attr, const RenderTarget& t, std::st
     }
     if (!seq.empty()) {
         out += "\x1b[";
-        out += seq;
+        if (seq != "0") out += seq;  // a reset alone: the parameter's default
         out += 'm';
     }
 }
 
 namespace {
 
-// The changed cells of every row, against what the terminal shows.
-void RenderRows(const std::uint16_t* video, const RenderTarget& t, TerminalShown& s, std::string& out) {
-    constexpr int W = 80, H = 25;
+constexpr int W = 80, H = 25;
+
+// The changed cells [first, last] of a row, against what the terminal shows (the whole row
+// when that is not known).
+struct RowSpan {
+    int row, first, last;
+};
+
+int ChangedRows(const std::uint16_t* video, const TerminalShown& s, RowSpan* spans) {
+    int n = 0;
     for (int r = 0; r < H; ++r) {
         const std::uint16_t* row = video + r * W;
-        std::uint16_t* shownRow = s.cells + r * W;
+        const std::uint16_t* shownRow = s.cells + r * W;
         int a = 0, b = W - 1;
         if (s.valid) {
             while (a < W && row[a] == shownRow[a]) ++a;
             if (a == W) continue;
             while (b > a && row[b] == shownRow[b]) --b;
         }
-        AppendMove(s.column, s.row, a, r, out);
-        int c = a;
-        while (c <= b) {
-            if (s.valid && row[c] == shownRow[c]) {
-                // A run of unchanged cells: rewrite it or jump over it, whichever is shorter.
-                int e = c;
-                while (e <= b && row[e] == shownRow[e]) ++e;
-                // (The terminal's cursor may lag behind c after an erase.)
-                int sgr = s.sgr;
-                int probeCol = s.column, probeRow = s.row;
-                std::string toStart;
-                AppendMove(probeCol, probeRow, c, r, toStart);
-                std::size_t rewrite = toStart.size() + RewriteCost(row, c, e, t, sgr);
-                probeCol = s.column;
-                probeRow = s.row;
-                std::string jump;
-                AppendMove(probeCol, probeRow, e, r, jump);
-                if (jump.size() < rewrite) {
-                    out += jump;
-                    s.column = e;
-                    c = e;
-                    continue;
-                }
-                out += toStart;
-                s.column = c;
-                for (; c < e; ++c) AppendCell(s, row[c], t, out);
-                s.column = c;
+        spans[n++] = {r, a, b};
+    }
+    return n;
+}
+
+void RenderRow(const std::uint16_t* video, const RowSpan& span, const RenderTarget& t, TerminalShown& s,
+               std::string& out) {
+    const int r = span.row, a = span.first;
+    int b = span.last;
+    const std::uint16_t* row = video + r * W;
+    std::uint16_t* shownRow = s.cells + r * W;
+    AppendMove(s.column, s.row, a, r, out);
+    int c = a;
+    while (c <= b) {
+        if (s.valid && row[c] == shownRow[c]) {
+            // A run of unchanged cells: rewrite it or jump over it, whichever is shorter.
+            int e = c;
+            while (e <= b && row[e] == shownRow[e]) ++e;
+            // (The terminal's cursor may lag behind c after an erase.)
+            int sgr = s.sgr;
+            int probeCol = s.column, probeRow = s.row;
+            std::string toStart;
+            AppendMove(probeCol, probeRow, c, r, toStart);
+            std::size_t rewrite = toStart.size() + RewriteCost(row, c, e, t, sgr);
+            probeCol = s.column;
+            probeRow = s.row;
+            std::string jump;
+            AppendMove(probeCol, probeRow, e, r, jump);
+            if (jump.size() < rewrite) {
+                out += jump;
+                s.column = e;
+                c = e;
                 continue;
             }
-            if (s.column != c) AppendMove(s.column, s.row, c, r, out);
-            if (!t.mono && t.erase && IsBlank(row[c])) {
-                // Blanks in one attribute: erased with the background colour instead of
-                // written, to the end of the row (EL) or for a long run (ECH).
-                int e = c;
-                while (e < W && IsBlank(row[e]) && (row[e] >> 8) == (row[c] >> 8)) ++e;
-                if (e == W && e - c >= 4 && !t.larger) {
-                    AppendAttribute(s.sgr, static_cast<std::uint8_t>(row[c] >> 8), t, out, s.sgr);
-                    out += "\x1b[K";
-                    b = W - 1;
-                    break;
-                }
-                int n = std::min(e, b + 1) - c;
-                if (n >= 12) {
-                    AppendAttribute(s.sgr, static_cast<std::uint8_t>(row[c] >> 8), t, out, s.sgr);
-                    out += "\x1b[";
-                    AppendNumber(out, n);
-                    out += 'X';
-                    c += n;
-                    continue;
-                }
-            }
-            AppendCell(s, row[c], t, out);
-            ++c;
-            s.column = c;
+            out += toStart;
+            AppendCells(row, c, e, t, s.sgr, out);
+            s.column = c = e;
+            continue;
         }
-        if (s.column >= W) s.column = -1;  // the terminal may hold the cursor in the last column
-        std::memcpy(shownRow + a, row + a, sizeof(std::uint16_t) * (b - a + 1));
+        if (s.column != c) AppendMove(s.column, s.row, c, r, out);
+        if (!t.mono && t.erase && IsBlank(row[c])) {
+            // Blanks in one attribute: erased with the background colour instead of
+            // written, to the end of the row (EL) or for a long run (ECH) that nothing
+            // follows or that REP cannot write for less.
+            int e = c;
+            while (e < W && IsBlank(row[e]) && (row[e] >> 8) == (row[c] >> 8)) ++e;
+            if (e == W && e - c >= 4 && !t.larger) {
+                AppendAttribute(s.sgr, static_cast<std::uint8_t>(row[c] >> 8), t, out, s.sgr);
+                out += "\x1b[K";
+                b = W - 1;
+                break;
+            }
+            int n = std::min(e, b + 1) - c;
+            if (n >= 12 && !(t.repeat && c + n <= b)) {
+                AppendAttribute(s.sgr, static_cast<std::uint8_t>(row[c] >> 8), t, out, s.sgr);
+                out += "\x1b[";
+                AppendNumber(out, n);
+                out += 'X';
+                c += n;
+                continue;
+            }
+        }
+        // Changed cells: a run of equal ones goes out together (REP may repeat it).
+        int e = c + 1;
+        while (e <= b && row[e] == row[c]) ++e;
+        AppendCells(row, c, e, t, s.sgr, out);
+        s.column = c = e;
+    }
+    if (s.column >= W) s.column = -1;  // the terminal may hold the cursor in the last column
+    std::memcpy(shownRow + a, row + a, sizeof(std::uint16_t) * (b - a + 1));
+}
+
+// The bytes from the terminal's state to the start of a row: the cursor move and the row's
+// first attribute.
+std::size_t StartCost(const std::uint16_t* video, const RowSpan& span, const RenderTarget& t, const TerminalShown& s) {
+    std::string bytes;
+    int col = s.column, row = s.row, sgr = s.sgr;
+    AppendMove(col, row, span.first, span.row, bytes);
+    AppendAttribute(sgr, static_cast<std::uint8_t>(video[span.row * W + span.first] >> 8), t, bytes, sgr);
+    return bytes.size();
+}
+
+// Rows reordered at most: a frame of a few changed rows (a highlight that moves, a field
+// typed into) is where the order counts; a larger one is written top to bottom.
+constexpr int MaxReordered = 8;
+
+// The changed cells of every row, against what the terminal shows: top to bottom, or for a
+// few rows each next the one that starts with the fewest bytes from where the last ended (a
+// highlight bar that moves then needs one attribute change, not two), whichever is shorter.
+void RenderRows(const std::uint16_t* video, const RenderTarget& t, TerminalShown& s, std::string& out) {
+    RowSpan spans[H];
+    int n = ChangedRows(video, s, spans);
+    if (n <= 1 || n > MaxReordered) {
+        for (int k = 0; k < n; ++k) RenderRow(video, spans[k], t, s, out);
+        return;
+    }
+    TerminalShown nearest = s;
+    std::string reordered;
+    bool done[H] = {};
+    for (int k = 0; k < n; ++k) {
+        int next = -1;
+        std::size_t cheapest = 0;
+        for (int i = 0; i < n; ++i) {
+            if (done[i]) continue;
+            std::size_t cost = StartCost(video, spans[i], t, nearest);
+            if (next < 0 || cost < cheapest) {
+                next = i;
+                cheapest = cost;
+            }
+        }
+        done[next] = true;
+        RenderRow(video, spans[next], t, nearest, reordered);
+    }
+    std::string inOrder;
+    TerminalShown probe = s;
+    for (int k = 0; k < n; ++k) RenderRow(video, spans[k], t, probe, inOrder);
+    if (reordered.size() < inOrder.size()) {
+        s = nearest;
+        out += reordered;
+    } else {
+        s = probe;
+        out += inOrder;
     }
 }
 
@@ -275,10 +370,12 @@ struct Scroll {
 
 // What the terminal shows after the scroll, and the bytes that make it: a scroll region
 // (DECSTBM), with left and right margins (DECSLRM) when the block is narrower than the row,
-// SU or SD, then the regions reset (which homes the cursor). The line that comes in is
-// marked unknown, so that it is drawn whatever the terminal filled it with.
-void ApplyScroll(const Scroll& sc, const std::uint16_t* video, TerminalShown& s, std::string& out) {
-    constexpr int W = 80;
+// SU or SD (or, where the terminal has neither, LF at the region's bottom or RI at its top),
+// then the regions reset (which homes the cursor). The line that comes in holds blanks in the
+// current attribute where erasing fills with it, else it is marked unknown, so that it is
+// drawn whatever the terminal filled it with.
+void ApplyScroll(const Scroll& sc, const std::uint16_t* video, const RenderTarget& t, TerminalShown& s,
+                 std::string& out) {
     bool margins = sc.left > 0 || sc.right < W - 1;
     if (margins) {
         out += "\x1b[?69h\x1b[";
@@ -291,7 +388,20 @@ void ApplyScroll(const Scroll& sc, const std::uint16_t* video, TerminalShown& s,
     AppendNumber(out, sc.top + 1);
     out += ';';
     AppendNumber(out, sc.bottom + 1);
-    out += sc.shift > 0 ? "r\x1b[S" : "r\x1b[T";
+    out += 'r';
+    if (t.scrollCommands) {
+        out += sc.shift > 0 ? "\x1b[S" : "\x1b[T";
+    } else {
+        // The cursor to the region's edge, inside the margins (an absolute CUP, which they
+        // do not bound), then the line feed or reverse index that scrolls it.
+        out += "\x1b[";
+        AppendNumber(out, (sc.shift > 0 ? sc.bottom : sc.top) + 1);
+        if (sc.left > 0) {
+            out += ';';
+            AppendNumber(out, sc.left + 1);
+        }
+        out += sc.shift > 0 ? "H\n" : "H\x1bM";
+    }
     if (margins) out += "\x1b[s\x1b[?69l";
     out += "\x1b[r";
     int width = sc.right - sc.left + 1;
@@ -302,15 +412,16 @@ void ApplyScroll(const Scroll& sc, const std::uint16_t* video, TerminalShown& s,
         for (int r = sc.bottom; r > sc.top; --r) std::memcpy(rowAt(r), rowAt(r - 1), sizeof(std::uint16_t) * width);
     }
     int fresh = sc.shift > 0 ? sc.bottom : sc.top;
+    bool blanks = t.erase && !t.mono && s.sgr >= 0 && (s.sgr & ColourTag);
     for (int c = sc.left; c <= sc.right; ++c)
-        s.cells[fresh * W + c] = static_cast<std::uint16_t>(~video[fresh * W + c]);
+        s.cells[fresh * W + c] = blanks ? static_cast<std::uint16_t>((s.sgr & 0xFF) << 8 | ' ')
+                                        : static_cast<std::uint16_t>(~video[fresh * W + c]);
     s.row = s.column = 0;
 }
 
 // The scroll that makes the frame cheapest, if one does: for each direction, the runs of rows
 // whose changed cells are found one row further in what the terminal shows.
 bool BestScroll(const std::uint16_t* video, const RenderTarget& t, const TerminalShown& s, Scroll& best) {
-    constexpr int W = 80, H = 25;
     // The frame without a scroll is priced only when there is a block to scroll.
     std::size_t bestCost = 0;
     bool priced = false, found = false;
@@ -363,7 +474,7 @@ bool BestScroll(const std::uint16_t* video, const RenderTarget& t, const Termina
                 } else {
                     TerminalShown q = s;
                     std::string bytes;
-                    ApplyScroll(sc, video, q, bytes);
+                    ApplyScroll(sc, video, t, q, bytes);
                     RenderRows(video, t, q, bytes);
                     if (bytes.size() < plainCost()) {
                         bestCost = bytes.size();
@@ -382,7 +493,6 @@ bool BestScroll(const std::uint16_t* video, const RenderTarget& t, const Termina
 
 void RenderFrame(const std::uint16_t* video, const RenderTarget& t, TerminalShown& s,
                  std::string& out) {
-    constexpr int W = 80, H = 25;
     if (!s.valid && !t.mono && t.erase && !t.larger) {
         // A whole frame: clear the screen in the commonest blank attribute first, and draw
         // only what differs from that.
@@ -400,7 +510,7 @@ void RenderFrame(const std::uint16_t* video, const RenderTarget& t, TerminalShow
         }
     }
     Scroll sc;
-    if (s.valid && BestScroll(video, t, s, sc)) ApplyScroll(sc, video, s, out);
+    if (s.valid && BestScroll(video, t, s, sc)) ApplyScroll(sc, video, t, s, out);
     RenderRows(video, t, s, out);
     s.valid = true;
     int vis = t.cursorVisible ? 1 : 0;

@@ -1,6 +1,8 @@
 // Turns video memory into the bytes that bring a terminal from what it last received to the
-// new frame: only the changed range of each row, the shortest cursor move, and an attribute
-// change only where the attribute changes. ECMA-48 sequences, UTF-8 glyphs.
+// new frame: only the changed range of each row, in the order that needs the fewest cursor
+// moves and attribute changes, the shortest cursor move, an attribute change only where the
+// attribute changes and only of what changes, runs of one cell repeated by the terminal where
+// it can. ECMA-48 sequences, UTF-8 glyphs.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +25,9 @@ struct RenderTarget {
                             // them, so neither is used (nor a scroll of whole rows)
     bool margins = false;   // left and right margins (DECSLRM) work: a block narrower than
                             // the row can be scrolled by the terminal
+    bool repeat = false;    // REP (terminfo rep): the last glyph written is repeated n times
+    bool scrollCommands = false;  // SU and SD (terminfo indn, rin); else a scroll region is
+                                  // scrolled with LF at its bottom or RI at its top
 };
 
 // Appends the bytes for the frame to out and updates shown to match.

@@ -31,6 +31,8 @@ std::vector<std::pair<std::string, std::uint16_t>> g_keySequences;  // from the 
 std::string g_smcup, g_rmcup;  // alternate screen on / off
 std::string g_styleSet, g_styleReset;  // cursor style (terminfo Ss / Se), when the terminal has it
 bool g_bce = false;  // erasing fills with the current background
+bool g_repeat = false;  // REP repeats the last glyph (terminfo rep)
+bool g_scrollCommands = false;  // SU and SD scroll the region (terminfo indn and rin)
 keys::KeyDecoder g_decoder;
 bool g_decoderReady = false;
 bool g_small = false;        // the notice for a too small terminal is up
@@ -133,7 +135,7 @@ void KeepKeySequences(const terminfo::Entry& e) {
 // (mode 1036) is saved and turned on, so that Alt arrives as an ESC prefix and not as an
 // eighth bit that makes letters of it; its saved value comes back with the screen.
 void PrepareSequences() {
-    g_giveBack.Set("\x1b[0m\x1b[?25h" + g_styleReset);
+    g_giveBack.Set("\x1b[m\x1b[?25h" + g_styleReset);
     g_leave.Set(g_rmcup + "\x1b[?1036r");
     g_take.Set("\x1b[?1036s\x1b[?1036h" + g_smcup);
 }
@@ -229,6 +231,8 @@ int ProbeColours() {
     g_smcup = e.String(c::EnterCaMode);
     g_rmcup = e.String(c::ExitCaMode);
     g_bce = e.Flag(c::BackColorErase);
+    g_repeat = !e.String(c::RepeatChar).empty();
+    g_scrollCommands = !e.String(c::ParmIndex).empty() && !e.String(c::ParmRindex).empty();
     // tmux erases in the current background although its description does not say so.
     // (terminfo::Load refuses a null TERM, so term is set here.)
     if (std::strncmp(term, "tmux", 4) == 0) g_bce = true;  // NOLINT(clang-analyzer-core.NonNullParamChecker)
@@ -419,6 +423,8 @@ void Present() {
     t.erase = g_bce;
     t.larger = cols > 80 || rows > 25;
     t.margins = s.termMargins;
+    t.repeat = g_repeat;
+    t.scrollCommands = g_scrollCommands;
     t.cursorVisible = !(s.cursorStart & 0x20);
     t.cursorColumn = s.cursorColumn;
     t.cursorRow = s.cursorRow;

@@ -15,6 +15,7 @@ namespace cap {
 constexpr int BackColorErase = 28;  // boolean bce
 constexpr int MaxColors = 13;       // number colors
 constexpr int EnterCaMode = 28, ExitCaMode = 40;  // strings smcup, rmcup
+constexpr int ParmIndex = 109, ParmRindex = 113, RepeatChar = 121;  // indn, rin, rep
 constexpr int KeyDc = 59, KeyDown = 61, KeyF1 = 66, KeyF10 = 67, KeyF2 = 68, KeyF9 = 75,
               KeyHome = 76, KeyIc = 77, KeyLeft = 79, KeyNpage = 81, KeyPpage = 82,
               KeyRight = 83, KeyUp = 87, KeyBtab = 148, KeyEnd = 164;

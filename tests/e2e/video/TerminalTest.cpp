@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "BrowserRun.h"
+#include "machine/Cp437.h"
 #include "TestSupport.h"
 
 namespace {
@@ -557,6 +558,155 @@ TEST(RealTerminalBrowser, TerminationRemovesTheSwapFile) {
         EXPECT_EQ(tmux.Tm("display -p '#{pane_dead_signal}'"), std::to_string(sig) + "\n");
         EXPECT_EQ(swapFiles(drive.homeDir()), 0);
         EXPECT_EQ(tmux.Capture().find("HOUSE"), std::string::npos);
+    }
+}
+
+// A cell of tmux's `capture-pane -p -e`: the glyph and the attributes as tmux encodes them
+// again (its attribute state runs on from row to row).
+struct TmuxCell {
+    char32_t glyph = U' ';
+    int fg = -1, bg = -1;  // -1: the terminal's default
+    bool bold = false, underline = false, blink = false, reverse = false;
+};
+
+// The 25 x 80 cells of a capture; the cells after a row's last one tmux leaves out (blanks).
+std::vector<std::vector<TmuxCell>> ParseCapture(const std::string& capture, std::vector<int>& given) {
+    std::vector<std::vector<TmuxCell>> rows(25, std::vector<TmuxCell>(80));
+    given.assign(25, 0);
+    TmuxCell pen;
+    int r = 0, c = 0;
+    for (std::size_t i = 0; i < capture.size() && r < 25;) {
+        if (capture[i] == '\n') {
+            given[r] = c;
+            ++r, c = 0, ++i;
+            continue;
+        }
+        if (capture[i] == '\x1b' && i + 1 < capture.size() && capture[i + 1] == '[') {
+            std::size_t end = capture.find('m', i);
+            std::vector<int> p;
+            for (std::size_t k = i + 2; k <= end; ++k) {
+                int v = 0;
+                while (k < end && std::isdigit(static_cast<unsigned char>(capture[k]))) v = v * 10 + (capture[k++] - '0');
+                p.push_back(v);
+            }
+            for (std::size_t k = 0; k < p.size(); ++k) {
+                int v = p[k];
+                if (v == 0) pen = TmuxCell{};
+                else if (v == 1) pen.bold = true;
+                else if (v == 22) pen.bold = false;
+                else if (v == 4 || v == 24) pen.underline = v == 4;
+                else if (v == 5 || v == 25) pen.blink = v == 5;
+                else if (v == 7 || v == 27) pen.reverse = v == 7;
+                else if (v >= 30 && v <= 37) pen.fg = v - 30;
+                else if (v >= 90 && v <= 97) pen.fg = v - 90 + 8;
+                else if (v == 39) pen.fg = -1;
+                else if (v >= 40 && v <= 47) pen.bg = v - 40;
+                else if (v >= 100 && v <= 107) pen.bg = v - 100 + 8;
+                else if (v == 49) pen.bg = -1;
+                else if ((v == 38 || v == 48) && k + 2 < p.size() && p[k + 1] == 5) {
+                    (v == 38 ? pen.fg : pen.bg) = p[k + 2];
+                    k += 2;
+                }
+            }
+            i = end + 1;
+            continue;
+        }
+        long cp = pc::cp437::DecodeUtf8(capture, i);
+        if (c < 80) {
+            rows[r][c] = pen;
+            rows[r][c].glyph = static_cast<char32_t>(cp < 0 ? U'?' : cp);
+        }
+        ++c;
+    }
+    return rows;
+}
+
+int AnsiOf(int dos) { return (dos & 2) | ((dos & 1) << 2) | ((dos & 4) >> 2); }
+
+// Where the pane differs from the snapshot, cell for cell (empty when it does not): glyphs,
+// and attributes as the terminal presenter shows them in colour (16 colours or more) or in
+// monochrome. Blanks that tmux erased keep its default foreground, and blanks show neither
+// foreground, bold nor blink, so those are not compared on blanks.
+std::string PaneDifference(const std::string& capture, const calvotest::Snapshot& snap, bool mono) {
+    std::vector<int> given;
+    auto cells = ParseCapture(capture, given);
+    for (int r = 0; r < 25; ++r)
+        for (int c = 0; c < 80; ++c) {
+            std::uint8_t a = snap.attributes[r * 80 + c];
+            char32_t want = snap.rows[r][c];
+            if (want == 0) want = U' ';
+            if (mono && (a & 0x77) == 0) want = U' ';
+            const TmuxCell& got = cells[r][c];
+            bool blank = want == U' ' || want == 0xA0;
+            TmuxCell pen;
+            if (mono) {
+                pen.reverse = (a & 0x70) == 0x70;
+                pen.underline = !pen.reverse && (a & 0x77) == 0x01;
+                pen.bold = a & 8;
+            } else {
+                pen.fg = AnsiOf(a & 7) + ((a & 8) ? 8 : 0);
+                pen.bg = AnsiOf((a >> 4) & 7);
+            }
+            pen.blink = a & 0x80;
+            bool same = got.glyph == want && got.bg == pen.bg && got.reverse == pen.reverse &&
+                        got.underline == pen.underline;
+            if (c >= given[r]) same = blank;  // left out: a blank, of whatever attribute
+            else if (!blank) same = same && got.fg == pen.fg && got.bold == pen.bold && got.blink == pen.blink;
+            if (!same)
+                return "cell " + std::to_string(c + 1) + "," + std::to_string(r + 1) + " attribute " +
+                       std::to_string(a) + ": tmux shows fg " + std::to_string(got.fg) + " bg " +
+                       std::to_string(got.bg) + (got.reverse ? " reverse" : "") + " glyph " +
+                       std::to_string(static_cast<long>(got.glyph));
+        }
+    return {};
+}
+
+// The browser's file pane in tmux, key by key down past its last line and up past its first
+// (so that it scrolls both ways), in colour and monochrome, on a terminal with REP and one
+// without: after every key tmux shows exactly the headless run's screen after that key.
+TEST(RealTerminalBrowser, FilePaneFramesShowTheHeadlessScreens) {
+    if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+    calvotest::BrowserDrive drive;
+    const char* kinds[] = {"A-%03d.DWG", "HOUSE%02d.DWG", "DET%04d.DXF", "PLAN%d.BAK"};
+    for (int i = 0; i < 30; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, kinds[i % 4], i * 7);
+        drive.file(std::string("DWG/") + name, static_cast<std::size_t>(i * 37));
+    }
+    std::vector<std::string> keys = {"<Enter>"};
+    for (int k = 0; k < 24; ++k) keys.push_back("<Down>");
+    for (int k = 0; k < 22; ++k) keys.push_back("<Up>");
+    std::string script;
+    for (std::size_t k = 0; k < keys.size(); ++k) script += keys[k] + "<snap k" + std::to_string(k) + ">";
+    for (const char* video : {"colour", "mono"}) {
+        calvotest::RunOptions o;
+        o.hostProgram = (drive.homeDir() / "CALVORIN.EXE").string();
+        o.keys = script;
+        o.drivesSetting = "C=" + drive.c().string();
+        o.env["CALVO_VIDEO"] = video;
+        o.hostCwd = drive.c().string();
+        drive.state("C:\\DWG\\");
+        auto headless = calvotest::RunHeadless(o);
+        ASSERT_TRUE(headless.has("k" + std::to_string(keys.size() - 1))) << headless.stderrText;
+        for (const char* term : {"xterm-256color", "tmux-256color"}) {
+            SCOPED_TRACE(std::string(video) + " on " + term);
+            drive.state("C:\\DWG\\");
+            Tmux tmux("cd " + Quote(drive.c().string()) +
+                      " && exec env -u CALVO_PCSTATE -u CALVO_SCREEN -u NO_COLOR -u CALVO_KEYS TERM=" + term +
+                      " CALVO_VIDEO=" + video + " CALVO_EMS_KB=0 CALVO_DRIVES=" + Quote("C=" + drive.c().string()) +
+                      " " + Quote((drive.homeDir() / "CALVORIN.EXE").string()));
+            ASSERT_TRUE(tmux.WaitFor("Drawing Browser")) << tmux.Capture();
+            for (std::size_t k = 0; k < keys.size(); ++k) {
+                const auto& snap = headless.snap("k" + std::to_string(k));
+                tmux.Keys(keys[k] == "<Enter>" ? "Enter" : keys[k] == "<Down>" ? "Down" : "Up");
+                std::string difference;
+                bool same = Eventually([&] {
+                    difference = PaneDifference(tmux.Capture(true), snap, std::string(video) == "mono");
+                    return difference.empty();
+                });
+                ASSERT_TRUE(same) << "after key " << k << " (" << keys[k] << "): " << difference << "\n" << tmux.Capture();
+            }
+        }
     }
 }
 

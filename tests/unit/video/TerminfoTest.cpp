@@ -29,7 +29,8 @@ TEST(Terminfo, ReadsWhatTheTerminalLibraryReads) {
         {"khome", ti::cap::KeyHome},     {"kend", ti::cap::KeyEnd},      {"kpp", ti::cap::KeyPpage},
         {"knp", ti::cap::KeyNpage},      {"kich1", ti::cap::KeyIc},      {"kdch1", ti::cap::KeyDc},
         {"kcbt", ti::cap::KeyBtab},      {"kf1", ti::cap::KeyF1},        {"kf2", ti::cap::KeyF2},
-        {"kf9", ti::cap::KeyF9},         {"kf10", ti::cap::KeyF10},
+        {"kf9", ti::cap::KeyF9},         {"kf10", ti::cap::KeyF10},      {"indn", ti::cap::ParmIndex},
+        {"rin", ti::cap::ParmRindex},    {"rep", ti::cap::RepeatChar},
     };
     int checked = 0;
     for (const char* term : {"xterm-256color", "xterm", "tmux-256color", "screen", "linux", "vt100",
