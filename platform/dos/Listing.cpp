@@ -27,7 +27,8 @@
 namespace pc::dosl {
 
 bool LocalFileSystem(int dirFd, dev_t dev) {
-    static std::unordered_map<dev_t, bool> known;
+    // Never destroyed: exit procedures still resolve paths after static objects are gone.
+    static auto& known = *new std::unordered_map<dev_t, bool>;
     auto it = known.find(dev);
     if (it != known.end()) return it->second;
     struct statfs sf;
