@@ -105,8 +105,8 @@ int BeginReplacement(const std::string& finalPath, const struct stat* old, mode_
 
 namespace {
 
-// Whether an unnamed file can be given a name later: through its descriptor where the host
-// allows that to anybody (or the program may), else through /proc.
+// Whether an unnamed file can surely be given a name later: through its descriptor where the
+// host allows that, and else through its path in /proc, which is there for every program.
 bool CanNameUnnamed() {
     static const bool can = access("/proc/self/fd", X_OK) == 0;
     return can;
