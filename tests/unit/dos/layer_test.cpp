@@ -3,6 +3,7 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include <memory>
 
 #include "DosFixture.h"
+#include "TestSupport.h"
 #include "dos/DosNames.h"
 #include "dos/DosState.h"
 
@@ -292,6 +294,14 @@ TEST_F(Search, AttributesAreKeptInTheExtendedAttribute) {
     EXPECT_EQ(DosError, 2);
 }
 
+// Puts a system call filter on this process for the rest of its life.
+template <std::size_t N>
+void InstallFilter(sock_filter (&filter)[N]) {
+    sock_fprog program{static_cast<unsigned short>(N), filter};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+        std::_Exit(3);
+}
+
 // From now on this process's getxattrat (464 on x86-64 and AArch64) fails with EPERM, as
 // under a filter that does not know the call.
 void RefuseGetXattrAt() {
@@ -301,9 +311,21 @@ void RefuseGetXattrAt() {
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
-    sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
-        std::_Exit(3);
+    InstallFilter(filter);
+}
+
+// From now on this process cannot make unnamed files (openat with O_TMPFILE fails with
+// EOPNOTSUPP), as on a file system without them.
+void RefuseUnnamedFiles() {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),  // the flags' low word
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, __O_TMPFILE & ~O_DIRECTORY, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EOPNOTSUPP & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    InstallFilter(filter);
 }
 
 // The attributes of a listing's entries are read relative to the open directory where the
@@ -324,6 +346,34 @@ TEST_F(Search, StoredAttributesAreReadWhenTheDirectoryRelativeCallIsRefused) {
             RefuseGetXattrAt();
             SetFAttr("PLAN.DWG", Hidden);  // a change the listing's cached attribute does not hold
             std::_Exit(List("*.DWG", 0) == "" && List("*.DWG", Hidden) == "PLAN.DWG" ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// Where the file system makes no unnamed files, a new file is written under a hidden name and
+// renamed to its own when it is closed; the listing takes both changes as the layer's own.
+class NewFiles : public DosFixture {};
+
+TEST_F(NewFiles, WithoutUnnamedFilesOneIsWrittenUnderAHiddenName) {
+    Start();
+    List("*.*");
+    EXPECT_EXIT(
+        {
+            RefuseUnnamedFiles();
+            auto hidden = [this] {
+                int n = 0;
+                for (const std::string& name : calvotest::HostNames(top / "c")) n += name.rfind(".calvo~", 0) == 0;
+                return n;
+            };
+            const std::uint64_t reads = dosl::DirectoryReads();
+            DosFile f;
+            Assign(f, "NEW.BIN");
+            Rewrite(f);
+            BlockWrite(f, "abc", 3);
+            bool ok = IOResult() == 0 && hidden() == 1 && !fs::exists(top / "c/NEW.BIN") && List("*.BIN") == "";
+            Close(f);
+            ok = ok && IOResult() == 0 && Read("c/NEW.BIN") == "abc" && hidden() == 0 && List("*.BIN") == "NEW.BIN";
+            std::_Exit(ok && dosl::DirectoryReads() == reads ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
