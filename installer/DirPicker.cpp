@@ -80,11 +80,10 @@ void ShowLimit() {
 void ReadPickLevel(bool showLimit) {
     int count = 1;
     pc::SearchRec found;
-    pc::FindFirst(AcadDrive + AcadSubdir + "*.*", pc::Directory, found);
+    pc::FindFirst(AcadDrive + AcadSubdir + "*.*", pc::Directory | pc::SubdirectoriesOnly, found);
     LevelSearchResult = pc::DosError;
     while (pc::DosError == 0 && count < MaxPickDirs + 1) {
-        if ((found.Attr & pc::Directory) != 0 && !found.Name.empty() && found.Name[0] != '.')
-            PickDirs[++count] = found.Name;
+        PickDirs[++count] = found.Name;
         if (count < MaxPickDirs + 1) pc::FindNext(found);
     }
     PickDirs[1] = LastComponent(AcadSubdir.view());

@@ -125,14 +125,9 @@ bool TryDrive(char letter) {
 
 bool HasSubdirectory(std::string_view pattern) {
     const BoundedString<79> mask(pattern);
-    int count = 1;
     pc::SearchRec entry;
-    pc::FindFirst(mask.view(), pc::Directory, entry);
-    while (pc::DosError == 0 && count < 2) {
-        if (!entry.Name.empty() && entry.Name[0] != '.' && (entry.Attr & pc::Directory) != 0) ++count;
-        pc::FindNext(entry);
-    }
-    return count > 1;
+    pc::FindFirst(mask.view(), pc::Directory | pc::SubdirectoriesOnly, entry);
+    return pc::DosError == 0;
 }
 
 void CompactMask(BoundedString<12>& mask) {

@@ -23,12 +23,9 @@ void ReadDirList() {
     int count = 1;
     BoundedString<12> own = LastPathPart(CurrentPath);
     pc::SearchRec s;
-    pc::FindFirst(CurrentPath + "*.*", pc::Directory, s);
+    pc::FindFirst(CurrentPath + "*.*", pc::Directory | pc::SubdirectoriesOnly, s);
     while (pc::DosError == 0 && count < MaxDirs) {
-        if (!s.Name.empty() && s.Name[0] != '.' && (s.Attr & pc::Directory) != 0) {
-            ++count;
-            DirList[count] = s.Name;
-        }
+        DirList[++count] = s.Name;
         pc::FindNext(s);
     }
     DirList[1] = own;

@@ -79,8 +79,10 @@ void FileSearchCommand() {
         // A command key that left the pane is not carried out in the middle of the walk.
         PendingKey = false;
         AskContinueSearch(stop);
-        if (DirIndex != 1 && !climbing && !stop && firstEntry(std::string(CurrentPath + DirList[DirIndex])))
-            EnterSubdir(false);
+        // Only a directory with subdirectories is gone into, so only such a one needs its identity.
+        if (DirIndex != 1 && !climbing && !stop && HasSubdirectory(CurrentPath + DirList[DirIndex] + "\\*.*") &&
+            firstEntry(std::string(CurrentPath + DirList[DirIndex])))
+            EnterSubdir(true);
         if (stop) break;
         if (DirIndex != DirCount) {
             climbing = false;

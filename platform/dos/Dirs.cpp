@@ -62,7 +62,7 @@ void MkDir(std::string_view path) {
     DosPath p;
     if (int c = ResolveTarget(path, t, &p)) return SetInOutRes(c == 2 ? 3 : c);
     if (t.isRoot || t.entry || names::IsDeviceName(t.dosName)) return SetInOutRes(5);
-    if (p.DirString(p.parts.size()).size() > MaxDirPath) return SetInOutRes(3);
+    if (p.DirLength(p.parts.size()) > MaxDirPath) return SetInOutRes(3);
     if (drives[p.drive].readOnly) return SetInOutRes(150);
     if (WriteRoom(p.drive) == 0) return SetInOutRes(5);
     if (mkdir(t.hostPath.c_str(), 0777) != 0) {
@@ -95,11 +95,12 @@ void RmDir(std::string_view path) {
 bool IdentifyDirectory(std::string_view path, DirectoryId& id) {
     DosPath p;
     std::string host;
-    struct stat st;
-    if (ParsePath(path, false, p) != 0 || ResolveDir(p, p.parts.size(), host) != 0 || stat(host.c_str(), &st) != 0)
-        return false;
-    id.device = st.st_dev;
-    id.inode = st.st_ino;
+    std::shared_ptr<const Listing> listing;
+    if (ParsePath(path, false, p) != 0 || ResolveDir(p, p.parts.size(), host, &listing) != 0) return false;
+    // The listing's identity is the directory's: a listing is used only while its path still
+    // leads to the directory it was read from.
+    id.device = listing->dev;
+    id.inode = listing->ino;
     return true;
 }
 
@@ -140,7 +141,7 @@ void Rename(std::string_view oldName, std::string_view newName) {
         // DOS renames a directory in place; it cannot move one elsewhere.
         if (Canon(from.hostDir) != Canon(to.hostDir)) return SetInOutRes(5);
         if (InUseAsCurrent(from.hostPath, true)) return SetInOutRes(5);
-        if (pt.DirString(pt.parts.size()).size() > MaxDirPath) return SetInOutRes(3);
+        if (pt.DirLength(pt.parts.size()) > MaxDirPath) return SetInOutRes(3);
     }
     // A read-only file is renamed and moved like any other: DOS protects its contents (no
     // write, no erase), not its name. A file gone since its listing fails in the rename (2).

@@ -157,6 +157,7 @@ struct DosPath {
     std::vector<std::string> parts;
     bool trailingSlash = false;
     std::string DirString(std::size_t count) const;  // "\" or "\A\B" of the first count parts
+    std::size_t DirLength(std::size_t count) const;   // the length of DirString(count)
     std::string Full() const;                         // "C:\A\B"
 };
 
@@ -196,6 +197,7 @@ std::string CurrentHostDir(int d);
 // CALVO_DOSSTATE for a child started in host directory childCwd.
 std::string StateForChild(const std::string& childCwd);
 std::string JoinHost(const std::string& dir, std::string_view name);
+void AppendHost(std::string& dir, std::string_view name);  // JoinHost in place
 
 // --- files ------------------------------------------------------------------------------
 // Hands the bytes that open files hold back to the host (before a child runs, before a file

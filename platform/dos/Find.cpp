@@ -46,13 +46,19 @@ struct FindState {
     ~FindState() {
         if (fd >= 0) close(fd);
     }
+    // The directory is opened at the first entry looked at: a search that its mask and the
+    // types decide alone (no entry of a mask) never opens it.
+    bool Open() {
+        if (fd < 0) fd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        return fd >= 0;
+    }
     // An entry the search may report at all, decided by its name and the type the directory
-    // read gave before it is looked at: a directory when none is asked for, a host name with
-    // a leading dot (always hidden) when hidden entries are not asked for, a DOS name the mask
-    // does not match.
+    // read gave before it is looked at: a directory when none is asked for, anything else
+    // when only directories are, a host name with a leading dot (always hidden) when hidden
+    // entries are not asked for, a DOS name the mask does not match.
     bool Candidate(const Entry& e) const {
         if (e.kind == Kind::Blocked || e.kind == Kind::Gone) return false;
-        if (e.kind == Kind::Dir && !(attr & Directory)) return false;
+        if (e.kind == Kind::Dir ? !(attr & Directory) : (attr & SubdirectoriesOnly) != 0) return false;
         if (e.host[0] == '.' && !(attr & Hidden)) return false;
         return names::MatchPadded(mask, names::PadName(e.dos));
     }
@@ -85,7 +91,7 @@ void FindState::KeepRecord() const {
     }
     if (unanswered < std::max<std::size_t>(32, covered / 16)) return;
     AttributeRecord written;
-    if (!WriteAttributeRecord(fd, start, *listing, written)) return;
+    if (fd < 0 || !WriteAttributeRecord(fd, start, *listing, written)) return;
     listing->record = std::move(written);
     ListingRestamped(hostDir, listing.get());
 }
@@ -122,10 +128,16 @@ void FindState::LookAhead() {
 }
 
 bool Allowed(std::uint8_t entryAttr, std::uint8_t asked) {
+    if ((asked & SubdirectoriesOnly) && !(entryAttr & Directory)) return false;  // a file now
     return (entryAttr & (Hidden | SysFile | Directory) & ~asked) == 0;
 }
 
 constexpr std::size_t LookAheadAfter = 64;  // entries examined one by one before
+
+void CannotOpen(SearchRec& s) {
+    DosError = DosCode(errno, 3);
+    s.state.reset();
+}
 
 void Next(SearchRec& s) {
     auto* f = static_cast<FindState*>(s.state.get());
@@ -137,6 +149,7 @@ void Next(SearchRec& s) {
         int which = f->dots++;
         const char* name = which == 0 ? "." : "..";
         if (!(f->attr & Directory) || !names::MatchPadded(f->mask, names::PadName(name))) continue;
+        if (!f->Open()) return CannotOpen(s);
         struct stat st;
         if (fstatat(f->fd, name, &st, 0) != 0) continue;
         s.Attr = Directory;
@@ -158,6 +171,7 @@ void Next(SearchRec& s) {
             }
             r.index = static_cast<std::uint32_t>(f->next++);
             if (!f->Candidate(entries[r.index])) continue;
+            if (!f->Open()) return CannotOpen(s);
             ++f->examined;
             f->Look(r);
         } else {
@@ -205,17 +219,13 @@ void FindFirst(std::string_view pathMask, std::uint8_t attr, SearchRec& s) {
     }
     auto f = std::make_shared<FindState>();
     f->listing = std::move(listing);
-    f->fd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (!f->listing || f->fd < 0) {
-        DosError = DosCode(errno, 3);
-        return;
-    }
     f->hostDir = host;
     f->mask = names::PadMask(canon);
     f->attr = attr;
-    f->dots = p.parts.empty() ? 2 : 0;
+    f->dots = p.parts.empty() || (attr & SubdirectoriesOnly) ? 2 : 0;
     f->start = start;
-    f->recording = f->listing->recordable && !drives[p.drive].readOnly &&
+    // A search for subdirectories looks at no file: it has nothing to record.
+    f->recording = f->listing->recordable && !drives[p.drive].readOnly && !(attr & SubdirectoriesOnly) &&
                    std::all_of(f->mask.begin(), f->mask.end(), [](char c) { return c == '?'; });
     s.state = f;
     Next(s);

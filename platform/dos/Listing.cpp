@@ -7,6 +7,7 @@
 // themselves. Elsewhere a listing is kept while the directory's inode, modification and change
 // time stay the same.
 #include <dirent.h>
+#include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -175,43 +176,59 @@ void CarryAttributes(Listing& l, const Listing& old) {
     }
 }
 
-std::shared_ptr<Listing> ReadListing(const std::string& hostDir, const struct stat& dst, int d) {
-    timespec readStart{};
-    clock_gettime(CLOCK_REALTIME, &readStart);
-    DIR* dir = opendir(hostDir.c_str());
-    if (!dir) return nullptr;
+// An open directory, closed when it goes out of scope or once it is read.
+struct OpenDir {
+    int fd;
+    explicit OpenDir(const std::string& path) : fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    ~OpenDir() { Close(); }
+    void Close() {
+        if (fd >= 0) close(fd);
+        fd = -1;
+    }
+    OpenDir(const OpenDir&) = delete;
+    OpenDir& operator=(const OpenDir&) = delete;
+};
+
+// Reads the directory open as `dir` (stat'ed with dst) into a new listing and closes it, so
+// that naming the entries holds no descriptor; nullptr with errno set when it cannot be read.
+// The entries are read straight from the host into one buffer that every read reuses.
+std::shared_ptr<Listing> ReadListing(const std::string& hostDir, OpenDir& dir, const struct stat& dst,
+                                     const timespec& readStart, int d) {
     ++directoryReads;
     auto l = std::make_shared<Listing>();
     // Watched before it is read: a change during the read is told of and makes the next use
     // read it again.
-    l->watch = Watch(hostDir, dirfd(dir), dst.st_dev);
+    l->watch = Watch(hostDir, dir.fd, dst.st_dev);
     // About one entry per 32 bytes of directory: spares growing the list step by step.
     l->entries.reserve(static_cast<std::size_t>(std::clamp<off_t>(dst.st_size / 32, 16, 1 << 20)));
-    errno = 0;
-    while (dirent* e = readdir(dir)) {
-        const char* n = e->d_name;
-        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-        // A file being written to replace another is no entry of its own.
-        if (IsReplacementName(n)) {
-            if (!drives[d].readOnly) RemoveIfAbandoned(hostDir, n);
-            continue;
+    alignas(dirent64) static char buf[65536];
+    for (;;) {
+        ssize_t n = getdents64(dir.fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return nullptr;
+        if (n == 0) break;
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const dirent64*>(buf + at);
+            at += e->d_reclen;
+            const char* name = e->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+            // A file being written to replace another is no entry of its own.
+            if (IsReplacementName(name)) {
+                if (!drives[d].readOnly) RemoveIfAbandoned(hostDir, name);
+                continue;
+            }
+            Entry& en = l->entries.emplace_back();
+            en.host = name;
+            en.dirType = e->d_type;
         }
-        Entry& en = l->entries.emplace_back();
-        en.host = n;
-        en.dirType = e->d_type;
     }
-    int err = errno;
     // A large directory on a local disk may keep what a full search found of its files'
     // attributes (AttributeRecord.cpp): read with it, it spares an attribute read per file.
-    if (err == 0 && l->entries.size() >= RecordFrom && LocalFileSystem(dirfd(dir), dst.st_dev)) {
+    if (l->entries.size() >= RecordFrom && LocalFileSystem(dir.fd, dst.st_dev)) {
         l->recordable = true;
-        l->record = ReadAttributeRecord(dirfd(dir));
+        l->record = ReadAttributeRecord(dir.fd);
     }
-    closedir(dir);
-    if (err != 0) {
-        errno = err;
-        return nullptr;
-    }
+    dir.Close();
     std::sort(l->entries.begin(), l->entries.end(), [](const Entry& a, const Entry& b) { return a.host < b.host; });
     const std::string& root = drives[d].root;
     std::string prefix = hostDir == "/" ? "/" : hostDir + "/";
@@ -289,22 +306,22 @@ const Entry* Listing::FindHost(std::string_view hostName) const {
 
 std::shared_ptr<const Listing> GetListing(const std::string& hostDir, int d, bool takeNotices) {
     if (takeNotices) TakeNotices();
-    auto watched = cache.find(hostDir);
-    if (watched != cache.end() && watched->second->watch >= 0) return watched->second;
-    struct stat st;
-    if (stat(hostDir.c_str(), &st) != 0) return nullptr;
-    if (!S_ISDIR(st.st_mode)) {
-        errno = ENOTDIR;
-        return nullptr;
-    }
     auto it = cache.find(hostDir);
+    if (it != cache.end() && it->second->watch >= 0) return it->second;
+    struct stat st;
     if (it != cache.end()) {
+        // Without notices: kept while the directory's identity and time stamps are the same.
+        if (stat(hostDir.c_str(), &st) != 0) return nullptr;
         const Listing& l = *it->second;
-        if (!l.racy && l.dev == st.st_dev && l.ino == st.st_ino && Same(l.mtime, st.st_mtim) &&
+        if (S_ISDIR(st.st_mode) && !l.racy && l.dev == st.st_dev && l.ino == st.st_ino && Same(l.mtime, st.st_mtim) &&
             Same(l.ctime, st.st_ctim))
             return it->second;
     }
-    auto l = ReadListing(hostDir, st, d);
+    timespec readStart{};
+    clock_gettime(CLOCK_REALTIME, &readStart);
+    OpenDir dir(hostDir);  // ENOTDIR for anything but a directory
+    if (dir.fd < 0 || fstat(dir.fd, &st) != 0) return nullptr;
+    auto l = ReadListing(hostDir, dir, st, readStart, d);
     if (!l) return nullptr;
     if (it != cache.end()) CarryAttributes(*l, *it->second);
     if (cache.size() > 512) {

@@ -8,11 +8,21 @@
 
 namespace pc::dosl {
 
+void AppendHost(std::string& dir, std::string_view name) {
+    if (dir.empty() || dir.back() != '/') dir += '/';
+    dir.append(name);
+}
+
 std::string JoinHost(const std::string& dir, std::string_view name) {
     std::string r = dir;
-    if (r.empty() || r.back() != '/') r += '/';
-    r.append(name);
+    AppendHost(r, name);
     return r;
+}
+
+std::size_t DosPath::DirLength(std::size_t count) const {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < count && i < parts.size(); ++i) n += 1 + parts[i].size();
+    return n == 0 ? 1 : n;
 }
 
 std::string DosPath::DirString(std::size_t count) const {
@@ -27,6 +37,7 @@ std::string DosPath::Full() const {
 
 int ParsePath(std::string_view path, bool wildcardsLast, DosPath& out) {
     out = DosPath();
+    out.parts.reserve(8);  // one allocation for the paths of a usual depth
     out.drive = currentDrive;
     if (path.size() >= 2 && path[1] == ':') {
         char l = UpCase(path[0]);
@@ -78,18 +89,20 @@ int ResolveDir(const DosPath& p, std::size_t count, std::string& hostDir, std::s
     // fails is the drive's own state asked for its code.
     if (dr.root.empty() || dr.notReady || !dr.mapped)
         if (int c = CheckDrive(p.drive)) return c;
-    std::string dir = dr.root;
+    std::string dir;
+    dir.reserve(dr.root.size() + 256);  // grows in place down the path
+    dir = dr.root;
     auto l = GetListing(dir, p.drive, takeNotices);
     if (!l) {
         int err = errno;
         if (int c = CheckDrive(p.drive)) return c;
         return DosCode(err, 3);
     }
-    if (p.DirString(count).size() > MaxDirPath) return 3;
+    if (p.DirLength(count) > MaxDirPath) return 3;
     for (std::size_t i = 0; i < count; ++i) {
         const Entry* e = l->Find(p.parts[i]);
         if (!e || e->kind != Kind::Dir) return 3;
-        dir = JoinHost(dir, e->host);
+        AppendHost(dir, e->host);
         l = GetListing(dir, p.drive, false);
         if (!l) return DosCode(errno, 3);
     }
@@ -167,7 +180,7 @@ void ChDir(std::string_view path) {
     DosPath p;
     bool hadDrive = path.size() >= 2 && path[1] == ':';
     if (int c = ParsePath(path, false, p)) return SetInOutRes(c == 2 ? 3 : c);
-    if (p.DirString(p.parts.size()).size() > MaxDirPath) return SetInOutRes(3);
+    if (p.DirLength(p.parts.size()) > MaxDirPath) return SetInOutRes(3);
     std::string host;
     if (int c = ResolveDir(p, p.parts.size(), host)) return SetInOutRes(c);
     drives[p.drive].curDir = p.DirString(p.parts.size());

@@ -26,6 +26,10 @@ constexpr std::uint8_t VolumeID = 0x08;
 constexpr std::uint8_t Directory = 0x10;
 constexpr std::uint8_t Archive = 0x20;
 constexpr std::uint8_t AnyFile = 0x3F;
+// The layer's own search flag beside the attribute bits (DOS has none such): with Directory,
+// a search gives the subdirectories only, without "." and "..", deciding the files away by the
+// directory read's type without looking at them. For walks that keep only subdirectories.
+constexpr std::uint8_t SubdirectoriesOnly = 0x80;
 
 // --- directory search ---------------------------------------------------------------------
 struct SearchRec {

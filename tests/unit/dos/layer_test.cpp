@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "DosFixture.h"
 #include "TestSupport.h"
@@ -186,14 +187,18 @@ TEST_F(Search, MasksAndAttributesFindTheseEntries) {
     Dir("c/d/.git");
     Dir("c/d/Hidden Dir");
     Dir("c/d/PLANS");
+    Dir("c/d/SYSDIR");
     Write("c/d/.profile");
     Write("c/d/plan1.dwg");
     Write("c/d/Plan two.dwg");
     Write("c/d/sys.bin");
     fs::create_directory_symlink("PLANS", top / "c/d/LINKED");
+    fs::create_symlink("plan1.dwg", top / "c/d/LINK.DWG");
+    fs::create_directory_symlink(top, top / "c/d/OUTSIDE");
     Start();
     SetFAttr("D\\HIDDEN~1", Hidden);
     SetFAttr("D\\SYS.BIN", SysFile);
+    SetFAttr("D\\SYSDIR", SysFile);
     auto found = [&](const std::string& mask, std::uint8_t attr) {
         std::string out;
         SearchRec s;
@@ -210,15 +215,23 @@ TEST_F(Search, MasksAndAttributesFindTheseEntries) {
         const char* found;
     };
     const Case cases[] = {
-        {"*.*", 0, "PLAN_T~1.DWG:20 PLAN1.DWG:20"},
-        {"*.*", Directory, ".:10 ..:10 LINKED:10 PLANS:10 PLAN_T~1.DWG:20 PLAN1.DWG:20"},
-        {"*.*", Hidden, "PROFIL~1:22 PLAN_T~1.DWG:20 PLAN1.DWG:20"},
-        {"*.*", Hidden | Directory, ".:10 ..:10 GIT~1:12 PROFIL~1:22 HIDDEN~1:12 LINKED:10 PLANS:10 PLAN_T~1.DWG:20 PLAN1.DWG:20"},
-        {"*.*", AnyFile, ".:10 ..:10 GIT~1:12 PROFIL~1:22 HIDDEN~1:12 LINKED:10 PLANS:10 PLAN_T~1.DWG:20 PLAN1.DWG:20 SYS.BIN:04"},
-        {"*.DWG", 0, "PLAN_T~1.DWG:20 PLAN1.DWG:20"},
+        {"*.*", 0, "LINK.DWG:20 PLAN_T~1.DWG:20 PLAN1.DWG:20"},
+        {"*.*", Directory, ".:10 ..:10 LINK.DWG:20 LINKED:10 PLANS:10 PLAN_T~1.DWG:20 PLAN1.DWG:20"},
+        {"*.*", Hidden, "PROFIL~1:22 LINK.DWG:20 PLAN_T~1.DWG:20 PLAN1.DWG:20"},
+        {"*.*", Hidden | Directory, ".:10 ..:10 GIT~1:12 PROFIL~1:22 HIDDEN~1:12 LINK.DWG:20 LINKED:10 PLANS:10 PLAN_T~1.DWG:20 PLAN1.DWG:20"},
+        {"*.*", AnyFile, ".:10 ..:10 GIT~1:12 PROFIL~1:22 HIDDEN~1:12 LINK.DWG:20 LINKED:10 PLANS:10 PLAN_T~1.DWG:20 SYSDIR:14 PLAN1.DWG:20 SYS.BIN:04"},
+        {"*.DWG", 0, "LINK.DWG:20 PLAN_T~1.DWG:20 PLAN1.DWG:20"},
         {"P*", Directory, "PLANS:10"},
         {"*.", Directory | Hidden, ".:10 ..:10 GIT~1:12 PROFIL~1:22 HIDDEN~1:12 LINKED:10 PLANS:10"},
-        {"?????.*", SysFile, "PLAN1.DWG:20 SYS.BIN:04"},
+        {"?????.*", SysFile, "LINK.DWG:20 PLAN1.DWG:20 SYS.BIN:04"},
+        {"*.*", Directory | SubdirectoriesOnly, "LINKED:10 PLANS:10"},
+        {"*.*", AnyFile | SubdirectoriesOnly, "GIT~1:12 HIDDEN~1:12 LINKED:10 PLANS:10 SYSDIR:14"},
+        {"*.*", Hidden | Directory | SubdirectoriesOnly, "GIT~1:12 HIDDEN~1:12 LINKED:10 PLANS:10"},
+        {"*", Directory | SubdirectoriesOnly, "LINKED:10 PLANS:10"},
+        {"P*.*", Directory | SubdirectoriesOnly, "PLANS:10"},
+        {"*.DWG", Directory | SubdirectoriesOnly, ""},
+        {"LINK*.*", SysFile | Directory | SubdirectoriesOnly, "LINKED:10"},
+        {"S*.*", SysFile | Directory | SubdirectoriesOnly, "SYSDIR:14"},
     };
     for (const Case& c : cases) EXPECT_EQ(found(c.mask, c.attr), c.found) << c.mask << " " << int(c.attr);
 }
@@ -393,6 +406,7 @@ TEST_F(Search, AttributeRecordOfALargeDirectory) {
         return setxattr((top / "c/big" / name(i)).c_str(), "user.DOSATTRIB", attr, std::strlen(attr), 0) == 0;
     };
     for (int i = 0; i < Files; ++i) Write("c/big/" + name(i));
+    Dir("c/big/SUB");
     Write("c/else/MOVED.DWG");
     if (!store(10, "0x2")) GTEST_SKIP() << "no user extended attributes here";
     store(20, "0x4");   // system
@@ -420,6 +434,8 @@ TEST_F(Search, AttributeRecordOfALargeDirectory) {
     Start();
     EXPECT_EQ(List("BIG\\F00?0.DWG", 0), "F0000.DWG F0030.DWG F0040.DWG F0050.DWG F0060.DWG F0070.DWG F0080.DWG F0090.DWG");
     EXPECT_EQ(record(), "") << "only a search of every file makes a record";
+    EXPECT_EQ(List("BIG\\*.*", Directory | SubdirectoriesOnly), "SUB");
+    EXPECT_EQ(record(), "") << "a search that looks at no file makes no record";
     EXPECT_EQ(List("BIG\\*.*", 0), expected({10, 20}));
     std::string made = record();
     ASSERT_FALSE(made.empty());
@@ -614,6 +630,36 @@ TEST_F(Search, OutsideChangesOnTheWayOfAPathAreSeen) {
         c.act(top / "c");
         EXPECT_EQ(List("A\\B\\*.TXT"), c.listed);
     }
+}
+
+// A directory's identity is the host's: a link to it gives the same one, and a directory made
+// in the place of another by another program gives its own at once (also through the link).
+TEST_F(Search, DirectoryIdentityFollowsLinksAndOutsideChanges) {
+    Dir("c/plans/sub");
+    Write("c/note.txt");
+    fs::create_directory_symlink("plans", top / "c/LINKED");
+    Start();
+    auto id = [](const char* path) {
+        DirectoryId d;
+        return IdentifyDirectory(path, d) ? std::optional<DirectoryId>(d) : std::nullopt;
+    };
+    auto host = [&](const char* rel) {
+        struct stat st;
+        stat((top / rel).c_str(), &st);
+        return DirectoryId{st.st_dev, st.st_ino};
+    };
+    EXPECT_EQ(id("C:\\"), host("c"));
+    EXPECT_EQ(id("C:\\PLANS"), host("c/plans"));
+    EXPECT_EQ(id("C:\\LINKED"), host("c/plans"));
+    EXPECT_EQ(id("C:\\PLANS\\SUB"), host("c/plans/sub"));
+    EXPECT_EQ(id("C:\\NOTE.TXT"), std::nullopt);
+    EXPECT_EQ(id("C:\\NOWHERE"), std::nullopt);
+    fs::rename(top / "c/plans", top / "c/old");
+    fs::create_directory(top / "c/plans");
+    EXPECT_EQ(id("C:\\PLANS"), host("c/plans"));
+    EXPECT_EQ(id("C:\\LINKED"), host("c/plans"));
+    EXPECT_EQ(id("C:\\PLANS\\SUB"), std::nullopt);
+    EXPECT_EQ(id("C:\\OLD\\SUB"), host("c/old/sub"));
 }
 
 TEST_F(Search, TimesArePackedDosTimes) {
