@@ -315,15 +315,26 @@ void SetFAttr(std::string_view name, std::uint16_t attr) {
         return;
     }
     bool dir = S_ISDIR(st.st_mode);
-    if (!dir) {
-        mode_t m = st.st_mode & 07777;
-        mode_t want = (attr & ReadOnly) ? (m & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)) : (m | S_IWUSR);
-        if (want != m && chmod(t.hostPath.c_str(), want) != 0) {
-            DosError = DosCode(errno);
-            return;
-        }
+    const std::uint8_t stored = static_cast<std::uint8_t>((attr & (ReadOnly | Hidden | SysFile | Archive)) | (dir ? Directory : 0));
+    if (dir) {
+        StoreXattr(t.hostPath, stored);
+        DosError = 0;
+        return;
     }
-    StoreXattr(t.hostPath, static_cast<std::uint8_t>((attr & (ReadOnly | Hidden | SysFile | Archive)) | (dir ? Directory : 0)));
+    // The host lets only a user who may write a file store its extended attributes: a
+    // read-only file takes them while it has the owner's write permission for a moment.
+    mode_t m = st.st_mode & 07777;
+    mode_t want = (attr & ReadOnly) ? (m & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)) : (m | S_IWUSR);
+    mode_t whileStoring = m | S_IWUSR;
+    if (whileStoring != m && chmod(t.hostPath.c_str(), whileStoring) != 0) {
+        DosError = DosCode(errno);
+        return;
+    }
+    StoreXattr(t.hostPath, stored);
+    if (want != whileStoring && chmod(t.hostPath.c_str(), want) != 0) {
+        DosError = DosCode(errno);
+        return;
+    }
     DosError = 0;
 }
 

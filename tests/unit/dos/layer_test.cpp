@@ -1,8 +1,10 @@
 // Drives, paths, directory search, attributes and the DOS codes of host failures.
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
 
@@ -313,6 +315,53 @@ void InstallFilter(sock_filter (&filter)[N]) {
     sock_fprog program{static_cast<unsigned short>(N), filter};
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
         std::_Exit(3);
+}
+
+// From now on this process is refused what the file permissions refuse, as any user but root
+// is: the capabilities that pass over them are dropped (nothing to drop for other users).
+void DropPermissionOverride() {
+    __user_cap_header_struct head{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (syscall(SYS_capget, &head, data) != 0) std::_Exit(3);
+    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) data[cap / 32].effective &= ~(1u << (cap % 32));
+    if (syscall(SYS_capset, &head, data) != 0) std::_Exit(3);
+}
+
+// Sets each combination with read-only in turn; false (and why, on standard error) when one
+// does not read back.
+bool ChangeEachAttribute() {
+    struct Step {
+        std::uint16_t set, got;
+    };
+    const Step steps[] = {{ReadOnly | Hidden, ReadOnly | Hidden}, {ReadOnly | SysFile, ReadOnly | SysFile},
+                          {ReadOnly | Archive, ReadOnly | Archive}, {Archive, Archive}, {ReadOnly, ReadOnly}};
+    for (const Step& st : steps) {
+        SetFAttr("PLAN.DWG", st.set);
+        std::uint16_t a = 0;
+        GetFAttr("PLAN.DWG", a);
+        if (DosError != 0 || a != st.got) {
+            std::fprintf(stderr, "set %x, got %x\n", st.set, a);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The host stores a file's extended attributes only for a user who may write the file: the
+// attributes of a read-only file change all the same.
+TEST_F(Search, AttributesOfAReadOnlyFileChangeForAnyUser) {
+    Write("c/plan.dwg");
+    Start();
+    SetFAttr("PLAN.DWG", Hidden);
+    char buf[8];
+    if (getxattr((top / "c/plan.dwg").c_str(), "user.DOSATTRIB", buf, sizeof buf) < 0)
+        GTEST_SKIP() << "no user extended attributes here";
+    EXPECT_EXIT(
+        {
+            DropPermissionOverride();
+            std::_Exit(ChangeEachAttribute() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // From now on this process's getxattrat (464 on x86-64 and AArch64) fails with EPERM, as
