@@ -1,6 +1,7 @@
 // The file copy routine: one file, block by block through a 30000-byte heap buffer, with the
 // source's date and time kept on the copy. Every failure is shown in its own box before the
 // routine returns, so callers only look at the result.
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <string>
@@ -47,10 +48,15 @@ bool FileCopy(std::string_view source, std::string_view destination) {
         return false;
     }
 
+    // While the source is open its attribute is archive alone; for a file that has just that
+    // (most files) setting it and setting it back would change nothing, and are left out.
     std::uint16_t keptAttr = 0;
     pc::GetFAttr(from.view(), keptAttr);
-    pc::SetFAttr(from.view(), pc::Archive);
-    auto putAttrBack = [&] { pc::SetFAttr(from.view(), keptAttr); };
+    const bool attrChanges = keptAttr != pc::Archive;
+    if (attrChanges) pc::SetFAttr(from.view(), pc::Archive);
+    auto putAttrBack = [&] {
+        if (attrChanges) pc::SetFAttr(from.view(), keptAttr);
+    };
 
     pc::DosFile src, dst;
     pc::Assign(src, from.view());
@@ -86,7 +92,8 @@ bool FileCopy(std::string_view source, std::string_view destination) {
     std::int64_t position = 0;
     do {
         n = 0;
-        pc::BlockRead(src, buffer.get(), CopyBufferSize, &n);
+        // No more than is left: a read past the end would only ask the host for nothing.
+        pc::BlockRead(src, buffer.get(), std::clamp<std::int64_t>(size - position, 0, CopyBufferSize), &n);
         const int readCode = pc::IOResult();
         if (readCode != 0) {
             ReportError(Code(readCode), true);
@@ -97,9 +104,10 @@ bool FileCopy(std::string_view source, std::string_view destination) {
             pc::BlockWrite(dst, buffer.get(), n, &written);
             int writeCode = pc::IOResult();
             if (writeCode == 0 && written < n) writeCode = DiskWriteError;
-            if (writeCode == DiskWriteError && FileExists(to.view())) {
+            if (writeCode == DiskWriteError) {
                 // The disk is full: no part of the file is left behind, and a file that was
-                // there keeps what it held.
+                // there keeps what it held. (The destination, made above, is one the copy
+                // has: a new one gets its name only when it is closed whole.)
                 ReportError(1008, true);
                 pc::Abandon(dst);
                 pc::IOResult();

@@ -45,7 +45,7 @@ constexpr long GetXattrAt = -1;
 std::atomic<bool> haveGetXattrAt{GetXattrAt > 0};
 
 int StoredAttrAt(int dirfd, const std::string& name, const std::string& hostDir) {
-    if (haveGetXattrAt) {
+    if (haveGetXattrAt && dirfd >= 0) {
         char buf[32];
         struct {
             std::uint64_t value;

@@ -132,7 +132,7 @@ void Rename(std::string_view oldName, std::string_view newName) {
     if (int c = ParsePath(newName, false, pt)) return SetInOutRes(c == 2 ? 5 : c);
     // Renaming moves an entry within its drive only, whatever the host file systems are.
     if (pt.drive != pf.drive) return SetInOutRes(17);
-    if (int c = ResolveTarget(newName, to, &pt)) return SetInOutRes(c == 2 ? 5 : c);
+    if (int c = ResolveTarget(newName, to, &pt, false)) return SetInOutRes(c == 2 ? 5 : c);
     if (to.isRoot || to.entry) return SetInOutRes(5);  // never replaces
     if (names::IsDeviceName(to.dosName)) return SetInOutRes(5);  // a device is no entry to rename to
     if (drives[pf.drive].readOnly) return SetInOutRes(150);
@@ -142,12 +142,9 @@ void Rename(std::string_view oldName, std::string_view newName) {
         if (Canon(from.hostDir) != Canon(to.hostDir)) return SetInOutRes(5);
         if (InUseAsCurrent(from.hostPath, true)) return SetInOutRes(5);
         if (pt.DirLength(pt.parts.size()) > MaxDirPath) return SetInOutRes(3);
-    } else {
-        // A read-only file is renamed and moved like any other: DOS protects its contents
-        // (no write, no erase), not its name.
-        struct stat st;
-        if (stat(from.hostPath.c_str(), &st) != 0) return SetInOutRes(DosCode(errno));
     }
+    // A read-only file is renamed and moved like any other: DOS protects its contents (no
+    // write, no erase), not its name. A file gone since its listing fails in the rename (2).
     StopPoint("rename");
     int r = renameat2(AT_FDCWD, from.hostPath.c_str(), AT_FDCWD, to.hostPath.c_str(), RENAME_NOREPLACE);
     if (r != 0 && errno == EINVAL) {
@@ -183,7 +180,7 @@ int FileOntoName(std::string_view name, std::string_view target, Target& from, T
     if (from.isRoot || !from.entry || from.entry->kind == Kind::Dir) return from.entry ? 5 : 2;
     if (int c = ParsePath(target, false, pt)) return c == 2 ? 5 : c;
     if (pt.drive != pf.drive) return 17;
-    if (int c = ResolveTarget(target, to, &pt)) return c == 2 ? 5 : c;
+    if (int c = ResolveTarget(target, to, &pt, false)) return c == 2 ? 5 : c;
     if (to.isRoot || (to.entry && to.entry->kind == Kind::Dir)) return 5;
     if (drives[pf.drive].readOnly) return 150;
     struct stat st;

@@ -131,8 +131,10 @@ void ListingAdded(const std::string& hostDir, const Listing* seen, std::string_v
 void ListingRemoved(const std::string& hostDir, const Listing* seen, std::string_view host);
 // The layer's own change to a directory that its listing does not show: a file written under
 // a hidden name beside an entry is made, removed, or moved over that entry. The listing stays;
-// the host's notices of the change are the layer's own.
-enum class HiddenChange { Made, Removed, MovedOver };
+// the host's notices of the change are the layer's own. A new file written under a hidden
+// name or none at all gets its name (Named, Linked): the listing gains the entry, whose DOS
+// name is its host name.
+enum class HiddenChange { Made, Removed, MovedOver, Named, Linked };
 void ListingKept(const std::string& hostDir, HiddenChange change, std::string_view hiddenName,
                  std::string_view entryName = {});
 // An entry renamed (also into another directory; the two may be the same).
@@ -169,9 +171,10 @@ int ParsePath(std::string_view path, bool wildcardsLast, DosPath& out);
 
 // The host directory of the first `count` components of p (all of them must be directories
 // on the host), and its listing when asked for. Returns 0, 3 (missing, not a directory, too
-// long for DOS) or the drive's code.
+// long for DOS) or the drive's code. The host's notices of changes are taken first; a call
+// that resolves a second path has them already (takeNotices false).
 int ResolveDir(const DosPath& p, std::size_t count, std::string& hostDir,
-               std::shared_ptr<const Listing>* listing = nullptr);
+               std::shared_ptr<const Listing>* listing = nullptr, bool takeNotices = true);
 
 // A DOS directory path below the drive longer than DOS allows cannot be made or entered.
 constexpr std::size_t MaxDirPath = 63;
@@ -187,7 +190,7 @@ struct Target {
 };
 // Resolves all but the last component as directories and looks up the last one. Returns 0 or
 // a DOS code (15, 152, 3, 2 for a malformed last name).
-int ResolveTarget(std::string_view path, Target& t, DosPath* parsed = nullptr);
+int ResolveTarget(std::string_view path, Target& t, DosPath* parsed = nullptr, bool takeNotices = true);
 
 // The DOS path of a host path ("" when it lies on no drive or cannot be named).
 std::string HostToDos(const std::string& hostPath);
@@ -204,6 +207,11 @@ void AppendHost(std::string& dir, std::string_view name);  // JoinHost in place
 // Hands the bytes that open files hold back to the host (before a child runs, before a file
 // is opened, at the program's end). A failure is reported by that file's next operation.
 void FlushHeldWrites();
+// Gives the new files this program is writing (unnamed or under hidden names until they are
+// closed) their names now, all of them or the one of a host path: before a child program
+// runs, and when the program opens that name again. From then on they are written in place.
+// True when a file got its name.
+bool NameNewFiles(const std::string* hostPath = nullptr);
 
 // --- host failures ------------------------------------------------------------------------
 // errno as the DOS code for the same situation; `notFound` is the code for ENOENT (2 or 3).
@@ -214,7 +222,8 @@ bool ReadOnlyMode(const struct stat& st);  // a file without the owner's write p
 // The DOS attribute byte of a host entry (stat'ed with st).
 std::uint8_t AttrOf(const std::string& hostPath, std::string_view hostName, const struct stat& st);
 // The same for an entry of listing l, reading the extended attribute only when the entry
-// changed since it was last read and the directory's attribute record cannot answer.
+// changed since it was last read and the directory's attribute record cannot answer (relative
+// to dirfd, the directory open, or through the full path when dirfd is -1).
 std::uint8_t AttrOf(const Listing& l, const Entry& e, int dirfd, const std::string& hostDir, const struct stat& st);
 // The entries an attribute record speaks of: regular files without a leading dot.
 bool RecordCovers(const Entry& e);

@@ -92,6 +92,11 @@ bool DriveExists(char letter) {
 namespace {
 bool Vfs(int drive, struct statvfs& vs) {
     int d = drive == 0 ? currentDrive : drive - 1;
+    // A drive that was ready answers through its directory; only when that fails is the
+    // drive looked at again (it may have come back under its configured path).
+    if (d >= 0 && d < 26 && drives[d].mapped && !drives[d].notReady && !drives[d].root.empty() &&
+        statvfs(drives[d].root.c_str(), &vs) == 0)
+        return true;
     if (CheckDrive(d) != 0) return false;
     return statvfs(drives[d].root.c_str(), &vs) == 0;
 }

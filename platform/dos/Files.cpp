@@ -14,6 +14,7 @@
 #include <memory>
 #include <new>
 #include <set>
+#include <vector>
 
 #include "dos/Dos.h"
 #include "dos/DosState.h"
@@ -41,7 +42,11 @@ struct OpenFile {
     // from ever taking it, and so does a program killed before.
     Replacement replacing;
     int writeFailure = 0;  // the DOS code of the first failed write, 0 while none failed
-    bool madeNew = false;  // created by this open under a name that did not exist
+    bool created = false;  // made or emptied by this open: its stored attribute holds archive
+    std::int64_t writtenEnd = 0;  // the end of the bytes this handle gave the host
+    // A file opened for reading gets the host's sequential read-ahead once it is read on past
+    // its first read (a small file is read whole in one): reads still to go, -1 for none.
+    int readsBeforeAdvice = -1;
 
     // The write buffer of BlockWrite, as DOS's disk buffers were: bytes a write took but the
     // host has not been given yet, from the descriptor's offset `heldStart` on. They go to the
@@ -50,7 +55,8 @@ struct OpenFile {
     // of a file, a child program, the program's end). They count as written on the drive
     // when they are taken. Room on the host is set aside (fallocate) before bytes are held,
     // so that a full disk shows in the count of the write where the room ran out; where the
-    // host cannot set room aside, writes go to the host at once.
+    // host cannot set room aside, writes go to the host at once, and so does a handle's first
+    // write.
     struct AlignedFree {
         void operator()(char* p) const { ::operator delete[](p, std::align_val_t(4096)); }
     };
@@ -90,6 +96,13 @@ constexpr std::int64_t HeldCapacity = 128 * 1024;  // also the largest step in w
 
 std::int64_t PageUp(std::int64_t n) { return (n + HostPage - 1) / HostPage * HostPage; }
 OpenFile* holding = nullptr;  // files with held bytes
+
+// The write buffer of the last file closed, for the next one: a batch of small files costs
+// no allocation (and no fresh pages) per file.
+std::unique_ptr<char[], OpenFile::AlignedFree>& SpareBuffer() {
+    static auto* spare = new std::unique_ptr<char[], OpenFile::AlignedFree>;
+    return *spare;
+}
 
 void Unhold(OpenFile& f) {
     if (f.heldPrev) f.heldPrev->heldNext = f.heldNext;
@@ -137,6 +150,7 @@ int WriteHeld(OpenFile& f, std::size_t& written) {
         written += static_cast<std::size_t>(w);
     }
     f.heldStart += static_cast<std::int64_t>(written);
+    f.writtenEnd = std::max(f.writtenEnd, f.heldStart);
     f.heldSize = 0;
     Unhold(f);
     return err;
@@ -163,6 +177,8 @@ int SettleHeld(OpenFile& f) {
 
 // Gives back the room set aside beyond the end of the file.
 void ReleaseRoom(OpenFile& f) {
+    // Room within the last page of what this handle wrote is within the file's last page too.
+    if (f.reservedEnd <= PageUp(f.writtenEnd)) f.reservedEnd = 0;
     if (f.reservedEnd == 0) return;
     struct stat st;
     // Room within the file's last page costs nothing to keep.
@@ -182,6 +198,7 @@ void OpenFile::drop() {
         FinishReplacement(*this);  // a file that goes out of use is closed, as DOS closes it
         ::close(fd);
     }
+    if (held && !SpareBuffer()) SpareBuffer() = std::move(held);
     held.reset();
     heldSize = 0;
     heldStart = reservedEnd = 0;
@@ -191,7 +208,9 @@ void OpenFile::drop() {
     fd = -1;
     canRead = canWrite = writeProtected = wrote = false;
     writeFailure = 0;
-    madeNew = false;
+    created = false;
+    writtenEnd = 0;
+    readsBeforeAdvice = -1;
 }
 
 namespace dosl {
@@ -228,6 +247,13 @@ int BeginReplacing(const std::string& hostPath, Replacement& r) {
     return fd;
 }
 
+// Whether a host entry of the name is in the listing, also one without a DOS name.
+bool HostNameTaken(const Listing& l, std::string_view hostName) {
+    auto at = std::lower_bound(l.entries.begin(), l.entries.end(), hostName,
+                               [](const Entry& e, std::string_view n) { return e.host < n; });
+    return at != l.entries.end() && at->host == hostName && at->kind != Kind::Gone;
+}
+
 // Opens or creates f.name. Returns 0 or the DOS code.
 int OpenHost(OpenFile& f, Open how, std::uint8_t createAttr = 0) {
     // Another handle on a file being written sees everything written so far.
@@ -248,13 +274,18 @@ int OpenHost(OpenFile& f, Open how, std::uint8_t createAttr = 0) {
     DosPath p;
     bool create = how == Open::Create;
     if (int c = ResolveTarget(f.name, t, &p)) return create && c == 2 ? 3 : c;
+    if (!t.entry && !t.isRoot && NameNewFiles(&t.hostPath)) {
+        // A new file of this program, still being written: another handle finds it by name.
+        t.listing.reset();
+        if (int c = ResolveTarget(f.name, t, &p)) return create && c == 2 ? 3 : c;
+    }
     f.drive = p.drive;
     if (t.isRoot) return create ? 3 : 2;
     if (!t.entry && !create) return 2;
     if (t.entry && t.entry->kind == Kind::Dir) return 5;
     bool ro = drives[p.drive].readOnly;
     bool existingReadOnly = false;
-    if (t.entry) {
+    if (t.entry && how != Open::Read) {  // reading is allowed whatever the attribute
         struct stat st;
         if (stat(t.hostPath.c_str(), &st) != 0) return DosCode(errno);
         existingReadOnly = ReadOnlyMode(st);
@@ -277,38 +308,55 @@ int OpenHost(OpenFile& f, Open how, std::uint8_t createAttr = 0) {
     case Open::Create:
         if (ro) return 150;
         if (existingReadOnly) return 5;
-        flags |= O_RDWR | O_TRUNC | (t.entry ? 0 : (O_CREAT | O_EXCL | O_NOFOLLOW));
+        flags |= O_RDWR | O_TRUNC;  // an existing file where none can be written beside it
         break;
     }
     mode_t mode = IsProgramName(t.dosName) ? 0777 : 0666;
-    const Listing* seen = t.listing.get();
-    // Creating over an existing file replaces it (or, where that cannot be, truncates it).
+    const std::uint8_t storedAttr = createAttr & (Hidden | SysFile | ReadOnly);
+    // Creating over an existing file replaces it (or, where that cannot be, truncates it); a
+    // new file is written unnamed or under a hidden name and gets its own name when it is
+    // closed, so that a program killed while it writes leaves no part of it under that name.
     Replacement replacing;
+    bool exists = t.entry != nullptr;
     auto openExisting = [&] {
         int r = BeginReplacing(t.hostPath, replacing);
-        if (r < 0 && errno == 0) r = ::open(t.hostPath.c_str(), flags & ~(O_CREAT | O_EXCL), mode);
+        if (r < 0 && errno == 0) r = ::open(t.hostPath.c_str(), flags, mode);
         return r;
     };
-    bool exists = t.entry != nullptr;
-    int fd = create && exists ? openExisting() : ::open(t.hostPath.c_str(), flags, mode);
-    if (fd < 0 && create && !exists && errno == EEXIST) {
-        // Another program made the file since it was looked up: it is replaced like any other
-        // (a link or an entry that DOS cannot name there is refused).
-        struct stat made;
-        exists = lstat(t.hostPath.c_str(), &made) == 0 && S_ISREG(made.st_mode);
-        if (exists) fd = openExisting();
-        else errno = EACCES;
+    int fd;
+    if (!create) {
+        fd = ::open(t.hostPath.c_str(), flags, mode);
+    } else if (exists) {
+        fd = openExisting();
+    } else if (HostNameTaken(*t.listing, t.dosName)) {
+        // The name is an entry that DOS cannot use (a link out of the drive, a device).
+        errno = EACCES;
+        fd = -1;
+    } else if (!storedAttr) {
+        fd = BeginNewFile(t.hostPath, mode, replacing);
+    } else {
+        // A file made with attributes (a swap file) is a program's own scratch file: it has
+        // its name from the start.
+        fd = ::open(t.hostPath.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+        if (fd < 0 && errno == EEXIST) {
+            // Another program made the file since it was looked up: it is replaced like any
+            // other (a link or an entry that DOS cannot name there is refused).
+            struct stat made;
+            exists = lstat(t.hostPath.c_str(), &made) == 0 && S_ISREG(made.st_mode);
+            if (exists) fd = openExisting();
+            else errno = EACCES;
+        }
     }
     if (fd < 0) return DosCode(errno, create ? 3 : 2);
-    const std::string hostPath = replacing.active() ? replacing.tempPath() : t.hostPath;
+    // The host file by its path: the hidden one, or the final name (an unnamed file has its
+    // path only once it is named; until then it is used through its descriptor).
+    const std::string hostPath = replacing.tempName.empty() ? t.hostPath : replacing.tempPath();
     if (create) {
-        // A new entry is the layer's own change to the listing; replacing one changes none.
-        t.listing.reset();
-        if (!exists) ListingAdded(t.hostDir, seen, t.dosName, t.dosName, Kind::File);
-        else if (!t.entry) Invalidate(t.hostDir);  // made by another program meanwhile
-        if (createAttr & (Hidden | SysFile | ReadOnly)) {
-            StoreXattr(hostPath, static_cast<std::uint8_t>((createAttr & (Hidden | SysFile | ReadOnly)) | Archive));
-        } else {
+        if (storedAttr) {
+            StoreXattr(hostPath, static_cast<std::uint8_t>(storedAttr | Archive));
+        } else if (!replacing.active()) {
+            // The old file truncated in place keeps its attributes; a new host file (also one
+            // written beside the old) has none stored.
             removexattr(hostPath.c_str(), "user.DOSATTRIB");
         }
         if (createAttr & ReadOnly) {
@@ -316,10 +364,14 @@ int OpenHost(OpenFile& f, Open how, std::uint8_t createAttr = 0) {
             if (fstat(fd, &st) == 0) fchmod(fd, st.st_mode & 07555);
         }
     }
-    if (how == Open::Read) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    const Listing* seen = t.listing.get();
+    t.listing.reset();
+    if (create && !exists && !replacing.active()) ListingAdded(t.hostDir, seen, t.dosName, t.dosName, Kind::File);
+    else if (create && exists && !t.entry) Invalidate(t.hostDir);  // made by another program meanwhile
     f.drop();
     f.fd = fd;
-    if (replacing.active()) ListingKept(replacing.hostDir, HiddenChange::Made, replacing.tempName);
+    f.readsBeforeAdvice = how == Open::Read ? 1 : -1;
+    if (!replacing.tempName.empty()) ListingKept(replacing.hostDir, HiddenChange::Made, replacing.tempName);
     f.replacing = std::move(replacing);
     if (f.replacing.active()) {
         static bool atExit = false;
@@ -329,7 +381,7 @@ int OpenHost(OpenFile& f, Open how, std::uint8_t createAttr = 0) {
         }
         Replacing().insert(&f);
     }
-    f.madeNew = create && !exists;
+    f.created = create;
     f.hostPath = hostPath;
     f.canRead = how != Open::Write;
     f.canWrite = how != Open::Read;
@@ -378,7 +430,9 @@ std::int64_t WriteHolding(OpenFile& f, const char* p, std::int64_t n, int& err) 
         f.heldErr = 0;
         return 0;
     }
-    if (f.writeProtected || !f.canWrite || f.drive < 0 || f.direct) return WriteHost(f, p, n, err);
+    // The first write of a handle goes to the host at once: a file written in one piece (most
+    // small files) needs neither the buffer nor room set aside.
+    if (f.writeProtected || !f.canWrite || f.drive < 0 || f.direct || !f.wrote) return WriteHost(f, p, n, err);
     std::int64_t want = std::min(n, WriteRoom(f.drive));
     if (want <= 0) return 0;
     if (f.heldSize == 0) {
@@ -406,7 +460,7 @@ std::int64_t WriteHolding(OpenFile& f, const char* p, std::int64_t n, int& err) 
         }
         f.reservedEnd = to;
     }
-    if (!f.held) f.held.reset(new (std::align_val_t(4096)) char[HeldCapacity]);
+    if (!f.held) f.held = SpareBuffer() ? std::move(SpareBuffer()) : decltype(f.held)(new (std::align_val_t(4096)) char[HeldCapacity]);
     std::int64_t done = 0;
     while (done < want) {
         // The block ends on the last page boundary that the buffer reaches.
@@ -456,19 +510,40 @@ int FinishReplacement(OpenFile& f) {
     Replacing().erase(&f);
     const std::string dir = f.replacing.hostDir;
     const std::string hidden = f.replacing.tempName, name = f.replacing.finalName;
-    int code = f.writeFailure ? f.writeFailure : CheckDrive(f.drive);
+    // A new file keeps what its writes gave the host, as a file written in place would; its
+    // name is given by path, which fails by itself when the drive's directory is gone.
+    const bool fresh = f.replacing.fresh;
+    int code = fresh ? 0 : f.writeFailure ? f.writeFailure : CheckDrive(f.drive);
+    bool tookFreeName = false;
     if (code) {
         DiscardReplacement(f.replacing);
-        ListingKept(dir, HiddenChange::Removed, hidden);
-    } else if (int err = CommitReplacement(f.replacing)) {
-        code = DosCode(err);
+        if (!hidden.empty()) ListingKept(dir, HiddenChange::Removed, hidden);
+    } else if (int err = CommitReplacement(f.replacing, &tookFreeName)) {
+        const int drive = fresh ? CheckDrive(f.drive) : 0;
+        code = drive ? drive : DosCode(err);
         Invalidate(dir);
     } else {
         f.hostPath = JoinHost(dir, name);
-        ListingKept(dir, HiddenChange::MovedOver, hidden, name);
+        if (!fresh) ListingKept(dir, HiddenChange::MovedOver, hidden, name);
+        else if (tookFreeName) ListingKept(dir, hidden.empty() ? HiddenChange::Linked : HiddenChange::Named, hidden, name);
+        else Invalidate(dir);  // another program's file of that name was replaced
     }
     return code;
 }
+
+namespace dosl {
+bool NameNewFiles(const std::string* hostPath) {
+    std::vector<OpenFile*> named;
+    for (OpenFile* f : Replacing())
+        if (f->replacing.fresh && (!hostPath || JoinHost(f->replacing.hostDir, f->replacing.finalName) == *hostPath))
+            named.push_back(f);
+    for (OpenFile* f : named) {
+        FlushHeld(*f);
+        FinishReplacement(*f);
+    }
+    return !named.empty();
+}
+}  // namespace dosl
 
 namespace {
 
@@ -478,10 +553,7 @@ void Abandon(OpenFile& f) {
         Replacing().erase(&f);
         const std::string dir = f.replacing.hostDir, hidden = f.replacing.tempName;
         DiscardReplacement(f.replacing);
-        ListingKept(dir, HiddenChange::Removed, hidden);
-    } else if (f.madeNew && !f.hostPath.empty()) {
-        unlink(f.hostPath.c_str());
-        Invalidate(f.hostPath.substr(0, f.hostPath.rfind('/')));
+        if (!hidden.empty()) ListingKept(dir, HiddenChange::Removed, hidden);
     }
     f.drop();
 }
@@ -497,6 +569,7 @@ std::int64_t ReadHost(OpenFile& f, char* p, std::int64_t n, int& err) {
         err = 161;
         return 0;
     }
+    if (f.readsBeforeAdvice >= 0 && f.readsBeforeAdvice-- == 0) posix_fadvise(f.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     std::int64_t done = 0;
     while (done < n) {
         ssize_t r = ::read(f.fd, p + done, static_cast<std::size_t>(n - done));
@@ -649,7 +722,7 @@ void Close(DosFile& f) {
         futimens(i->fd, ts);
         i->timePending = false;
     }
-    if (i->wrote) MarkArchive(*i);
+    if (i->wrote && !i->created) MarkArchive(*i);
     const int finished = FinishReplacement(*i);
     int r = ::close(i->fd);
     int err = errno;
@@ -792,7 +865,7 @@ void Close(DosText& t) {
     if (!i->open()) return SetInOutRes(103);
     if (i->canWrite) StopPoint("close");
     int err = i->mode == DosText::Impl::Output ? i->flush() : 0;
-    if (i->wrote) MarkArchive(*i);
+    if (i->wrote && !i->created) MarkArchive(*i);
     const int finished = FinishReplacement(*i);
     i->drop();
     i->mode = DosText::Impl::Closed;

@@ -234,6 +234,15 @@ void FindFirst(std::string_view pathMask, std::uint8_t attr, SearchRec& s) {
 void FindNext(SearchRec& s) { Next(s); }
 
 namespace {
+// The entry a resolved path names, stat'ed; DosError and false when there is none.
+bool Existing(const Target& t, struct stat& st) {
+    if (t.isRoot || !t.entry || stat(t.hostPath.c_str(), &st) != 0) {
+        DosError = 2;
+        return false;
+    }
+    return true;
+}
+
 // Looks up an existing entry by DOS name; DosError and false when there is none.
 bool Existing(std::string_view name, Target& t, struct stat& st) {
     if (int c = ResolveTarget(name, t)) {
@@ -242,20 +251,19 @@ bool Existing(std::string_view name, Target& t, struct stat& st) {
         DosError = c == 15 ? 3 : c;
         return false;
     }
-    if (t.isRoot || !t.entry || stat(t.hostPath.c_str(), &st) != 0) {
-        DosError = 2;
-        return false;
-    }
-    return true;
+    return Existing(t, st);
 }
 
 }  // namespace
 
 bool SameFile(std::string_view a, std::string_view b) {
     Target ta, tb;
+    // Both names are looked up before either file is: a name without an entry (a copy's new
+    // destination) settles it without asking the host.
+    if (ResolveTarget(a, ta) != 0 || ta.isRoot || !ta.entry) return false;
+    if (ResolveTarget(b, tb, nullptr, false) != 0 || tb.isRoot || !tb.entry) return false;
     struct stat sa, sb;
-    if (ResolveTarget(a, ta) != 0 || ta.isRoot || !ta.entry || stat(ta.hostPath.c_str(), &sa) != 0) return false;
-    if (ResolveTarget(b, tb) != 0 || tb.isRoot || !tb.entry || stat(tb.hostPath.c_str(), &sb) != 0) return false;
+    if (stat(ta.hostPath.c_str(), &sa) != 0 || stat(tb.hostPath.c_str(), &sb) != 0) return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
@@ -281,15 +289,20 @@ bool ExistingOnWritableDisk(std::string_view name, Target& t, struct stat& st) {
 void GetFAttr(std::string_view name, std::uint16_t& attr) {
     Target t;
     struct stat st;
+    if (int c = ResolveTarget(name, t)) {
+        DosError = c == 15 ? 3 : c;  // as Existing reports it
+        return;
+    }
     // A root has no entry of its own; it answers as a directory, so that a program can test
     // any directory of a path, a root included, for existence.
-    if (ResolveTarget(name, t) == 0 && t.isRoot) {
+    if (t.isRoot) {
         attr = Directory;
         DosError = 0;
         return;
     }
-    if (!Existing(name, t, st)) return;
-    attr = AttrOf(t.hostPath, t.entry->host, st);
+    if (!Existing(t, st)) return;
+    // The attribute the listing's last look at the unchanged file read stays the answer.
+    attr = AttrOf(*t.listing, *t.entry, -1, t.hostDir, st);
     DosError = 0;
 }
 
@@ -302,15 +315,26 @@ void SetFAttr(std::string_view name, std::uint16_t attr) {
         return;
     }
     bool dir = S_ISDIR(st.st_mode);
-    if (!dir) {
-        mode_t m = st.st_mode & 07777;
-        mode_t want = (attr & ReadOnly) ? (m & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)) : (m | S_IWUSR);
-        if (want != m && chmod(t.hostPath.c_str(), want) != 0) {
-            DosError = DosCode(errno);
-            return;
-        }
+    const std::uint8_t stored = static_cast<std::uint8_t>((attr & (ReadOnly | Hidden | SysFile | Archive)) | (dir ? Directory : 0));
+    if (dir) {
+        StoreXattr(t.hostPath, stored);
+        DosError = 0;
+        return;
     }
-    StoreXattr(t.hostPath, static_cast<std::uint8_t>((attr & (ReadOnly | Hidden | SysFile | Archive)) | (dir ? Directory : 0)));
+    // The host lets only a user who may write a file store its extended attributes: a
+    // read-only file takes them while it has the owner's write permission for a moment.
+    mode_t m = st.st_mode & 07777;
+    mode_t want = (attr & ReadOnly) ? (m & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)) : (m | S_IWUSR);
+    mode_t whileStoring = m | S_IWUSR;
+    if (whileStoring != m && chmod(t.hostPath.c_str(), whileStoring) != 0) {
+        DosError = DosCode(errno);
+        return;
+    }
+    StoreXattr(t.hostPath, stored);
+    if (want != whileStoring && chmod(t.hostPath.c_str(), want) != 0) {
+        DosError = DosCode(errno);
+        return;
+    }
     DosError = 0;
 }
 

@@ -28,7 +28,8 @@
 namespace pc::dosl {
 
 bool LocalFileSystem(int dirFd, dev_t dev) {
-    static std::unordered_map<dev_t, bool> known;
+    // Never destroyed: exit procedures still resolve paths after static objects are gone.
+    static auto& known = *new std::unordered_map<dev_t, bool>;
     auto it = known.find(dev);
     if (it != known.end()) return it->second;
     struct statfs sf;
@@ -71,10 +72,20 @@ void StopWatching() {
     ownEvents.clear();
 }
 
+// The same at the program's end, where closing the descriptor would make the ending process
+// wait as long (about 15 ms). Listings still used by later exit procedures are checked by
+// their time stamps, and no directory is watched again.
+void StopWatchingAtEnd() {
+    StopWatching();
+    for (auto& entry : cache) entry.second->watch = -1;
+    notifyFd = -1;  // closed by the host at the end, with no watch left to retire
+}
+
 int Watch(const std::string& hostDir, int dirFd, dev_t dev) {
     if (!notifyTried) {
         notifyTried = true;
         notifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (notifyFd >= 0) std::atexit(StopWatchingAtEnd);
     }
     if (notifyFd < 0 || !LocalFileSystem(dirFd, dev)) return -1;
     int wd = inotify_add_watch(notifyFd, hostDir.c_str(), WatchedChanges);
@@ -149,6 +160,9 @@ void TakeNotices() {
             if (ev->mask & IN_IGNORED) watchedDirs.erase(w);
             else w->second.clear();  // listed again when read again
         }
+        // A read gives every event queued that fits: with room left for the largest one, the
+        // queue was empty (no read more to find that out).
+        if (static_cast<std::size_t>(n) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buf) break;
     }
 }
 
@@ -492,23 +506,36 @@ void ListingKept(const std::string& hostDir, HiddenChange change, std::string_vi
                  std::string_view entryName) {
     auto it = cache.find(hostDir);
     if (it == cache.end()) return;
-    if (it->second->watch < 0) {
-        cache.erase(it);  // its time stamps changed: read again
-        return;
+    const bool named = change == HiddenChange::Named || change == HiddenChange::Linked;
+    if (int wd = it->second->watch; wd >= 0) {
+        switch (change) {
+        case HiddenChange::Made: ownEvents.push_back(OwnEvent{wd, IN_CREATE, std::string(hiddenName)}); break;
+        case HiddenChange::Removed: ownEvents.push_back(OwnEvent{wd, IN_DELETE, std::string(hiddenName)}); break;
+        case HiddenChange::MovedOver:
+        case HiddenChange::Named:
+            ownEvents.push_back(OwnEvent{wd, IN_MOVED_FROM, std::string(hiddenName)});
+            ownEvents.push_back(OwnEvent{wd, IN_MOVED_TO, std::string(entryName)});
+            break;
+        case HiddenChange::Linked: ownEvents.push_back(OwnEvent{wd, IN_CREATE, std::string(entryName)}); break;
+        }
+        TakeNotices();
+        bool told = ownEvents.empty();
+        ownEvents.clear();
+        it = cache.find(hostDir);
+        if (it == cache.end()) return;
+        if (!told) {
+            cache.erase(it);
+            return;
+        }
     }
-    int wd = it->second->watch;
-    switch (change) {
-    case HiddenChange::Made: ownEvents.push_back(OwnEvent{wd, IN_CREATE, std::string(hiddenName)}); break;
-    case HiddenChange::Removed: ownEvents.push_back(OwnEvent{wd, IN_DELETE, std::string(hiddenName)}); break;
-    case HiddenChange::MovedOver:
-        ownEvents.push_back(OwnEvent{wd, IN_MOVED_FROM, std::string(hiddenName)});
-        ownEvents.push_back(OwnEvent{wd, IN_MOVED_TO, std::string(entryName)});
-        break;
+    if (named) {
+        if (it->second.use_count() > 1) it->second = std::make_shared<Listing>(*it->second);  // a search reads it
+        if (!Apply(*it->second, OwnChange{hostDir, it->second.get(), true, entryName, entryName, Kind::File})) {
+            cache.erase(it);
+            return;
+        }
     }
-    TakeNotices();
-    bool told = ownEvents.empty();
-    ownEvents.clear();
-    if (!told) cache.erase(hostDir);
+    Restamp(hostDir, *it->second);  // a listing without notices takes the new time stamps
 }
 
 void ListingRestamped(const std::string& hostDir, const Listing* seen) {

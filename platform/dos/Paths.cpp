@@ -82,7 +82,8 @@ int ParsePath(std::string_view path, bool wildcardsLast, DosPath& out) {
     return 0;
 }
 
-int ResolveDir(const DosPath& p, std::size_t count, std::string& hostDir, std::shared_ptr<const Listing>* listing) {
+int ResolveDir(const DosPath& p, std::size_t count, std::string& hostDir, std::shared_ptr<const Listing>* listing,
+               bool takeNotices) {
     const Drive& dr = drives[p.drive];
     // A drive that was ready is looked at through the listing of its root; only when that
     // fails is the drive's own state asked for its code.
@@ -91,7 +92,7 @@ int ResolveDir(const DosPath& p, std::size_t count, std::string& hostDir, std::s
     std::string dir;
     dir.reserve(dr.root.size() + 256);  // grows in place down the path
     dir = dr.root;
-    auto l = GetListing(dir, p.drive);
+    auto l = GetListing(dir, p.drive, takeNotices);
     if (!l) {
         int err = errno;
         if (int c = CheckDrive(p.drive)) return c;
@@ -110,7 +111,7 @@ int ResolveDir(const DosPath& p, std::size_t count, std::string& hostDir, std::s
     return 0;
 }
 
-int ResolveTarget(std::string_view path, Target& t, DosPath* parsed) {
+int ResolveTarget(std::string_view path, Target& t, DosPath* parsed, bool takeNotices) {
     t = Target();
     DosPath p;
     if (int c = ParsePath(path, false, p)) return c;
@@ -121,7 +122,7 @@ int ResolveTarget(std::string_view path, Target& t, DosPath* parsed) {
         t.hostDir = t.hostPath = drives[p.drive].root;
         return 0;
     }
-    if (int c = ResolveDir(p, p.parts.size() - 1, t.hostDir, &t.listing)) return c;
+    if (int c = ResolveDir(p, p.parts.size() - 1, t.hostDir, &t.listing, takeNotices)) return c;
     t.entry = t.listing->Find(p.parts.back());
     t.dosName = t.entry ? t.entry->dos : p.parts.back();
     t.hostPath = JoinHost(t.hostDir, t.entry ? t.entry->host : p.parts.back());

@@ -411,7 +411,8 @@ void Exec(std::string_view path, std::string_view commandTail, const std::vector
         return;
     }
     FlushHeldWrites();  // the child sees every file as written so far
-    WriteNames();       // and every name given so far
+    NameNewFiles();     // and under its name
+    WriteNames();       // and every DOS name given so far
     pc::detail::BeforeChild();
     pid_t pid = fork();
     if (pid == 0) {

@@ -24,6 +24,11 @@ namespace {
 
 constexpr std::string_view Prefix = ".calvo~";
 
+std::string HiddenName() {
+    static unsigned counter = 0;
+    return std::string(Prefix) + std::to_string(getpid()) + "~" + std::to_string(++counter);
+}
+
 bool Digits(std::string_view s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos; }
 
 // The writer's process id of a replacement name, or 0 when the name is none.
@@ -72,7 +77,6 @@ std::string DirOf(const std::string& path) {
 }  // namespace
 
 int BeginReplacement(const std::string& finalPath, const struct stat* old, mode_t mode, Replacement& r) {
-    static unsigned counter = 0;
     r = Replacement();
     const std::string dir = DirOf(finalPath);
     int dirfd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -80,7 +84,7 @@ int BeginReplacement(const std::string& finalPath, const struct stat* old, mode_
     int fd = -1;
     std::string name;
     do {
-        name = std::string(Prefix) + std::to_string(getpid()) + "~" + std::to_string(++counter);
+        name = HiddenName();
         fd = ::openat(dirfd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, old ? 0600 : mode);
     } while (fd < 0 && errno == EEXIST);
     if (fd < 0) {
@@ -99,20 +103,97 @@ int BeginReplacement(const std::string& finalPath, const struct stat* old, mode_
     return fd;
 }
 
-int CommitReplacement(Replacement& r) {
+namespace {
+
+// Whether an unnamed file can surely be given a name later: through its descriptor where the
+// host allows that, and else through its path in /proc, which is there for every program.
+bool CanNameUnnamed() {
+    static const bool can = access("/proc/self/fd", X_OK) == 0;
+    return can;
+}
+
+// Gives the unnamed file of fd the name `name` in dir; 0 or errno (EEXIST: the name is taken).
+int LinkUnnamed(int fd, const std::string& dir, const std::string& name) {
+    const std::string path = (dir == "/" ? std::string() : dir) + "/" + name;
+    if (linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    if (errno != ENOENT && errno != EPERM) return errno;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+
+// A new file's commit that found its name taken: a regular file there is replaced by a rename
+// from a hidden name (the unnamed file gets one first); anything else stays (EACCES).
+int ReplaceTakenName(Replacement& r) {
+    if (r.dirfd < 0 && (r.dirfd = ::open(r.hostDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) < 0) return errno;
+    struct stat there;
+    if (fstatat(r.dirfd, r.finalName.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (!S_ISREG(there.st_mode)) return EACCES;
+    if (r.unnamed >= 0) {
+        struct flock l = WholeFile(F_WRLCK);
+        fcntl(r.unnamed, F_OFD_SETLK, &l);  // a hidden name, as BeginReplacement gives one
+        r.tempName = HiddenName();
+        if (int err = LinkUnnamed(r.unnamed, r.hostDir, r.tempName)) {
+            r.tempName.clear();
+            return err;
+        }
+    }
+    return renameat(r.dirfd, r.tempName.c_str(), r.dirfd, r.finalName.c_str()) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+int BeginNewFile(const std::string& finalPath, mode_t mode, Replacement& r) {
+    r = Replacement();
+    if (CanNameUnnamed()) {
+        const std::string dir = DirOf(finalPath);
+        int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            r.unnamed = fd;
+            r.finalName = finalPath.substr(finalPath.rfind('/') + 1);
+            r.hostDir = dir;
+            r.fresh = true;
+            return fd;
+        }
+        // A file system without unnamed files gets a hidden one; any other failure is the
+        // directory's (no room, no permission) and would be the same for a hidden file.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return -1;
+    }
+    int fd = BeginReplacement(finalPath, nullptr, mode, r);
+    r.fresh = fd >= 0;
+    return fd;
+}
+
+int CommitReplacement(Replacement& r, bool* tookFreeName) {
+    if (tookFreeName) *tookFreeName = false;
     if (!r.active()) return 0;
     StopPoint("commit");
-    int err = renameat(r.dirfd, r.tempName.c_str(), r.dirfd, r.finalName.c_str()) == 0 ? 0 : errno;
-    if (err) unlinkat(r.dirfd, r.tempName.c_str(), 0);
-    ::close(r.dirfd);
+    int err;
+    if (r.unnamed >= 0) {
+        err = LinkUnnamed(r.unnamed, r.hostDir, r.finalName);
+    } else if (r.fresh) {
+        err = renameat2(r.dirfd, r.tempName.c_str(), r.dirfd, r.finalName.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+        if (err == EINVAL) {
+            // A file system without the no-replace rename: the name is looked at first.
+            struct stat there;
+            err = fstatat(r.dirfd, r.finalName.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 ? EEXIST : 0;
+            if (!err && renameat(r.dirfd, r.tempName.c_str(), r.dirfd, r.finalName.c_str()) != 0) err = errno;
+        }
+    } else {
+        err = renameat(r.dirfd, r.tempName.c_str(), r.dirfd, r.finalName.c_str()) == 0 ? 0 : errno;
+    }
+    const bool taken = err == EEXIST && r.fresh;
+    if (taken) err = ReplaceTakenName(r);
+    if (tookFreeName) *tookFreeName = !err && r.fresh && !taken;
+    if (err && !r.tempName.empty()) unlinkat(r.dirfd, r.tempName.c_str(), 0);
+    if (r.dirfd >= 0) ::close(r.dirfd);
     r = Replacement();
     return err;
 }
 
 void DiscardReplacement(Replacement& r) {
     if (!r.active()) return;
-    unlinkat(r.dirfd, r.tempName.c_str(), 0);
-    ::close(r.dirfd);
+    if (!r.tempName.empty()) unlinkat(r.dirfd, r.tempName.c_str(), 0);
+    if (r.dirfd >= 0) ::close(r.dirfd);
     r = Replacement();
 }
 

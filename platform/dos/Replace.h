@@ -10,13 +10,16 @@
 
 namespace pc::dosl {
 
-// A new file being written under a hidden name in the directory where it is to appear.
+// A new file being written under a hidden name in the directory where it is to appear, or
+// with no name at all (an unnamed host file, which a kill leaves nothing of).
 struct Replacement {
-    int dirfd = -1;          // the directory, held so that commit and discard find it
-    std::string tempName;    // the hidden name in it
+    int dirfd = -1;          // the directory, held so that commit and discard find it (a hidden name)
+    std::string tempName;    // the hidden name in it ("" for an unnamed file)
     std::string finalName;   // the name it is to take
     std::string hostDir;     // the directory's host path (for the listing cache)
-    bool active() const { return dirfd >= 0; }
+    int unnamed = -1;        // the unnamed file's descriptor (the caller's), -1 for a hidden name
+    bool fresh = false;      // no file had the name when it was begun (BeginNewFile)
+    bool active() const { return dirfd >= 0 || unnamed >= 0; }
     std::string tempPath() const { return (hostDir == "/" ? std::string() : hostDir) + "/" + tempName; }
 };
 
@@ -25,8 +28,16 @@ struct Replacement {
 // (all but the stored DOS attributes, which the caller sets); else it is made with `mode`.
 // Returns the descriptor (read/write), or -1 with errno.
 int BeginReplacement(const std::string& finalPath, const struct stat* old, mode_t mode, Replacement& r);
-// Puts the file in place of the old one; 0 or errno (the hidden file is then removed).
-int CommitReplacement(Replacement& r);
+// Creates the file that is to take the name `finalPath`, which no file has: unnamed where the
+// host makes such files and can give them a name later, else under a hidden name. It is made
+// with `mode`. Returns the descriptor (read/write), or -1 with errno.
+int BeginNewFile(const std::string& finalPath, mode_t mode, Replacement& r);
+// Puts the file in place of the old one; 0 or errno (the hidden file is then removed). A new
+// file takes its name only while that is free; a regular file that took the name since it was
+// begun is replaced like any other, anything else under it (a link, a directory) is kept and
+// the commit fails (EACCES). `tookFreeName` tells whether a new file took a name that no file
+// had (its entry is new to the directory).
+int CommitReplacement(Replacement& r, bool* tookFreeName = nullptr);
 // Removes the hidden file; the old file stays as it was.
 void DiscardReplacement(Replacement& r);
 

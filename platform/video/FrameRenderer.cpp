@@ -347,6 +347,7 @@ void RenderRows(const std::uint16_t* video, const RenderTarget& t, TerminalShown
                 cheapest = cost;
             }
         }
+        if (next < 0) break;  // every row written
         done[next] = true;
         RenderRow(video, spans[next], t, nearest, reordered);
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -475,26 +476,69 @@ TEST(ScreenKitCopy, KilledDuringTheCopyTheOldDestinationIsWholeAndTheNewPartGoes
 }
 
 TEST(ScreenKitCopy, TwoCopiesOntoOneNameLeaveOneWholeFile) {
-    OntoExisting first;
-    const std::string other(300000, 'b');
-    first.dir.write("OTHER.BIN", other);
-    // The first copy stops after its first block; a second program copies another file onto
-    // the same name meanwhile, then the first one goes on.
-    first.options.stopAt = "write:2";
-    first.options.atStop = [&](int pid) {
-        Driver second;
-        second.dir.write("OTHER.BIN", other);
-        second.options.drives['D'] = first.target.path().string();
-        RunResult r = second.Run({"copy", "C:\\OTHER.BIN", "D:\\DST.BIN"});
+    // Onto a file that is there, and to a new name (the second program finds no file there
+    // either while the first one writes).
+    for (bool existing : {true, false}) {
+        SCOPED_TRACE(existing ? "onto an existing file" : "to a new name");
+        OntoExisting first;
+        if (!existing) fs::remove(first.target.path() / "DST.BIN");
+        const std::string other(300000, 'b');
+        first.dir.write("OTHER.BIN", other);
+        // The first copy stops after its first block; a second program copies another file to
+        // the same name meanwhile, then the first one goes on.
+        first.options.stopAt = "write:2";
+        first.options.atStop = [&](int pid) {
+            Driver second;
+            second.dir.write("OTHER.BIN", other);
+            second.options.drives['D'] = first.target.path().string();
+            RunResult r = second.Run({"copy", "C:\\OTHER.BIN", "D:\\DST.BIN"});
+            EXPECT_NE(r.stdoutText.find("result 1"), std::string::npos);
+            kill(pid, SIGCONT);
+        };
+        RunResult r = first.Run({"copy", "C:\\SRC.BIN", "D:\\DST.BIN"});
+        ASSERT_TRUE(r.stopped);
         EXPECT_NE(r.stdoutText.find("result 1"), std::string::npos);
-        kill(pid, SIGCONT);
-    };
-    RunResult r = first.Run({"copy", "C:\\SRC.BIN", "D:\\DST.BIN"});
-    ASSERT_TRUE(r.stopped);
+        const std::string result = first.Destination();
+        EXPECT_TRUE(result == first.source || result == other) << "a mix of both";
+        EXPECT_EQ(HostNames(first.target.path()), std::vector<std::string>{"DST.BIN"});
+    }
+}
+
+// --- file copy to a new name: the name holds nothing until the copy is whole ---------------
+
+TEST(ScreenKitCopy, KilledDuringTheCopyOfANewFileLeavesNothingUnderItsName) {
+    for (const char* point : {"write:1", "write:2", "close:1", "commit:1"}) {
+        SCOPED_TRACE(point);
+        OntoExisting d;
+        fs::remove(d.target.path() / "DST.BIN");
+        d.options.stopAt = point;
+        d.options.atStop = [&](int pid) {
+            EXPECT_FALSE(fs::exists(d.target.path() / "DST.BIN")) << "named before it was whole";
+            kill(-pid, SIGKILL);
+        };
+        RunResult r = d.Run({"copy", "C:\\SRC.BIN", "D:\\DST.BIN"});
+        ASSERT_TRUE(r.stopped);
+        d.options.stopAt.clear();
+        RunResult next = d.Run({"exists", "D:\\DST.BIN"});
+        EXPECT_NE(next.stdoutText.find("exists D:\\DST.BIN 0"), std::string::npos) << next.stdoutText;
+        EXPECT_EQ(HostNames(d.target.path()), std::vector<std::string>{});
+    }
+}
+
+TEST(ScreenKitCopy, ASourceWithArchiveAloneIsNotTouched) {
+    Driver d;
+    const fs::path src = d.dir.write("PLAIN.DWG", "drawing");
+    struct stat before{};
+    ASSERT_EQ(stat(src.c_str(), &before), 0);
+    RunResult r = d.Run({"copy", "C:\\PLAIN.DWG", "C:\\COPY.DWG"});
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_NE(r.stdoutText.find("result 1"), std::string::npos);
-    const std::string result = first.Destination();
-    EXPECT_TRUE(result == first.source || result == other) << "a mix of both";
-    EXPECT_EQ(HostNames(first.target.path()), std::vector<std::string>{"DST.BIN"});
+    struct stat after{};
+    ASSERT_EQ(stat(src.c_str(), &after), 0);
+    // Its attribute is what the copy would set while it is open: nothing is written to it.
+    EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
+    EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+    EXPECT_EQ(d.dir.read("COPY.DWG"), "drawing");
 }
 
 TEST(ScreenKitCopy, DriveThatIsNoLongerReadyAtTheEndKeepsTheOldDestination) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <memory>
 #include <vector>
@@ -529,6 +530,50 @@ TEST_F(Files, AFailedOrAbandonedReplacementLeavesTheOldFile) {
     Rewrite(f);
     Abandon(f);
     EXPECT_EQ(HostNames(top / "c"), (std::vector<std::string>{"a.txt", "b.txt"}));
+}
+
+// A file that did not exist gets its name when it is closed whole; until then neither this
+// program's searches nor the host show it. The name is looked at again when it is given.
+TEST_F(Files, ANewFileHasItsNameOnlyWhenItIsClosed) {
+    fs::create_symlink("/", top / "c/OUTSIDE");
+    Start();
+    DosFile f;
+    Assign(f, "NEW.BIN");
+    Rewrite(f);
+    BlockWrite(f, "abc", 3);
+    ASSERT_EQ(IOResult(), 0);
+    EXPECT_FALSE(fs::exists(top / "c/NEW.BIN"));
+    EXPECT_EQ(List("*.BIN"), "");
+    Close(f);
+    ASSERT_EQ(IOResult(), 0);
+    EXPECT_EQ(Read("c/NEW.BIN"), "abc");
+    EXPECT_EQ(List("*.BIN"), "NEW.BIN");
+    struct Case {
+        const char* what;
+        std::function<void()> meanwhile;  // another program, while the file is written
+        int closeCode;
+        const char* holds;                // the name's host contents after Close ("": a directory)
+    } cases[] = {
+        {"another program's file is replaced", [this] { Write("c/RACE.BIN", "theirs"); }, 0, "mine"},
+        {"a directory there stays", [this] { Dir("c/RACE.BIN"); }, 5, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(top / "c/RACE.BIN");
+        Assign(f, "RACE.BIN");
+        Rewrite(f);
+        BlockWrite(f, "mine", 4);
+        c.meanwhile();
+        Close(f);
+        EXPECT_EQ(IOResult(), c.closeCode);
+        if (*c.holds) EXPECT_EQ(Read("c/RACE.BIN"), c.holds);
+        else EXPECT_TRUE(fs::is_directory(top / "c/RACE.BIN"));
+    }
+    // The name of a link that leads out of the drive is refused at once.
+    Assign(f, "OUTSIDE");
+    Rewrite(f);
+    EXPECT_EQ(IOResult(), 5);
+    EXPECT_EQ(HostNames(top / "c"), (std::vector<std::string>{"NEW.BIN", "OUTSIDE", "RACE.BIN"}));
 }
 
 TEST_F(Files, AHiddenFileOfAKilledWriterIsNeverListedAndGoesAtTheNextListing) {

@@ -1,8 +1,11 @@
 // Drives, paths, directory search, attributes and the DOS codes of host failures.
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 
 #include <cerrno>
@@ -16,6 +19,7 @@
 #include <optional>
 
 #include "DosFixture.h"
+#include "TestSupport.h"
 #include "dos/DosNames.h"
 #include "dos/DosState.h"
 
@@ -292,8 +296,72 @@ TEST_F(Search, AttributesAreKeptInTheExtendedAttribute) {
     ASSERT_EQ(setxattr((top / "c/plan.dwg").c_str(), "user.DOSATTRIB", "0x22", 4, 0), 0);
     EXPECT_EQ(List("*.DWG", 0), "");
     EXPECT_EQ(List("*.DWG", Hidden), "PLAN.DWG");
+    // GetFAttr answers from what the listing read while the file is unchanged, and sees
+    // another program's change (past the clock tick of the last one, so the answer is kept).
+    usleep(40000);
+    EXPECT_EQ(List("*.DWG", Hidden), "PLAN.DWG");
+    GetFAttr("PLAN.DWG", a);
+    EXPECT_EQ(a, Hidden | Archive);
+    ASSERT_EQ(setxattr((top / "c/plan.dwg").c_str(), "user.DOSATTRIB", "0x20", 4, 0), 0);
+    GetFAttr("PLAN.DWG", a);
+    EXPECT_EQ(a, Archive);
     SetFAttr("NONE.DWG", 0);
     EXPECT_EQ(DosError, 2);
+}
+
+// Puts a system call filter on this process for the rest of its life.
+template <std::size_t N>
+void InstallFilter(sock_filter (&filter)[N]) {
+    sock_fprog program{static_cast<unsigned short>(N), filter};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+        std::_Exit(3);
+}
+
+// From now on this process is refused what the file permissions refuse, as any user but root
+// is: the capabilities that pass over them are dropped (nothing to drop for other users).
+void DropPermissionOverride() {
+    __user_cap_header_struct head{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (syscall(SYS_capget, &head, data) != 0) std::_Exit(3);
+    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) data[cap / 32].effective &= ~(1u << (cap % 32));
+    if (syscall(SYS_capset, &head, data) != 0) std::_Exit(3);
+}
+
+// Sets each combination with read-only in turn; false (and why, on standard error) when one
+// does not read back.
+bool ChangeEachAttribute() {
+    struct Step {
+        std::uint16_t set, got;
+    };
+    const Step steps[] = {{ReadOnly | Hidden, ReadOnly | Hidden}, {ReadOnly | SysFile, ReadOnly | SysFile},
+                          {ReadOnly | Archive, ReadOnly | Archive}, {Archive, Archive}, {ReadOnly, ReadOnly}};
+    for (const Step& st : steps) {
+        SetFAttr("PLAN.DWG", st.set);
+        std::uint16_t a = 0;
+        GetFAttr("PLAN.DWG", a);
+        if (DosError != 0 || a != st.got) {
+            std::fprintf(stderr, "set %x, got %x\n", st.set, a);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The host stores a file's extended attributes only for a user who may write the file: the
+// attributes of a read-only file change all the same.
+TEST_F(Search, AttributesOfAReadOnlyFileChangeForAnyUser) {
+    Write("c/plan.dwg");
+    Start();
+    SetFAttr("PLAN.DWG", Hidden);
+    char buf[8];
+    if (getxattr((top / "c/plan.dwg").c_str(), "user.DOSATTRIB", buf, sizeof buf) < 0)
+        GTEST_SKIP() << "no user extended attributes here";
+    EXPECT_EXIT(
+        {
+            DropPermissionOverride();
+            std::_Exit(ChangeEachAttribute() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // From now on this process's getxattrat (464 on x86-64 and AArch64) fails with EPERM, as
@@ -305,9 +373,21 @@ void RefuseGetXattrAt() {
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
-    sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
-        std::_Exit(3);
+    InstallFilter(filter);
+}
+
+// From now on this process cannot make unnamed files (openat with O_TMPFILE fails with
+// EOPNOTSUPP), as on a file system without them.
+void RefuseUnnamedFiles() {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),  // the flags' low word
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, __O_TMPFILE & ~O_DIRECTORY, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EOPNOTSUPP & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    InstallFilter(filter);
 }
 
 // The attributes of a listing's entries are read relative to the open directory where the
@@ -328,6 +408,34 @@ TEST_F(Search, StoredAttributesAreReadWhenTheDirectoryRelativeCallIsRefused) {
             RefuseGetXattrAt();
             SetFAttr("PLAN.DWG", Hidden);  // a change the listing's cached attribute does not hold
             std::_Exit(List("*.DWG", 0) == "" && List("*.DWG", Hidden) == "PLAN.DWG" ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// Where the file system makes no unnamed files, a new file is written under a hidden name and
+// renamed to its own when it is closed; the listing takes both changes as the layer's own.
+class NewFiles : public DosFixture {};
+
+TEST_F(NewFiles, WithoutUnnamedFilesOneIsWrittenUnderAHiddenName) {
+    Start();
+    List("*.*");
+    EXPECT_EXIT(
+        {
+            RefuseUnnamedFiles();
+            auto hidden = [this] {
+                int n = 0;
+                for (const std::string& name : calvotest::HostNames(top / "c")) n += name.rfind(".calvo~", 0) == 0;
+                return n;
+            };
+            const std::uint64_t reads = dosl::DirectoryReads();
+            DosFile f;
+            Assign(f, "NEW.BIN");
+            Rewrite(f);
+            BlockWrite(f, "abc", 3);
+            bool ok = IOResult() == 0 && hidden() == 1 && !fs::exists(top / "c/NEW.BIN") && List("*.BIN") == "";
+            Close(f);
+            ok = ok && IOResult() == 0 && Read("c/NEW.BIN") == "abc" && hidden() == 0 && List("*.BIN") == "NEW.BIN";
+            std::_Exit(ok && dosl::DirectoryReads() == reads ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
