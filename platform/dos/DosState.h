@@ -95,7 +95,7 @@ constexpr std::size_t RecordFrom = 256;
 
 struct Listing {
     std::vector<Entry> entries;  // ascending host name, each with a DOS name
-    FlatMap<std::string, std::uint32_t> byDos;  // DOS name -> index
+    std::unordered_map<std::string, std::uint32_t, names::NameHash, std::equal_to<>> byDos;  // DOS name -> index
     dev_t dev = 0;
     ino_t ino = 0;
     timespec mtime{}, ctime{};

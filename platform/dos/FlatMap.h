@@ -91,9 +91,10 @@ public:
         for (Slot& s : slots_) s = Slot{};
         size_ = 0;
     }
-    // Room for `count` keys without growing (at most half the slots used).
+    // Room for `count` keys without growing (at most three quarters of the slots used: the
+    // memory of a run's names keeps its tables for the whole run).
     void Reserve(std::size_t count) {
-        if (2 * count > slots_.size()) Rehash(std::bit_ceil(std::max<std::size_t>(16, 2 * count)));
+        if (4 * count > 3 * slots_.size()) Rehash(std::bit_ceil(std::max<std::size_t>(16, 4 * count / 3 + 1)));
     }
     std::size_t Size() const { return size_; }
     bool Empty() const { return size_ == 0; }
