@@ -12,7 +12,6 @@ namespace {
 
 constexpr unsigned MaxAliasNumber = 999999;  // ~999999 leaves one character of the basis
 
-
 char Up(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The basis of an alias: the host name's characters made DOS characters, "_" for each

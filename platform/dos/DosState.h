@@ -95,7 +95,11 @@ constexpr std::size_t RecordFrom = 256;
 
 struct Listing {
     std::vector<Entry> entries;  // ascending host name, each with a DOS name
-    std::unordered_map<std::string, std::uint32_t, names::NameHash, std::equal_to<>> byDos;  // DOS name -> index
+    NameIndex byDos;  // the entries by DOS name
+    // The DOS name of the entry at position i, for byDos.
+    auto DosOf() const {
+        return [this](std::uint32_t i) { return std::string_view(entries[i].dos); };
+    }
     dev_t dev = 0;
     ino_t ino = 0;
     timespec mtime{}, ctime{};

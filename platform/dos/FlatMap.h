@@ -128,4 +128,72 @@ private:
     }
 };
 
+// The positions of a list's entries by their names, for a list that holds the names itself:
+// four bytes a slot (open addressing, linear probing). nameOf(position) gives an entry's name;
+// the names must not change while they are in the index.
+class NameIndex {
+public:
+    static constexpr std::uint32_t None = UINT32_MAX;
+    // The position of the entry named `name`, or None.
+    template <class NameOf>
+    std::uint32_t Find(std::string_view name, NameOf nameOf) const {
+        if (size_ == 0) return None;
+        for (std::size_t i = Home(name);; i = (i + 1) & mask_) {
+            if (slots_[i] == 0) return None;
+            if (nameOf(slots_[i] - 1) == name) return slots_[i] - 1;
+        }
+    }
+    // Adds the entry at `position` (its name not in the index yet).
+    template <class NameOf>
+    void Insert(std::uint32_t position, NameOf nameOf) {
+        Reserve(size_ + 1, nameOf);
+        std::size_t i = Home(nameOf(position));
+        while (slots_[i] != 0) i = (i + 1) & mask_;
+        slots_[i] = position + 1;
+        ++size_;
+    }
+    template <class NameOf>
+    bool Erase(std::string_view name, NameOf nameOf) {
+        if (size_ == 0) return false;
+        std::size_t i = Home(name);
+        while (slots_[i] != 0 && nameOf(slots_[i] - 1) != name) i = (i + 1) & mask_;
+        if (slots_[i] == 0) return false;
+        // As in FlatMap: later slots of the run move back into the hole where their home allows.
+        for (std::size_t j = (i + 1) & mask_; slots_[j] != 0; j = (j + 1) & mask_) {
+            std::size_t home = Home(nameOf(slots_[j] - 1));
+            bool staysBehindHole = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+            if (staysBehindHole) continue;
+            slots_[i] = slots_[j];
+            i = j;
+        }
+        slots_[i] = 0;
+        --size_;
+        return true;
+    }
+    void Clear() {
+        std::fill(slots_.begin(), slots_.end(), 0);
+        size_ = 0;
+    }
+    template <class NameOf>
+    void Reserve(std::size_t count, NameOf nameOf) {
+        if (4 * count <= 3 * slots_.size()) return;
+        std::vector<std::uint32_t> old = std::move(slots_);
+        slots_.assign(std::bit_ceil(std::max<std::size_t>(16, 4 * count / 3 + 1)), 0);
+        mask_ = slots_.size() - 1;
+        for (std::uint32_t s : old) {
+            if (s == 0) continue;
+            std::size_t i = Home(nameOf(s - 1));
+            while (slots_[i] != 0) i = (i + 1) & mask_;
+            slots_[i] = s;
+        }
+    }
+
+private:
+    std::vector<std::uint32_t> slots_;  // position + 1; 0: empty
+    std::size_t mask_ = 0, size_ = 0;
+    std::size_t Home(std::string_view name) const {
+        return static_cast<std::size_t>((HashName(name) * 0x9E3779B97F4A7C15ULL) >> 17) & mask_;
+    }
+};
+
 }  // namespace pc::dosl

@@ -308,7 +308,7 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, OpenDir& dir, c
         for (std::size_t k : fresh) given.emplace_back(named[k], dos[k]);
         RememberNames(hostDir, given);
     }
-    l->byDos.reserve(dos.size());
+    l->byDos.Reserve(dos.size(), l->DosOf());
     for (std::size_t k = 0; k < dos.size(); ++k) {
         if (dos[k].empty()) {
             l->entries[namedIndex[k]].kind = Kind::Blocked;
@@ -319,7 +319,7 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, OpenDir& dir, c
     }
     for (std::size_t k = 0; k < dos.size(); ++k) {
         const Entry& en = l->entries[namedIndex[k]];
-        if (!en.dos.empty()) l->byDos.emplace(en.dos, namedIndex[k]);
+        if (!en.dos.empty()) l->byDos.Insert(namedIndex[k], l->DosOf());
     }
     l->dev = dst.st_dev;
     l->ino = dst.st_ino;
@@ -332,8 +332,8 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, OpenDir& dir, c
 }  // namespace
 
 const Entry* Listing::Find(std::string_view dosName) const {
-    auto it = byDos.find(dosName);
-    return it == byDos.end() ? nullptr : &entries[it->second];
+    std::uint32_t at = byDos.Find(dosName, DosOf());
+    return at == NameIndex::None ? nullptr : &entries[at];
 }
 
 const Entry* Listing::FindHost(std::string_view hostName) const {
@@ -385,9 +385,9 @@ void InvalidateAll() {
 namespace {
 
 void Reindex(Listing& l) {
-    l.byDos.clear();
+    l.byDos.Clear();
     for (std::size_t i = 0; i < l.entries.size(); ++i)
-        if (!l.entries[i].dos.empty()) l.byDos.emplace(l.entries[i].dos, static_cast<std::uint32_t>(i));
+        if (!l.entries[i].dos.empty()) l.byDos.Insert(static_cast<std::uint32_t>(i), l.DosOf());
 }
 
 // Drops the removed entries once they are the most of a listing.
@@ -430,14 +430,14 @@ bool Apply(Listing& l, const OwnChange& c) {
     if (!c.added) {
         if (!present || at->kind == Kind::Gone) return false;
         // Left in place as gone: the indices of the others stay, and removing costs no move.
-        if (!at->dos.empty()) l.byDos.erase(at->dos);
+        if (!at->dos.empty()) l.byDos.Erase(at->dos, l.DosOf());
         at->dos.clear();
         at->kind = Kind::Gone;
         ++l.gone;
         Compact(l);
         return true;
     }
-    if ((present && at->kind != Kind::Gone) || l.byDos.count(c.dos)) return false;  // not what a new entry finds
+    if ((present && at->kind != Kind::Gone) || l.byDos.Find(c.dos, l.DosOf()) != NameIndex::None) return false;  // not what a new entry finds
     Entry e;
     e.host = c.host;
     e.dos = c.dos;
@@ -446,10 +446,10 @@ bool Apply(Listing& l, const OwnChange& c) {
     if (present) {
         *at = std::move(e);  // a gone entry made again
         --l.gone;
-        l.byDos.emplace(std::string(c.dos), static_cast<std::uint32_t>(pos));
+        l.byDos.Insert(static_cast<std::uint32_t>(pos), l.DosOf());
     } else if (at == l.entries.end()) {
         l.entries.push_back(std::move(e));
-        l.byDos.emplace(std::string(c.dos), static_cast<std::uint32_t>(pos));
+        l.byDos.Insert(static_cast<std::uint32_t>(pos), l.DosOf());
     } else {
         l.entries.insert(at, std::move(e));
         Reindex(l);

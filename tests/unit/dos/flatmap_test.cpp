@@ -1,11 +1,12 @@
-// The layer's flat hash table against std::map: whatever the order of insertions and erasures
-// (erasing moves later keys of a probe run back), every key present is found with its value
-// and no erased key is.
+// The layer's flat hash tables against std::map: whatever the order of insertions and
+// erasures (erasing moves later keys of a probe run back), every key present is found with
+// its value and no erased key is.
 #include <gtest/gtest.h>
 
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "dos/FlatMap.h"
 
@@ -44,6 +45,35 @@ TEST(FlatMap, AgreesWithAnOrderedMap) {
         SCOPED_TRACE(range);
         CheckAgainstMap<std::string>([](unsigned i) { return "NAME~" + std::to_string(i) + ".DWG"; }, range, steps);
         CheckAgainstMap<std::uint64_t>([](unsigned i) { return std::uint64_t{i} << 20 | (i % 7); }, range, steps);
+    }
+}
+
+// The index of a list by the names its entries hold: positions made and erased in any order.
+TEST(NameIndex, AgreesWithAnOrderedMap) {
+    for (unsigned range : {24u, 3000u}) {
+        SCOPED_TRACE(range);
+        std::vector<std::string> names(range);
+        for (unsigned i = 0; i < range; ++i) names[i] = "FILE~" + std::to_string(i) + ".DWG";
+        auto nameOf = [&](std::uint32_t i) { return std::string_view(names[i]); };
+        pc::dosl::NameIndex index;
+        std::map<std::string, std::uint32_t> model;
+        std::mt19937 rng(11);
+        for (unsigned step = 0; step < 20000; ++step) {
+            std::uint32_t pos = rng() % range;
+            if (model.count(names[pos])) {
+                EXPECT_TRUE(index.Erase(names[pos], nameOf));
+                model.erase(names[pos]);
+            } else {
+                index.Insert(pos, nameOf);
+                model.emplace(names[pos], pos);
+            }
+            if (step % 64 != 0) continue;
+            for (std::uint32_t i = 0; i < range; ++i) {
+                auto it = model.find(names[i]);
+                ASSERT_EQ(index.Find(names[i], nameOf), it == model.end() ? pc::dosl::NameIndex::None : it->second)
+                    << "step " << step;
+            }
+        }
     }
 }
 
