@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -104,7 +105,7 @@ public:
             bool all = true;
             for (std::size_t m = 0; m < texts.size(); ++m) {
                 if (!seen[m]) {
-                    auto at = out_.find(texts[m], from);
+                    auto at = text_.find(texts[m], from);
                     if (at != std::string::npos) {
                         seen[m] = true;
                         searchFrom_ = std::max(searchFrom_, at + texts[m].size());
@@ -196,8 +197,28 @@ private:
         const std::size_t scanFrom = out_.size() > 8 ? out_.size() - 8 : 0;
         out_.append(buf, static_cast<std::size_t>(n));
         NoteCursorKeyMode(scanFrom);
+        ExpandRepeats();
         bytes_ += n;
         return true;
+    }
+
+    // The output as `see` looks for it: a repeat ("ESC [ n b") written out as the n copies
+    // of the character before it that a terminal shows, so that a text comes out as such
+    // whether or not the program sent part of it as a repeat.
+    void ExpandRepeats() {
+        while (expanded_ < out_.size()) {
+            if (out_[expanded_] == '\x1b' && expanded_ + 1 < out_.size() && out_[expanded_ + 1] == '[') {
+                std::size_t end = expanded_ + 2;
+                while (end < out_.size() && std::isdigit(static_cast<unsigned char>(out_[end]))) ++end;
+                if (end == out_.size()) return;  // the rest of it comes with the next read
+                if (out_[end] == 'b' && end > expanded_ + 2 && !text_.empty()) {
+                    text_.append(static_cast<std::size_t>(std::atoi(out_.c_str() + expanded_ + 2)), text_.back());
+                    expanded_ = end + 1;
+                    continue;
+                }
+            }
+            text_ += out_[expanded_++];
+        }
     }
 
     // As a terminal does: after "ESC [ ? 1 h" (cursor keys in application mode, as curses
@@ -249,7 +270,9 @@ private:
     int master_;
     pid_t pid_;
     std::string out_;
-    std::size_t searchFrom_ = 0;
+    std::string text_;          // out_ with repeats written out, where `see` looks
+    std::size_t expanded_ = 0;  // how much of out_ is in text_
+    std::size_t searchFrom_ = 0;  // in text_
     long long bytes_ = 0, bytesBase_ = 0;
     bool running_ = true, reaped_ = false, appCursorKeys_ = false;
     Clock::time_point runningSince_, lastOutput_{}, endedAt_{};
