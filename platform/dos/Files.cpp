@@ -55,8 +55,8 @@ struct OpenFile {
     // of a file, a child program, the program's end). They count as written on the drive
     // when they are taken. Room on the host is set aside (fallocate) before bytes are held,
     // so that a full disk shows in the count of the write where the room ran out; where the
-    // host cannot set room aside, writes go to the host at once, and so does a handle's first
-    // write.
+    // host cannot set room aside, writes go to the host at once, and so does a handle's small
+    // first write.
     struct AlignedFree {
         void operator()(char* p) const { ::operator delete[](p, std::align_val_t(4096)); }
     };
@@ -93,6 +93,7 @@ void CloseLeftOpen() {
 
 constexpr std::int64_t HostPage = 4096;
 constexpr std::int64_t HeldCapacity = 128 * 1024;  // also the largest step in which room is set aside
+constexpr std::int64_t DirectFirstWrite = 16 * 1024;  // a first write up to this goes to the host at once
 
 std::int64_t PageUp(std::int64_t n) { return (n + HostPage - 1) / HostPage * HostPage; }
 OpenFile* holding = nullptr;  // files with held bytes
@@ -430,9 +431,13 @@ std::int64_t WriteHolding(OpenFile& f, const char* p, std::int64_t n, int& err) 
         f.heldErr = 0;
         return 0;
     }
-    // The first write of a handle goes to the host at once: a file written in one piece (most
-    // small files) needs neither the buffer nor room set aside.
-    if (f.writeProtected || !f.canWrite || f.drive < 0 || f.direct || !f.wrote) return WriteHost(f, p, n, err);
+    // A small first write of a handle goes to the host at once: a small file written in one
+    // piece needs neither the buffer nor room set aside. A larger one is held, with room set
+    // aside from the file's start: a large file whose start was written without room set
+    // aside costs the host a quarter more to write, and a rename over another file waits for
+    // all of it to reach the disk (ext4).
+    if (f.writeProtected || !f.canWrite || f.drive < 0 || f.direct || (!f.wrote && n <= DirectFirstWrite))
+        return WriteHost(f, p, n, err);
     std::int64_t want = std::min(n, WriteRoom(f.drive));
     if (want <= 0) return 0;
     if (f.heldSize == 0) {
