@@ -107,6 +107,7 @@ struct Listing {
     int watch = -1;     // the host's change notification for the directory, -1: none
     std::uint32_t gone = 0;  // entries of Kind::Gone
     mutable std::uint64_t lastUse = 0;  // when the cache last gave it out
+    std::vector<std::uint32_t> unremembered;  // entries named by this read, not yet in the run's memory
     bool recordable = false;  // large, on a local file system: may keep an attribute record
     mutable AttributeRecord record;  // as the directory keeps it (also when this program wrote it)
     const Entry* Find(std::string_view dosName) const;
@@ -157,6 +158,8 @@ void OthersMayHaveNamed();
 // Appends the names this program gave to the run's memory, where the other programs of the
 // run read them (before a child starts; at the program's end by itself).
 void WriteNames();
+// Gives the run's memory the names that the cached listings gave and it does not have yet.
+void RememberAllGiven();
 
 // --- paths --------------------------------------------------------------------------------
 // A DOS path after parsing: drive and the components from the root, "." and ".." applied.

@@ -49,6 +49,35 @@ namespace {
 auto& cache = *new std::unordered_map<std::string, std::shared_ptr<Listing>, names::NameHash, std::equal_to<>>;
 std::uint64_t directoryReads = 0;
 
+// The names a listing gave that the run's memory does not have yet go there before the listing
+// is dropped, changed or read again (a read again must give the entries the same names), and
+// before a child program runs and at the program's end (WriteNames): a directory listed once
+// costs no remembering.
+void RememberGiven(const std::string& hostDir, Listing& l) {
+    if (l.unremembered.empty()) return;
+    std::vector<std::uint32_t> indices;
+    indices.swap(l.unremembered);
+    std::vector<std::pair<std::string_view, std::string_view>> given;
+    given.reserve(indices.size());
+    for (std::uint32_t i : indices) given.emplace_back(l.entries[i].host, l.entries[i].dos);
+    RememberNames(hostDir, given);
+}
+
+void RememberGiven(const std::string& hostDir) {
+    auto it = cache.find(hostDir);
+    if (it != cache.end()) RememberGiven(it->first, *it->second);
+}
+
+// Drops one cached listing, its names remembered.
+auto Drop(std::unordered_map<std::string, std::shared_ptr<Listing>>::iterator it) {
+    RememberGiven(it->first, *it->second);
+    return cache.erase(it);
+}
+
+void DropAll() {
+    for (auto it = cache.begin(); it != cache.end();) it = Drop(it);
+}
+
 // --- change notification --------------------------------------------------------------------
 constexpr std::uint32_t WatchedChanges =
     IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
@@ -100,7 +129,7 @@ int Watch(const std::string& hostDir, int dirFd, dev_t dev) {
 void DropTree(const std::string& hostDir) {
     std::string below = hostDir == "/" ? "/" : hostDir + "/";
     for (auto it = cache.begin(); it != cache.end();)
-        it = (it->first == hostDir || it->first.compare(0, below.size(), below) == 0) ? cache.erase(it) : std::next(it);
+        it = (it->first == hostDir || it->first.compare(0, below.size(), below) == 0) ? Drop(it) : std::next(it);
 }
 
 // The cache holds this many listings (and the host as many watches) at most: a walk through
@@ -118,7 +147,7 @@ void DropLeastUsed() {
         std::string dir = *it->second;
         auto c = cache.find(dir);
         int wd = c->second->watch;
-        cache.erase(c);
+        Drop(c);
         auto w = watchedDirs.find(wd);
         if (w == watchedDirs.end()) continue;
         std::erase(w->second, dir);
@@ -143,7 +172,7 @@ void TakeNotices() {
             auto* ev = reinterpret_cast<inotify_event*>(p);
             p += sizeof(inotify_event) + ev->len;
             if (ev->mask & IN_Q_OVERFLOW) {
-                cache.clear();
+                DropAll();
                 continue;
             }
             std::string_view name = ev->len ? std::string_view(ev->name) : std::string_view();
@@ -302,12 +331,8 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, OpenDir& dir, c
     }
     std::vector<std::size_t> fresh;
     std::vector<std::string> dos = names::AssignDosNames(named, RememberedNames(hostDir), fresh);
-    if (!fresh.empty()) {
-        std::vector<std::pair<std::string_view, std::string_view>> given;
-        given.reserve(fresh.size());
-        for (std::size_t k : fresh) given.emplace_back(named[k], dos[k]);
-        RememberNames(hostDir, given);
-    }
+    l->unremembered.reserve(fresh.size());
+    for (std::size_t k : fresh) l->unremembered.push_back(namedIndex[k]);
     l->byDos.Reserve(dos.size(), l->DosOf());
     for (std::size_t k = 0; k < dos.size(); ++k) {
         if (dos[k].empty()) {
@@ -361,6 +386,7 @@ std::shared_ptr<const Listing> GetListing(const std::string& hostDir, int d, boo
             return it->second;
         }
     }
+    if (it != cache.end()) RememberGiven(it->first, *it->second);  // the new read keeps them
     timespec readStart{};
     clock_gettime(CLOCK_REALTIME, &readStart);
     OpenDir dir(hostDir);  // ENOTDIR for anything but a directory
@@ -374,10 +400,16 @@ std::shared_ptr<const Listing> GetListing(const std::string& hostDir, int d, boo
     return l;
 }
 
-void Invalidate(const std::string& hostDir) { cache.erase(hostDir); }
+void Invalidate(const std::string& hostDir) {
+    auto it = cache.find(hostDir);
+    if (it != cache.end()) Drop(it);
+}
+void RememberAllGiven() {
+    for (auto& [dir, l] : cache) RememberGiven(dir, *l);
+}
 std::uint64_t DirectoryReads() { return directoryReads; }
 void InvalidateAll() {
-    cache.clear();
+    DropAll();
     StopWatching();
     OthersMayHaveNamed();
 }
@@ -413,7 +445,7 @@ const Listing* Restamp(const std::string& hostDir, Listing& l) {
     if (l.watch >= 0) return &l;  // watched: the host tells of others' changes
     struct stat st;
     if (stat(hostDir.c_str(), &st) != 0 || st.st_dev != l.dev || st.st_ino != l.ino) {
-        cache.erase(hostDir);
+        Invalidate(hostDir);
         return nullptr;
     }
     l.mtime = st.st_mtim;
@@ -464,6 +496,7 @@ bool Apply(Listing& l, const OwnChange& c) {
 // any other notice, a listing that is not the one looked up, or a change that does not fit
 // the listing drops it, to be read again.
 void ApplyOwn(std::initializer_list<OwnChange> changes) {
+    for (const OwnChange& c : changes) RememberGiven(c.hostDir);  // before the entries move
     for (const OwnChange& c : changes) {
         auto it = cache.find(c.hostDir);
         if (it != cache.end() && it->second.get() == c.seen && c.seen->watch >= 0)
@@ -504,6 +537,7 @@ void ListingAdded(const std::string& hostDir, const Listing* seen, std::string_v
 
 void ListingKept(const std::string& hostDir, HiddenChange change, std::string_view hiddenName,
                  std::string_view entryName) {
+    RememberGiven(hostDir);  // before the entries move
     auto it = cache.find(hostDir);
     if (it == cache.end()) return;
     const bool named = change == HiddenChange::Named || change == HiddenChange::Linked;

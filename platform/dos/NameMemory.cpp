@@ -124,6 +124,7 @@ void Create() {
 void OthersMayHaveNamed() { othersMayHaveWritten = true; }
 
 void WriteNames() {
+    RememberAllGiven();
     if (unwritten.empty()) return;
     if (memFd < 0) {
         unwritten.clear();
@@ -148,7 +149,11 @@ void StartNames(bool inherited) {
     static bool atEnd = false;
     if (!atEnd) {
         atEnd = true;
-        std::atexit(WriteNames);  // the parent reads what this program gave when it ends
+        // The parent reads what this program gave when it ends; the run's first program
+        // (which made the memory) has nobody to hand its names on to.
+        std::atexit([] {
+            if (!ownFd) WriteNames();
+        });
     }
     WriteNames();  // the layer started again in the same program reads them back
     othersMayHaveWritten = true;
