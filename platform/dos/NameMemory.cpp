@@ -5,7 +5,8 @@
 // a run run one at a time (a parent waits for its child), so appending is all the
 // coordination there is. Another program reads the records only when it runs, after this one
 // started it or ended: a program keeps its records and appends them before it starts a child
-// and at its end (and whenever they fill a buffer), not one write per directory.
+// and at its end (and whenever they fill a buffer), not one write per directory; the run's
+// first program has nobody to hand them to at its end.
 //
 // The file: "CVDNAMES", the run's 64-bit id, then records of
 //   length of the host directory's path (2 bytes), of the host name (2), of the DOS name (1),
