@@ -28,8 +28,6 @@ namespace {
 constexpr const char* RecordName = "user.calvo.attrs";
 constexpr std::size_t RecordRoom = 3500;  // within one file-system block beside other attributes
 
-long long Nanoseconds(const timespec& t) { return t.tv_sec * 1'000'000'000LL + t.tv_nsec; }
-
 // A file's attribute that a record has to name: anything but "none" or archive alone.
 bool Notable(int stored) { return stored >= 0 && stored != Archive; }
 }  // namespace
@@ -71,9 +69,9 @@ AttributeRecord ReadAttributeRecord(int dirfd) {
     return r;
 }
 
-bool AttributeRecord::Answers(const struct stat& st, int& stored) const {
-    if (!present || Nanoseconds(st.st_ctim) + 2 * TimeStampSlack >= Nanoseconds(made)) return false;
-    auto it = notable.find(st.st_ino);
+bool AttributeRecord::Answers(const timespec& ctime, ino_t ino, int& stored) const {
+    if (!present || Nanoseconds(ctime) + 2 * TimeStampSlack >= Nanoseconds(made)) return false;
+    auto it = notable.find(ino);
     stored = it == notable.end() ? -1 : it->second;
     return true;
 }

@@ -86,16 +86,14 @@ std::uint8_t AttrOf(const std::string& hostPath, std::string_view hostName, cons
 std::uint8_t AttrOf(const Listing& l, const Entry& e, int dirfd, const std::string& hostDir, const struct stat& st) {
     if (e.attrCtime.tv_sec != st.st_ctim.tv_sec || e.attrCtime.tv_nsec != st.st_ctim.tv_nsec || e.attrIno != st.st_ino) {
         int stored = -1;
-        if (!(RecordCovers(e) && l.record.Answers(st, stored))) stored = StoredAttrAt(dirfd, e.host, hostDir);
+        if (!(RecordCovers(e) && l.record.Answers(st.st_ctim, st.st_ino, stored))) stored = StoredAttrAt(dirfd, e.host, hostDir);
         e.storedAttr = stored;
         e.attrIno = st.st_ino;
         // A change time within the clock's granularity of now could hide a second change in
         // the same tick: read again next time.
         timespec now{};
         clock_gettime(CLOCK_REALTIME_COARSE, &now);
-        bool racy = st.st_ctim.tv_sec * 1'000'000'000LL + st.st_ctim.tv_nsec + TimeStampSlack >=
-                    now.tv_sec * 1'000'000'000LL + now.tv_nsec;
-        e.attrCtime = racy ? timespec{-1, 0} : st.st_ctim;
+        e.attrCtime = WithinSlack(st.st_ctim, now) ? timespec{-1, 0} : st.st_ctim;
     }
     return Compose(e.host, st, e.storedAttr);
 }

@@ -79,6 +79,11 @@ struct Entry {
 
 // A time stamp within this distance of a moment may hide a change in the same clock tick.
 constexpr long long TimeStampSlack = 30'000'000;  // 30 ms: coarser than any kernel's tick
+inline long long Nanoseconds(const timespec& t) { return t.tv_sec * 1'000'000'000LL + t.tv_nsec; }
+// Whether a time stamp lies so near a later moment that a change in the same tick may hide.
+inline bool WithinSlack(const timespec& stamp, const timespec& moment) {
+    return Nanoseconds(stamp) + TimeStampSlack >= Nanoseconds(moment);
+}
 
 // What a full search of a large directory found of its files' stored attributes, as the
 // directory itself keeps it (AttributeRecord.cpp).
@@ -86,9 +91,10 @@ struct AttributeRecord {
     bool present = false;
     timespec made{};                                  // the start of the search that made it
     std::unordered_map<ino_t, std::uint8_t> notable;  // inode -> stored attribute, where notable
-    // The stored attribute (-1 none) of a file the record covers, stat'ed as st; false when
-    // the file changed since the record was made, so that it must be read on its own.
-    bool Answers(const struct stat& st, int& stored) const;
+    // The stored attribute (-1 none) of a file the record covers, by its change time and
+    // inode; false when the file changed since the record was made, so that it must be read
+    // on its own.
+    bool Answers(const timespec& ctime, ino_t ino, int& stored) const;
 };
 // Directories of fewer entries are read file by file: one more read would not pay.
 constexpr std::size_t RecordFrom = 256;

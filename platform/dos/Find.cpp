@@ -83,11 +83,8 @@ void FindState::KeepRecord() const {
     for (const Entry& e : listing->entries) {
         if (!RecordCovers(e)) continue;
         ++covered;
-        struct stat seen{};
-        seen.st_ctim = e.attrCtime;
-        seen.st_ino = e.attrIno;
         int stored;
-        if (e.attrCtime.tv_sec < 0 || !old.Answers(seen, stored)) ++unanswered;
+        if (e.attrCtime.tv_sec < 0 || !old.Answers(e.attrCtime, e.attrIno, stored)) ++unanswered;
     }
     if (unanswered < std::max<std::size_t>(32, covered / 16)) return;
     AttributeRecord written;

@@ -197,13 +197,6 @@ void TakeNotices() {
 
 bool Same(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
-// A time stamp within this distance of the read may hide a later change in the same clock tick.
-bool Racy(const timespec& stamp, const timespec& readStart) {
-    long long s = stamp.tv_sec * 1'000'000'000LL + stamp.tv_nsec;
-    long long r = readStart.tv_sec * 1'000'000'000LL + readStart.tv_nsec;
-    return s + TimeStampSlack >= r;
-}
-
 bool Inside(const std::string& path, const std::string& root) {
     if (root == "/") return !path.empty() && path[0] == '/';
     return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
@@ -350,7 +343,7 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, OpenDir& dir, c
     l->ino = dst.st_ino;
     l->mtime = dst.st_mtim;
     l->ctime = dst.st_ctim;
-    l->racy = Racy(dst.st_mtim, readStart) || Racy(dst.st_ctim, readStart);
+    l->racy = WithinSlack(dst.st_mtim, readStart) || WithinSlack(dst.st_ctim, readStart);
     return l;
 }
 
