@@ -92,7 +92,8 @@ void CloseLeftOpen() {
 }
 
 constexpr std::int64_t HostPage = 4096;
-constexpr std::int64_t HeldCapacity = 128 * 1024;  // also the largest step in which room is set aside
+constexpr std::int64_t HeldCapacity = 128 * 1024;
+constexpr std::int64_t RoomStep = 8 * 1024 * 1024;  // the largest step in which room is set aside
 constexpr std::int64_t DirectFirstWrite = 16 * 1024;  // a first write up to this goes to the host at once
 
 std::int64_t PageUp(std::int64_t n) { return (n + HostPage - 1) / HostPage * HostPage; }
@@ -449,13 +450,15 @@ std::int64_t WriteHolding(OpenFile& f, const char* p, std::int64_t n, int& err) 
     if (acceptEnd > f.reservedEnd) {
         std::int64_t from = std::max(f.reservedEnd, f.heldStart + static_cast<std::int64_t>(f.heldSize));
         // A small file gets the room it takes, so that its close has nothing to give back; a
-        // growing one gets as much again as it has, up to a buffer's worth ahead.
-        const std::int64_t blockEnd = (acceptEnd + HeldCapacity - 1) / HeldCapacity * HeldCapacity;
-        const std::int64_t to = std::min(blockEnd, std::max(PageUp(acceptEnd), 2 * f.reservedEnd));
+        // growing one gets as much again as it has, up to RoomStep ahead: each step costs the
+        // host about as much as setting aside 128 KB, so a large file takes few of them.
+        const std::int64_t to = std::max(PageUp(acceptEnd), std::min(2 * f.reservedEnd, f.reservedEnd + RoomStep));
         if (fallocate(f.fd, FALLOC_FL_KEEP_SIZE, from, to - from) != 0) {
             // No room to set aside (a full disk, or a host that cannot): from here on this
-            // file's bytes go to the host at once, so the count says what the disk took.
+            // file's bytes go to the host at once, so the count says what the disk took. The
+            // host may have set aside part of the step: the close gives it back.
             f.direct = true;
+            f.reservedEnd = to;
             if (FlushHeld(f)) {
                 err = f.heldErr == 101 ? 0 : f.heldErr;
                 f.heldErr = 0;

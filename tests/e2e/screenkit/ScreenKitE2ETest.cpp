@@ -228,7 +228,9 @@ TEST(ScreenKitCopy, AnotherPathToTheSameHostFileIsRefused) {
 }
 
 TEST(ScreenKitCopy, CopiesWholeFilesOfEverySize) {
-    for (std::size_t size : {0u, 1u, 29999u, 30000u, 30001u, 60000u, 95000u}) {
+    // The largest is written into room set aside in steps of 8 MB; what it did not use is
+    // given back when the copy is closed.
+    for (std::size_t size : {0u, 1u, 29999u, 30000u, 30001u, 60000u, 95000u, 20000000u}) {
         Driver d;
         const std::string data = Bytes(size);
         d.dir.write("SRC.BIN", data);
@@ -239,6 +241,9 @@ TEST(ScreenKitCopy, CopiesWholeFilesOfEverySize) {
         ASSERT_TRUE(d.dir.exists("OUT/DST.BIN")) << size;
         EXPECT_EQ(d.dir.read("OUT/DST.BIN"), data) << size;
         EXPECT_EQ(d.dir.read("SRC.BIN"), data) << size;
+        struct stat st;
+        ASSERT_EQ(stat((d.dir.path() / "OUT/DST.BIN").c_str(), &st), 0);
+        EXPECT_LE(st.st_blocks * 512, static_cast<std::int64_t>(size) + 64 * 1024) << size << ": room kept";
     }
 }
 
@@ -357,7 +362,7 @@ TEST(ScreenKitCopy, FullDiskIsReportedOnceAndLeavesNoDestination) {
     const struct {
         std::size_t size;
         int room;
-    } cases[] = {{100000, 50000}, {100000, 0}, {30000, 29999}, {95000, 90000}};
+    } cases[] = {{100000, 50000}, {100000, 0}, {30000, 29999}, {95000, 90000}, {20000000, 9000001}};
     for (const auto& c : cases) {
         Driver d;
         TempDir target;
@@ -415,18 +420,26 @@ namespace {
 
 const std::string OldDrawing = "the drawing that was there\r\n";
 
-// A driver that copies C:\SRC.BIN (300000 bytes, several of the layer's write blocks) onto
+// A driver that copies C:\SRC.BIN (300000 bytes unless told, several of the layer's write blocks) onto
 // D:\DST.BIN, which holds OldDrawing.
 struct OntoExisting : Driver {
     TempDir target;
-    std::string source = Bytes(300000);
-    OntoExisting() {
+    std::string source;
+    explicit OntoExisting(std::size_t size = 300000) : source(Bytes(size)) {
         dir.write("SRC.BIN", source);
         WriteFile(target.path() / "DST.BIN", OldDrawing);
         options.drives['D'] = target.path().string();
     }
     std::string Destination() const { return ReadFile(target.path() / "DST.BIN"); }
 };
+
+// Where a large copy stops: the 100th host write of a 20 MB copy is past its first steps of
+// 8 MB of room set aside.
+const struct KillPoint {
+    const char* point;
+    std::size_t size;
+} KillPoints[] = {{"write:1", 300000}, {"write:2", 300000}, {"close:1", 300000}, {"commit:1", 300000},
+                  {"write:100", 20000000}};
 
 }  // namespace
 
@@ -459,10 +472,10 @@ TEST(ScreenKitCopy, AFailedCopyLeavesTheExistingDestinationAsItWas) {
 TEST(ScreenKitCopy, KilledDuringTheCopyTheOldDestinationIsWholeAndTheNewPartGoes) {
     // Mid-copy, with everything written but not closed, and just before the new file takes
     // the old one's place.
-    for (const char* point : {"write:1", "write:2", "close:1", "commit:1"}) {
-        SCOPED_TRACE(point);
-        OntoExisting d;
-        d.options.stopAt = point;
+    for (const KillPoint& k : KillPoints) {
+        SCOPED_TRACE(k.point);
+        OntoExisting d(k.size);
+        d.options.stopAt = k.point;
         d.options.atStop = [](int pid) { kill(-pid, SIGKILL); };
         RunResult r = d.Run({"copy", "C:\\SRC.BIN", "D:\\DST.BIN"});
         ASSERT_TRUE(r.stopped);
@@ -507,11 +520,11 @@ TEST(ScreenKitCopy, TwoCopiesOntoOneNameLeaveOneWholeFile) {
 // --- file copy to a new name: the name holds nothing until the copy is whole ---------------
 
 TEST(ScreenKitCopy, KilledDuringTheCopyOfANewFileLeavesNothingUnderItsName) {
-    for (const char* point : {"write:1", "write:2", "close:1", "commit:1"}) {
-        SCOPED_TRACE(point);
-        OntoExisting d;
+    for (const KillPoint& k : KillPoints) {
+        SCOPED_TRACE(k.point);
+        OntoExisting d(k.size);
         fs::remove(d.target.path() / "DST.BIN");
-        d.options.stopAt = point;
+        d.options.stopAt = k.point;
         d.options.atStop = [&](int pid) {
             EXPECT_FALSE(fs::exists(d.target.path() / "DST.BIN")) << "named before it was whole";
             kill(-pid, SIGKILL);

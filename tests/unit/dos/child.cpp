@@ -9,8 +9,12 @@
 //   CHILD fill FILE REPORT      writes the pattern to FILE in blocks of 30000 bytes until the
 //                               disk is full, then one block without a count; writes the
 //                               counts, the codes and what the file holds to host file REPORT
+//   CHILD write FILE N          writes N bytes of the pattern to FILE in blocks of 30000 bytes
+//                               and closes it; ends with 0, the failing code, or 98 when a
+//                               write took fewer bytes
 //   CHILD names FILE MASK NAME...  writes the DOS names that a search for MASK finds to host
 //                               file FILE, then erases each NAME and appends its code
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -82,6 +86,23 @@ int main(int argc, char** argv) {
                      back == Pattern(0, size) ? "ok" : "wrong");
         std::fclose(out);
         return 0;
+    }
+    if (pc::ParamStr(1) == "write") {
+        pc::SetIoChecking(false);
+        pc::DosFile f;
+        pc::Assign(f, pc::ParamStr(2));
+        pc::Rewrite(f);
+        if (int code = pc::IOResult()) return code;
+        const std::int64_t n = std::atoll(pc::ParamStr(3).c_str());
+        for (std::int64_t total = 0, got = 0; total < n; total += got) {
+            const std::int64_t block = std::min<std::int64_t>(30000, n - total);
+            std::vector<char> b = Pattern(total, block);
+            pc::BlockWrite(f, b.data(), block, &got);
+            if (int code = pc::IOResult()) return code;
+            if (got < block) return 98;
+        }
+        pc::Close(f);
+        return pc::IOResult();
     }
     if (pc::ParamStr(1) == "names") {
         pc::SetIoChecking(false);

@@ -257,7 +257,8 @@ TEST_F(Files, BufferedWritesAreSeenByWhateverUsesTheFileNext) {
 // wherever N falls in the write buffer, and the file holds exactly those bytes.
 TEST_F(Files, FullDiskCountsAtEveryFillPoint) {
     Dir("f");
-    for (std::int64_t room : {0, 1, 4095, 4096, 29999, 30000, 131071, 131072, 131073, 250000}) {
+    // Also where room is set aside in its largest steps (8 MB and more).
+    for (std::int64_t room : {0, 1, 4095, 4096, 29999, 30000, 131071, 131072, 131073, 250000, 8388608, 16777217}) {
         SCOPED_TRACE(room);
         fs::remove_all(top / "f");
         Dir("f");
@@ -289,20 +290,55 @@ TEST_F(Files, RealFullDiskCountsAtTheWriteWhereTheRoomRanOut) {
     if (system("unshare -Urm true >/dev/null 2>&1") != 0) GTEST_SKIP() << "no mount namespaces here";
     Dir("f");
     fs::copy_file(DOS_TEST_CHILD, top / "c/CHILD.EXE");
-    const std::int64_t room = 256 * 1024;
-    std::string report = (top / "report.txt").string();
-    std::string cmd = "cd " + (top / "c").string() + " && CALVO_DRIVES='C=" + (top / "c").string() + ";F=" +
-                      (top / "f").string() + "' unshare -Urm sh -c 'mount -t tmpfs -o size=" +
-                      std::to_string(room / 1024) + "k none " + (top / "f").string() +
-                      " || exit 77; exec ./CHILD.EXE fill F:\\\\OUT.BIN " + report + "'";
+    // A small disk, and one where the room runs out inside a step of 8 MB.
+    for (const std::int64_t room : {256 * 1024, 12 * 1024 * 1024}) {
+        SCOPED_TRACE(room);
+        std::string report = (top / "report.txt").string();
+        std::string cmd = "cd " + (top / "c").string() + " && CALVO_DRIVES='C=" + (top / "c").string() + ";F=" +
+                          (top / "f").string() + "' unshare -Urm sh -c 'mount -t tmpfs -o size=" +
+                          std::to_string(room / 1024) + "k none " + (top / "f").string() +
+                          " || exit 77; exec ./CHILD.EXE fill F:\\\\OUT.BIN " + report + "'";
+        int rc = system(cmd.c_str());
+        if (WIFEXITED(rc) && WEXITSTATUS(rc) == 77) GTEST_SKIP() << "no memory file system to mount";
+        ASSERT_EQ(rc, 0);
+        std::string counts;
+        for (std::int64_t total = 0; total < room; total += 30000)
+            counts += " " + std::to_string(std::min<std::int64_t>(30000, room - total));
+        EXPECT_EQ(Read("report.txt"), "rewrite 0\ncounts" + counts + "\ncode 0\nnocount 101\nclose 0\nsize " +
+                                          std::to_string(room) + "\ncontent ok\n");
+    }
+}
+
+// Where the disk has less room than a step of room set aside asks, ext4 sets aside what it
+// has and fails: a file that ends before that room gives it back at its close, so the disk
+// keeps its free space (an ext4 image mounted by root in a mount namespace of its own).
+TEST_F(Files, RoomSetAsideInPartBeforeTheDiskFilledIsGivenBackAtClose) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a disk image needs root";
+    const fs::path image = top / "disk.img";
+    if (system(("truncate -s 8M " + image.string() + " && mkfs.ext4 -q -F -O ^has_journal -m 0 -b 4096 " +
+                image.string() + " >/dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << "no mkfs.ext4";
+    Dir("f");
+    fs::copy_file(DOS_TEST_CHILD, top / "c/CHILD.EXE");
+    // About 7.3 MB free: the step from 4 to 8 MB fails, the file ends at 6 MB.
+    const std::int64_t size = 6 * 1024 * 1024;
+    const std::string report = (top / "report.txt").string(), f = (top / "f").string();
+    std::string cmd = "cd " + (top / "c").string() + " && CALVO_DRIVES='C=" + (top / "c").string() + ";F=" + f +
+                      "' unshare -m sh -c 'mount -o loop " + image.string() + " " + f + " 2>/dev/null || exit 77; " +
+                      "./CHILD.EXE write F:\\OUT.BIN " + std::to_string(size) + "; echo $? > " + report +
+                      "; stat -c \"%s %b\" " + f + "/OUT.BIN >> " + report + "; df -B1 --output=avail " + f +
+                      " | tail -1 >> " + report + "'";
     int rc = system(cmd.c_str());
-    if (WIFEXITED(rc) && WEXITSTATUS(rc) == 77) GTEST_SKIP() << "no memory file system to mount";
+    if (WIFEXITED(rc) && WEXITSTATUS(rc) == 77) GTEST_SKIP() << "no loop device to mount the image";
     ASSERT_EQ(rc, 0);
-    std::string counts;
-    for (std::int64_t total = 0; total < room; total += 30000)
-        counts += " " + std::to_string(std::min<std::int64_t>(30000, room - total));
-    EXPECT_EQ(Read("report.txt"), "rewrite 0\ncounts" + counts + "\ncode 0\nnocount 101\nclose 0\nsize " +
-                                      std::to_string(room) + "\ncontent ok\n");
+    std::istringstream in(Read("report.txt"));
+    int code = -1;
+    std::int64_t got = 0, blocks = 0, avail = 0;
+    in >> code >> got >> blocks >> avail;
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(got, size);
+    EXPECT_LE(blocks * 512, size + 64 * 1024) << "room beyond the end kept";
+    EXPECT_GT(avail, 1024 * 1024) << "the disk left full";
 }
 
 TEST_F(Files, TextLinesAndNumbers) {
