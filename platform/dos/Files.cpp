@@ -450,8 +450,8 @@ std::int64_t WriteHolding(OpenFile& f, const char* p, std::int64_t n, int& err) 
     if (acceptEnd > f.reservedEnd) {
         std::int64_t from = std::max(f.reservedEnd, f.heldStart + static_cast<std::int64_t>(f.heldSize));
         // A small file gets the room it takes, so that its close has nothing to give back; a
-        // growing one gets as much again as it has, up to RoomStep ahead: each step costs the
-        // host about as much as setting aside 128 KB, so a large file takes few of them.
+        // growing one gets as much again as it has, up to RoomStep ahead: a step of 8 MB costs
+        // the host about twice one of 128 KB, so a large file is best given few of them.
         const std::int64_t to = std::max(PageUp(acceptEnd), std::min(2 * f.reservedEnd, f.reservedEnd + RoomStep));
         if (fallocate(f.fd, FALLOC_FL_KEEP_SIZE, from, to - from) != 0) {
             // No room to set aside (a full disk, or a host that cannot): from here on this
