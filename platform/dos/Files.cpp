@@ -92,7 +92,10 @@ void CloseLeftOpen() {
 }
 
 constexpr std::int64_t HostPage = 4096;
-constexpr std::int64_t HeldCapacity = 128 * 1024;
+// The host gets at most 64 KB a write, the pieces cp's copy writes in: the host caches a larger
+// write in larger blocks of memory, and after a copy in 64 KB pieces those came from memory
+// slow to set up (a copy in 128 KB writes then took up to 1.8 x as long, on a virtual machine).
+constexpr std::int64_t HeldCapacity = 64 * 1024;
 constexpr std::int64_t RoomStep = 8 * 1024 * 1024;  // the largest step in which room is set aside
 constexpr std::int64_t DirectFirstWrite = 16 * 1024;  // a first write up to this goes to the host at once
 

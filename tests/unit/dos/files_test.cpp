@@ -258,7 +258,7 @@ TEST_F(Files, BufferedWritesAreSeenByWhateverUsesTheFileNext) {
 TEST_F(Files, FullDiskCountsAtEveryFillPoint) {
     Dir("f");
     // Also where room is set aside in its largest steps (8 MB and more).
-    for (std::int64_t room : {0, 1, 4095, 4096, 29999, 30000, 131071, 131072, 131073, 250000, 8388608, 16777217}) {
+    for (std::int64_t room : {0, 1, 4095, 4096, 29999, 30000, 65535, 65536, 65537, 131072, 250000, 8388608, 16777217}) {
         SCOPED_TRACE(room);
         fs::remove_all(top / "f");
         Dir("f");
