@@ -733,6 +733,39 @@ TEST_F(Search, TimesArePackedDosTimes) {
     EXPECT_EQ(got, PackTime({1980, 1, 1, 0, 0, 0}));
 }
 
+
+// A packed time names the moment mktime gives for it, in zones with and without summer time,
+// with half-hour and whole-day changes, on the days of a change and far from one.
+TEST(HostTimes, APackedTimeIsTheMomentMktimeGives) {
+    const char* saved = getenv("TZ");
+    const std::string before = saved ? saved : "";
+    for (const char* zone : {"UTC", "Europe/Berlin", "America/New_York", "Australia/Lord_Howe", "Pacific/Apia",
+                             "Asia/Kolkata", "America/Sao_Paulo"}) {
+        setenv("TZ", zone, 1);
+        tzset();
+        for (int year : {1980, 1996, 2011, 2024, 2106})
+            for (int month = 1; month <= 12; ++month)
+                for (int day : {1, 6, 7, 8, 13, 14, 24, 25, 26, 27, 28, 29, 30, 31})
+                    for (int hour : {0, 1, 2, 3, 12, 23})
+                        for (int minute : {0, 30}) {
+                            std::int32_t packed = PackTime({year, month, day, hour, minute, 58});
+                            DateTime d = UnpackTime(packed);
+                            struct tm tm{};
+                            tm.tm_year = d.Year - 1900;
+                            tm.tm_mon = d.Month - 1;
+                            tm.tm_mday = d.Day;
+                            tm.tm_hour = d.Hour;
+                            tm.tm_min = d.Min;
+                            tm.tm_sec = d.Sec;
+                            tm.tm_isdst = -1;
+                            ASSERT_EQ(dosl::HostTimeOf(packed), mktime(&tm))
+                                << zone << " " << year << "-" << month << "-" << day << " " << hour << ":" << minute;
+                        }
+    }
+    if (saved) setenv("TZ", before.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+}
 class Errors : public DosFixture {};
 
 TEST_F(Errors, HostConditionsGiveTheDosCodes) {
