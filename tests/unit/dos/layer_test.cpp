@@ -643,6 +643,30 @@ TEST_F(Search, TheLayersOwnChangesKeepTheListingAndOutsideOnesAreSeen) {
     Erase("LAST.DWG");
     fs::remove(top / "c/outside.dwg");
     EXPECT_EQ(List("*.DWG"), "OLD.DWG PLAN.DWG");
+    // The host's notice of the layer's own change is taken by the next call: another program
+    // that undoes the change at once, under the same name, is still seen by that call.
+    struct Undone {
+        const char* what;
+        std::function<void()> own, other;
+        const char* listed;  // *.DWG afterwards
+    };
+    const Undone undone[] = {
+        {"a file erased, made again", [] { Erase("PLAN.DWG"); }, [&] { Write("c/PLAN.DWG"); }, "OLD.DWG PLAN.DWG"},
+        {"a file made, erased", [&] { create("NEW.DWG"); }, [&] { fs::remove(top / "c/NEW.DWG"); }, "OLD.DWG PLAN.DWG"},
+        {"a file renamed, renamed back", [] { Rename("OLD.DWG", "NEWER.DWG"); },
+         [&] { fs::rename(top / "c/NEWER.DWG", top / "c/OLD.DWG"); }, "OLD.DWG PLAN.DWG"},
+        {"a file moved in, moved out", [] { Rename("SUB\\MOVED.DWG", "MOVED.DWG"); },
+         [&] { fs::rename(top / "c/MOVED.DWG", top / "c/sub/MOVED.DWG"); }, "OLD.DWG PLAN.DWG"},
+        {"a file written over, erased", [&] { create("PLAN.DWG"); }, [&] { fs::remove(top / "c/PLAN.DWG"); }, "OLD.DWG"},
+    };
+    for (const Undone& u : undone) {
+        SCOPED_TRACE(u.what);
+        u.own();
+        ASSERT_EQ(IOResult(), 0);
+        u.other();
+        EXPECT_EQ(List("*.DWG"), u.listed);
+    }
+    EXPECT_EQ(List("SUB\\*.*"), kept);
 }
 
 // Paths are resolved through the cached listings of their directories; whatever another
