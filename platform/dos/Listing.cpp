@@ -488,7 +488,8 @@ bool Apply(Listing& l, const OwnChange& c) {
         l.byDos.Insert(static_cast<std::uint32_t>(pos), l.DosOf());
     } else {
         l.entries.insert(at, std::move(e));
-        Reindex(l);
+        l.byDos.MakeRoomAt(static_cast<std::uint32_t>(pos));
+        l.byDos.Insert(static_cast<std::uint32_t>(pos), l.DosOf());
     }
     // A real name that looks like an alias is never given to another entry, as on a read.
     if (c.dos.find('~') != std::string_view::npos && !RememberedNames(c.hostDir).given.Find(c.dos))
