@@ -772,17 +772,11 @@ TEST(HostTimes, APackedTimeIsTheMomentMktimeGives) {
                 for (int day : {1, 6, 7, 8, 13, 14, 24, 25, 26, 27, 28, 29, 30, 31})
                     for (int hour : {0, 1, 2, 3, 12, 23})
                         for (int minute : {0, 30}) {
-                            std::int32_t packed = PackTime({year, month, day, hour, minute, 58});
-                            DateTime d = UnpackTime(packed);
-                            struct tm tm{};
-                            tm.tm_year = d.Year - 1900;
-                            tm.tm_mon = d.Month - 1;
-                            tm.tm_mday = d.Day;
-                            tm.tm_hour = d.Hour;
-                            tm.tm_min = d.Min;
-                            tm.tm_sec = d.Sec;
-                            tm.tm_isdst = -1;
-                            ASSERT_EQ(dosl::HostTimeOf(packed), mktime(&tm))
+                            // Day 30 and 31 of a short month are fields out of range.
+                            struct tm tm = {.tm_sec = 58, .tm_min = minute, .tm_hour = hour, .tm_mday = day,
+                                            .tm_mon = month - 1, .tm_year = year - 1900, .tm_wday = 0, .tm_yday = 0,
+                                            .tm_isdst = -1, .tm_gmtoff = 0, .tm_zone = nullptr};
+                            ASSERT_EQ(dosl::HostTimeOf(PackTime({year, month, day, hour, minute, 58})), mktime(&tm))
                                 << zone << " " << year << "-" << month << "-" << day << " " << hour << ":" << minute;
                         }
     }
@@ -790,6 +784,7 @@ TEST(HostTimes, APackedTimeIsTheMomentMktimeGives) {
     else unsetenv("TZ");
     tzset();
 }
+
 class Errors : public DosFixture {};
 
 TEST_F(Errors, HostConditionsGiveTheDosCodes) {
