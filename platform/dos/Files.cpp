@@ -92,11 +92,14 @@ void CloseLeftOpen() {
 }
 
 constexpr std::int64_t HostPage = 4096;
-// The host gets at most 64 KB a write, the pieces cp's copy writes in: the host caches a larger
-// write in larger blocks of memory, and after a copy in 64 KB pieces those came from memory
-// slow to set up (a copy in 128 KB writes then took up to 1.8 x as long, on a virtual machine).
-constexpr std::int64_t HeldCapacity = 64 * 1024;
-constexpr std::int64_t RoomStep = 8 * 1024 * 1024;  // the largest step in which room is set aside
+// The host caches a write in blocks of memory as large as the write and as its offset is
+// aligned, and after a copy that cp made in 64 KB pieces, 128 KB blocks came from memory slow
+// to set up (the copy took up to 1.8 x as long, on a virtual machine). So the buffer's blocks
+// end 64 KB past a multiple of 128 KB: the host caches them in 64 KB pieces, as cp's, with one
+// write of 128 KB each.
+constexpr std::int64_t HostPiece = 64 * 1024;
+constexpr std::int64_t HeldCapacity = 2 * HostPiece;
+constexpr std::int64_t RoomStep = 8 * 1024 * 1024;    // the largest step in which room is set aside
 constexpr std::int64_t DirectFirstWrite = 16 * 1024;  // a first write up to this goes to the host at once
 
 std::int64_t PageUp(std::int64_t n) { return (n + HostPage - 1) / HostPage * HostPage; }
@@ -455,7 +458,8 @@ std::int64_t WriteHolding(OpenFile& f, const char* p, std::int64_t n, int& err) 
         // A small file gets the room it takes, so that its close has nothing to give back; a
         // growing one gets as much again as it has, up to RoomStep ahead: a step of 8 MB costs
         // the host about twice one of 128 KB, so a large file is best given few of them.
-        const std::int64_t to = std::max(PageUp(acceptEnd), std::min(2 * f.reservedEnd, f.reservedEnd + RoomStep));
+        const std::int64_t to =
+            std::max(PageUp(acceptEnd), std::min(2 * f.reservedEnd, f.reservedEnd + RoomStep));
         if (fallocate(f.fd, FALLOC_FL_KEEP_SIZE, from, to - from) != 0) {
             // No room to set aside (a full disk, or a host that cannot): from here on this
             // file's bytes go to the host at once, so the count says what the disk took. The
@@ -474,8 +478,8 @@ std::int64_t WriteHolding(OpenFile& f, const char* p, std::int64_t n, int& err) 
     if (!f.held) f.held = SpareBuffer() ? std::move(SpareBuffer()) : decltype(f.held)(new (std::align_val_t(4096)) char[HeldCapacity]);
     std::int64_t done = 0;
     while (done < want) {
-        // The block ends on the last page boundary that the buffer reaches.
-        const std::int64_t blockEnd = (f.heldStart + HeldCapacity) / HostPage * HostPage;
+        // The block ends at the last end 64 KB past a multiple of 128 KB that the buffer reaches.
+        const std::int64_t blockEnd = (f.heldStart + HostPiece) / HeldCapacity * HeldCapacity + HostPiece;
         const std::int64_t room = blockEnd - (f.heldStart + static_cast<std::int64_t>(f.heldSize));
         const std::int64_t k = std::min(room, want - done);
         std::memcpy(f.held.get() + f.heldSize, p + done, static_cast<std::size_t>(k));

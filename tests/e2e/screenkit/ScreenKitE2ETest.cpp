@@ -433,13 +433,16 @@ struct OntoExisting : Driver {
     std::string Destination() const { return ReadFile(target.path() / "DST.BIN"); }
 };
 
-// Where a large copy stops: the 200th host write of a 20 MB copy is past its first step of
+// Where a large copy stops: the 100th host write of a 20 MB copy is past its first step of
 // 8 MB of room set aside.
 const struct KillPoint {
     const char* point;
     std::size_t size;
-} KillPoints[] = {{"write:1", 300000}, {"write:2", 300000}, {"close:1", 300000}, {"commit:1", 300000},
-                  {"write:200", 20000000}};
+} KillPoints[] = {{"write:1", 300000},
+                  {"write:2", 300000},
+                  {"close:1", 300000},
+                  {"commit:1", 300000},
+                  {"write:100", 20000000}};
 
 }  // namespace
 

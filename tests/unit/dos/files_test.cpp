@@ -258,7 +258,8 @@ TEST_F(Files, BufferedWritesAreSeenByWhateverUsesTheFileNext) {
 TEST_F(Files, FullDiskCountsAtEveryFillPoint) {
     Dir("f");
     // Also where room is set aside in its largest steps (8 MB and more).
-    for (std::int64_t room : {0, 1, 4095, 4096, 29999, 30000, 65535, 65536, 65537, 131072, 250000, 8388608, 16777217}) {
+    for (std::int64_t room : {0, 1, 4095, 4096, 29999, 30000, 65535, 65536, 65537, 131072, 196608, 196609,
+                              250000, 8388608, 16777217}) {
         SCOPED_TRACE(room);
         fs::remove_all(top / "f");
         Dir("f");
@@ -294,9 +295,10 @@ TEST_F(Files, RealFullDiskCountsAtTheWriteWhereTheRoomRanOut) {
     for (const std::int64_t room : {256 * 1024, 12 * 1024 * 1024}) {
         SCOPED_TRACE(room);
         std::string report = (top / "report.txt").string();
-        std::string cmd = "cd " + (top / "c").string() + " && CALVO_DRIVES='C=" + (top / "c").string() + ";F=" +
-                          (top / "f").string() + "' unshare -Urm sh -c 'mount -t tmpfs -o size=" +
-                          std::to_string(room / 1024) + "k none " + (top / "f").string() +
+        std::string cmd = "cd " + (top / "c").string() + " && CALVO_DRIVES='C=" + (top / "c").string() +
+                          ";F=" + (top / "f").string() +
+                          "' unshare -Urm sh -c 'mount -t tmpfs -o size=" + std::to_string(room / 1024) +
+                          "k none " + (top / "f").string() +
                           " || exit 77; exec ./CHILD.EXE fill F:\\\\OUT.BIN " + report + "'";
         int rc = system(cmd.c_str());
         if (WIFEXITED(rc) && WEXITSTATUS(rc) == 77) GTEST_SKIP() << "no memory file system to mount";
@@ -315,19 +317,19 @@ TEST_F(Files, RealFullDiskCountsAtTheWriteWhereTheRoomRanOut) {
 TEST_F(Files, RoomSetAsideInPartBeforeTheDiskFilledIsGivenBackAtClose) {
     if (geteuid() != 0) GTEST_SKIP() << "mounting a disk image needs root";
     const fs::path image = top / "disk.img";
-    if (system(("truncate -s 8M " + image.string() + " && mkfs.ext4 -q -F -O ^has_journal -m 0 -b 4096 " +
-                image.string() + " >/dev/null 2>&1").c_str()) != 0)
-        GTEST_SKIP() << "no mkfs.ext4";
+    const std::string make = "truncate -s 8M " + image.string() + " && mkfs.ext4 -q -F -O ^has_journal " +
+                             "-m 0 -b 4096 " + image.string() + " >/dev/null 2>&1";
+    if (system(make.c_str()) != 0) GTEST_SKIP() << "no mkfs.ext4";
     Dir("f");
     fs::copy_file(DOS_TEST_CHILD, top / "c/CHILD.EXE");
     // About 7.3 MB free: the step from 4 to 8 MB fails, the file ends at 6 MB.
     const std::int64_t size = 6 * 1024 * 1024;
     const std::string report = (top / "report.txt").string(), f = (top / "f").string();
-    std::string cmd = "cd " + (top / "c").string() + " && CALVO_DRIVES='C=" + (top / "c").string() + ";F=" + f +
-                      "' unshare -m sh -c 'mount -o loop " + image.string() + " " + f + " 2>/dev/null || exit 77; " +
-                      "./CHILD.EXE write F:\\OUT.BIN " + std::to_string(size) + "; echo $? > " + report +
-                      "; stat -c \"%s %b\" " + f + "/OUT.BIN >> " + report + "; df -B1 --output=avail " + f +
-                      " | tail -1 >> " + report + "'";
+    std::string cmd = "cd " + (top / "c").string() + " && CALVO_DRIVES='C=" + (top / "c").string() +
+                      ";F=" + f + "' unshare -m sh -c 'mount -o loop " + image.string() + " " + f +
+                      " 2>/dev/null || exit 77; ./CHILD.EXE write F:\\OUT.BIN " + std::to_string(size) +
+                      "; echo $? > " + report + "; stat -c \"%s %b\" " + f + "/OUT.BIN >> " + report +
+                      "; df -B1 --output=avail " + f + " | tail -1 >> " + report + "'";
     int rc = system(cmd.c_str());
     if (WIFEXITED(rc) && WEXITSTATUS(rc) == 77) GTEST_SKIP() << "no loop device to mount the image";
     ASSERT_EQ(rc, 0);
