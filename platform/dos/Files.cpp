@@ -50,13 +50,13 @@ struct OpenFile {
 
     // The write buffer of BlockWrite, as DOS's disk buffers were: bytes a write took but the
     // host has not been given yet, from the descriptor's offset `heldStart` on. They go to the
-    // host in blocks that end on a page boundary, when the buffer is full up to one, and
-    // before anything else uses the file (a read, a seek, its time, its close, another open
-    // of a file, a child program, the program's end). They count as written on the drive
-    // when they are taken. Room on the host is set aside (fallocate) before bytes are held,
-    // so that a full disk shows in the count of the write where the room ran out; where the
-    // host cannot set room aside, writes go to the host at once, and so does a handle's small
-    // first write.
+    // host in blocks that end 64 KB past a multiple of 128 KB, when the buffer is full up to
+    // such an end, and before anything else uses the file (a read, a seek, its time, its
+    // close, another open of a file, a child program, the program's end). They count as
+    // written on the drive when they are taken. Room on the host is set aside (fallocate)
+    // before bytes are held, so that a full disk shows in the count of the write where the
+    // room ran out; where the host cannot set room aside, writes go to the host at once, and
+    // so does a handle's small first write.
     struct AlignedFree {
         void operator()(char* p) const { ::operator delete[](p, std::align_val_t(4096)); }
     };
