@@ -124,8 +124,12 @@ void Create() {
 
 void OthersMayHaveNamed() { othersMayHaveWritten = true; }
 
-void WriteNames() {
-    RememberAllGiven();
+namespace {
+
+// Appends this program's records gathered so far (and only those: the cached listings keep
+// their names until WriteNames asks them, so that a flush from RememberNames does not call
+// itself back through every cached listing).
+void AppendUnwritten() {
     if (unwritten.empty()) return;
     if (memFd < 0) {
         unwritten.clear();
@@ -144,6 +148,13 @@ void WriteNames() {
     // A part of a record would make every later one unreadable: give up the shared file.
     if (done < unwritten.size()) memFd = -1;
     unwritten.clear();
+}
+
+}  // namespace
+
+void WriteNames() {
+    RememberAllGiven();
+    AppendUnwritten();
 }
 
 void StartNames(bool inherited) {
@@ -198,7 +209,7 @@ void RememberNames(const std::string& hostDir, const std::vector<std::pair<std::
         rec += dos;
     }
     if (memFd < 0) unwritten.clear();
-    if (unwritten.size() >= WriteFrom) WriteNames();
+    if (unwritten.size() >= WriteFrom) AppendUnwritten();
 }
 
 }  // namespace pc::dosl
