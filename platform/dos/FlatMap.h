@@ -56,10 +56,14 @@ public:
     }
     // The value of key, made from `value` when the key is new; second: whether it was made.
     std::pair<Value*, bool> TryEmplace(Key key, Value value) {
-        if (Value* v = Find(key)) return {v, false};
-        Reserve(size_ + 1);
+        if (4 * (size_ + 1) > 3 * slots_.size()) {
+            if (Value* v = Find(key)) return {v, false};
+            Reserve(size_ + 1);
+        }
+        // One walk along the run finds the key or the free slot for it.
         std::size_t i = Home(key);
-        while (slots_[i].used) i = (i + 1) & mask_;
+        for (; slots_[i].used; i = (i + 1) & mask_)
+            if (slots_[i].key == key) return {&slots_[i].value, false};
         slots_[i].key = std::move(key);
         slots_[i].value = std::move(value);
         slots_[i].used = true;

@@ -19,6 +19,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -36,8 +37,38 @@ constexpr char Magic[8] = {'C', 'V', 'D', 'N', 'A', 'M', 'E', 'S'};
 constexpr std::size_t HeaderSize = 16;
 constexpr std::size_t RecordHead = 2 + 2 + 1;
 
+// What the run gave in one directory. The pairs taken since the directory was last asked for
+// wait in `pending` (host name, NUL, DOS name, NUL: neither holds a NUL) and go into the tables
+// when it is: a walk through a large tree hands the names of every directory it leaves to the
+// memory, and reads few of them again.
+struct Remembered {
+    names::DirNames names;
+    std::string pending;
+    void Take(std::string_view host, std::string_view dos) {
+        pending.append(host);
+        pending += '\0';
+        pending.append(dos);
+        pending += '\0';
+    }
+    const names::DirNames& UpToDate() {
+        if (pending.empty()) return names;
+        const auto pairs = static_cast<std::size_t>(std::count(pending.begin(), pending.end(), '\0')) / 2;
+        names.byHost.Reserve(names.byHost.Size() + pairs);
+        names.given.Reserve(names.given.Size() + pairs);
+        for (std::size_t p = 0; p < pending.size();) {
+            std::size_t hostEnd = pending.find('\0', p), dosEnd = pending.find('\0', hostEnd + 1);
+            std::string_view all(pending);
+            names.Remember(all.substr(p, hostEnd - p), all.substr(hostEnd + 1, dosEnd - hostEnd - 1));
+            p = dosEnd + 1;
+        }
+        pending.clear();
+        pending.shrink_to_fit();
+        return names;
+    }
+};
+
 // Never destroyed: freeing it at the program's end would only cost time.
-auto& memory = *new std::unordered_map<std::string, names::DirNames, names::NameHash, std::equal_to<>>;
+auto& memory = *new std::unordered_map<std::string, Remembered, names::NameHash, std::equal_to<>>;
 int memFd = -1;
 bool ownFd = false;       // created by this program (closed when the layer starts again)
 off_t readPos = HeaderSize;  // how far this program has taken the run's records
@@ -77,8 +108,8 @@ void CatchUp() {
         const char* t = r + RecordHead;
         std::string_view dir(t, pl);
         auto it = memory.find(dir);
-        if (it == memory.end()) it = memory.emplace(std::string(dir), names::DirNames()).first;
-        it->second.Remember(std::string_view(t + pl, hl), std::string_view(t + pl + hl, dl));
+        if (it == memory.end()) it = memory.emplace(std::string(dir), Remembered()).first;
+        it->second.Take(std::string_view(t + pl, hl), std::string_view(t + pl + hl, dl));
         p += RecordHead + pl + hl + dl;
     }
     pending.erase(0, p);
@@ -189,17 +220,15 @@ const names::DirNames& RememberedNames(const std::string& hostDir) {
     CatchUp();
     static const names::DirNames none;
     auto it = memory.find(hostDir);
-    return it == memory.end() ? none : it->second;
+    return it == memory.end() ? none : it->second.UpToDate();
 }
 
 void RememberNames(const std::string& hostDir, const std::vector<std::pair<std::string_view, std::string_view>>& given) {
     if (given.empty() || hostDir.size() > 0xFFFF) return;
-    names::DirNames& m = memory[hostDir];
-    m.byHost.Reserve(m.byHost.Size() + given.size());
-    m.given.Reserve(m.given.Size() + given.size());
+    Remembered& m = memory[hostDir];
     std::string& rec = unwritten;
     for (const auto& [host, dos] : given) {
-        m.Remember(host, dos);
+        m.Take(host, dos);
         if (host.size() > 0xFFFF || dos.size() > 0xFF) continue;
         Put(rec, hostDir.size(), 2);
         Put(rec, host.size(), 2);
