@@ -11,6 +11,8 @@
 // The file: "CVDNAMES", the run's 64-bit id, then records of
 //   length of the host directory's path (2 bytes), of the host name (2), of the DOS name (1),
 //   then the three.
+// A path of length 0 is the directory of the record before (a directory's names follow one
+// another); the first record of every append names its directory.
 // A directory is known by its host path: one that is removed and made again under the same
 // path keeps what was given in it, so a name held for an entry of the old one reaches nothing.
 #include <fcntl.h>
@@ -73,10 +75,12 @@ int memFd = -1;
 bool ownFd = false;       // created by this program (closed when the layer starts again)
 off_t readPos = HeaderSize;  // how far this program has taken the run's records
 std::string pending;     // an incomplete record at the end of what was read
+Remembered* readInto = nullptr;  // the directory of the last record read
 // Other programs of the run append only while this one waits for them (at its start and
 // while a child runs), so the file is read again only after that.
 bool othersMayHaveWritten = true;
 std::string unwritten;  // records of this program not yet appended
+std::string unwrittenDir;  // the directory of the last of them
 constexpr std::size_t WriteFrom = 65536;  // bytes of records appended at once, at most kept
 
 void Put(std::string& b, std::uint64_t v, int bytes) {
@@ -106,10 +110,13 @@ void CatchUp() {
         std::size_t pl = Get(r, 2), hl = Get(r + 2, 2), dl = Get(r + 4, 1);
         if (pending.size() - p < RecordHead + pl + hl + dl) break;
         const char* t = r + RecordHead;
-        std::string_view dir(t, pl);
-        auto it = memory.find(dir);
-        if (it == memory.end()) it = memory.emplace(std::string(dir), Remembered()).first;
-        it->second.Take(std::string_view(t + pl, hl), std::string_view(t + pl + hl, dl));
+        if (pl > 0) {
+            std::string_view dir(t, pl);
+            auto it = memory.find(dir);
+            if (it == memory.end()) it = memory.emplace(std::string(dir), Remembered()).first;
+            readInto = &it->second;
+        }
+        if (readInto) readInto->Take(std::string_view(t + pl, hl), std::string_view(t + pl + hl, dl));
         p += RecordHead + pl + hl + dl;
     }
     pending.erase(0, p);
@@ -201,6 +208,7 @@ void StartNames(bool inherited) {
     WriteNames();  // the layer started again in the same program reads them back
     othersMayHaveWritten = true;
     memory.clear();
+    readInto = nullptr;
     pending.clear();
     readPos = HeaderSize;
     int old = memFd;
@@ -224,16 +232,20 @@ const names::DirNames& RememberedNames(const std::string& hostDir) {
 }
 
 void RememberNames(const std::string& hostDir, const std::vector<std::pair<std::string_view, std::string_view>>& given) {
-    if (given.empty() || hostDir.size() > 0xFFFF) return;
+    if (given.empty() || hostDir.empty() || hostDir.size() > 0xFFFF) return;
     Remembered& m = memory[hostDir];
     std::string& rec = unwritten;
     for (const auto& [host, dos] : given) {
         m.Take(host, dos);
         if (host.size() > 0xFFFF || dos.size() > 0xFF) continue;
-        Put(rec, hostDir.size(), 2);
+        const bool sameDir = !rec.empty() && unwrittenDir == hostDir;
+        Put(rec, sameDir ? 0 : hostDir.size(), 2);
         Put(rec, host.size(), 2);
         Put(rec, dos.size(), 1);
-        rec += hostDir;
+        if (!sameDir) {
+            rec += hostDir;
+            unwrittenDir = hostDir;
+        }
         rec += host;
         rec += dos;
     }
