@@ -216,7 +216,7 @@ void FindFirst(std::string_view pathMask, std::uint8_t attr, SearchRec& s) {
     }
     auto f = std::make_shared<FindState>();
     f->listing = std::move(listing);
-    f->hostDir = host;
+    f->hostDir = std::move(host);
     f->mask = names::PadMask(canon);
     f->attr = attr;
     f->dots = p.parts.empty() || (attr & SubdirectoriesOnly) ? 2 : 0;

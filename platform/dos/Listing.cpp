@@ -463,6 +463,12 @@ struct OwnChange {
 // (nullptr: the directory is gone or another one now; dropped).
 const Listing* Restamp(const std::string& hostDir, Listing& l) {
     if (l.watch >= 0) return &l;  // watched: the host tells of others' changes
+    // A listing that searches keep by its time stamps on a local disk is read again instead:
+    // another program's change since its last look would take the same new stamps unseen.
+    if (l.local && notifyFd >= 0) {
+        Invalidate(hostDir);
+        return nullptr;
+    }
     struct stat st;
     if (stat(hostDir.c_str(), &st) != 0 || st.st_dev != l.dev || st.st_ino != l.ino) {
         Invalidate(hostDir);

@@ -590,6 +590,7 @@ TEST_F(Search, ASearchedDirectoryKeptByItsTimeStampsSeesEveryOutsideChange) {
     // program's change after them is seen.
     fs::remove_all(top / "c");
     Write("c/job/a.dwg");
+    for (int i = 0; i < 600; ++i) Dir("c/many/d" + std::to_string(i));
     usleep(40000);
     Start();
     ASSERT_EQ(List("JOB\\*.*", 0), "A.DWG");
@@ -605,6 +606,19 @@ TEST_F(Search, ASearchedDirectoryKeptByItsTimeStampsSeesEveryOutsideChange) {
     EXPECT_EQ(dosl::DirectoryReads(), reads) << "no directory is read again";
     Write("c/job/outside.dwg");
     EXPECT_EQ(List("JOB\\*.*", Directory), ". .. DIR NEW.DWG OUTSIDE.DWG");
+
+    // A file that gets its name at Close, in a directory that a search read again meanwhile
+    // (after a walk through many others put its listing and its watch out of the cache):
+    // another program's change before the Close is seen all the same.
+    Assign(f, "JOB\\LATE.DWG");
+    Rewrite(f);
+    for (int i = 0; i < 600; ++i) List("MANY\\D" + std::to_string(i) + "\\*.*");
+    usleep(40000);  // past the tick of the file made beside its name where the host has no unnamed files
+    ASSERT_EQ(List("JOB\\*.*", 0), "NEW.DWG OUTSIDE.DWG");
+    Write("c/job/second.dwg");
+    Close(f);
+    ASSERT_EQ(IOResult(), 0);
+    EXPECT_EQ(List("JOB\\*.*", 0), "LATE.DWG NEW.DWG OUTSIDE.DWG SECOND.DWG");
 }
 
 // The layer's own changes go into the cached listings: after each one the listing is what a
