@@ -297,7 +297,6 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, OpenDir& dir, c
     dir.Close();
     std::sort(l->entries.begin(), l->entries.end(), [](const Entry& a, const Entry& b) { return a.host < b.host; });
     const std::string& root = drives[d].root;
-    std::string prefix = hostDir == "/" ? "/" : hostDir + "/";
     std::vector<std::string_view> named;
     std::vector<std::uint32_t> namedIndex;
     named.reserve(l->entries.size());
@@ -307,7 +306,7 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, OpenDir& dir, c
         unsigned char t = en.dirType;
         if (t == DT_UNKNOWN) {
             struct stat st;
-            if (lstat((prefix + en.host).c_str(), &st) != 0)
+            if (lstat(JoinHost(hostDir, en.host).c_str(), &st) != 0)
                 t = DT_UNKNOWN;
             else if (S_ISDIR(st.st_mode))
                 t = DT_DIR;
@@ -319,7 +318,7 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, OpenDir& dir, c
         switch (t) {
         case DT_REG: en.kind = Kind::File; break;
         case DT_DIR: en.kind = Kind::Dir; break;
-        case DT_LNK: en.kind = KindOfLink(prefix + en.host, root); break;
+        case DT_LNK: en.kind = KindOfLink(JoinHost(hostDir, en.host), root); break;
         default: en.kind = Kind::Blocked; break;  // devices, pipes, sockets are no DOS files
         }
         if (en.kind != Kind::Blocked) {
@@ -328,6 +327,7 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, OpenDir& dir, c
         }
     }
     std::vector<std::size_t> fresh;
+    fresh.reserve(named.size());
     std::vector<std::string> dos = names::AssignDosNames(named, RememberedNames(hostDir), fresh);
     l->unremembered.reserve(fresh.size());
     for (std::size_t k : fresh) l->unremembered.push_back(namedIndex[k]);

@@ -234,6 +234,9 @@ const names::DirNames& RememberedNames(const std::string& hostDir) {
 void RememberNames(const std::string& hostDir, const std::vector<std::pair<std::string_view, std::string_view>>& given) {
     if (given.empty() || hostDir.empty() || hostDir.size() > 0xFFFF) return;
     Remembered& m = memory[hostDir];
+    std::size_t bytes = 0;
+    for (const auto& [host, dos] : given) bytes += host.size() + dos.size() + 2;
+    m.pending.reserve(m.pending.size() + bytes);
     std::string& rec = unwritten;
     for (const auto& [host, dos] : given) {
         m.Take(host, dos);
