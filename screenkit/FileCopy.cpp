@@ -39,11 +39,15 @@ bool FileCopy(std::string_view source, std::string_view destination) {
     pc::IoChecksOff checksOff;
     FileCopySourceFault = 0;
 
+    // A destination that exists stays whole until the copy is: a copy that fails leaves it as
+    // it was (the layer writes the new file beside it until it is closed).
+    const bool replacing = FileExists(to.view());
     // The same file can only be refused before anything is opened: creating the destination
     // would empty the source. Two spellings of one full path name the same file as well, and
-    // so do two paths that reach one host file (a directory link, two drives on one directory).
+    // so do two paths that reach one host file (a directory link, two drives on one directory),
+    // which a destination that does not exist cannot.
     if (from == to.view() || pc::FExpand(from.view()) == pc::FExpand(to.view()) ||
-        pc::SameFile(from.view(), to.view())) {
+        (replacing && pc::SameFile(from.view(), to.view()))) {
         ReportError(1007, true);
         return false;
     }
@@ -66,9 +70,6 @@ bool FileCopy(std::string_view source, std::string_view destination) {
         return false;
     }
 
-    // A destination that exists stays whole until the copy is: a copy that fails leaves it as
-    // it was (the layer writes the new file beside it until it is closed).
-    const bool replacing = FileExists(to.view());
     pc::Assign(dst, to.view());
     pc::Rewrite(dst);
     if (ReportError(Code(pc::IOResult()), true)) {

@@ -2,7 +2,6 @@
 #include "MainScreen.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include "Model.h"
@@ -30,9 +29,8 @@ std::string RightAligned(const std::string& s, int width) {
 }
 
 std::string TwoDigits(int n) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%02d", n % 100);
-    return buf;
+    n %= 100;
+    return {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
 }
 
 void WriteText(int x, int y, std::string_view text) { WriteAt(x, y, NoNumber, text); }

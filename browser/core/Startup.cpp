@@ -12,11 +12,17 @@
 #include "keyboard/Keyboard.h"
 #include "video/Crt.h"
 
+// The marker comes with the environment the browser was started in, which the browser never
+// changes: it is looked for once (the DOS environment converts every PATH directory to DOS
+// form, and the main screen asks at every drawing).
 bool RunningUnderAcad() {
-    int count = pc::EnvCount();
-    for (int i = 1; i <= count; ++i)
-        if (pc::EnvStr(i) == AcadMarker) return true;
-    return false;
+    static const bool underAcad = [] {
+        int count = pc::EnvCount();
+        for (int i = 1; i <= count; ++i)
+            if (pc::EnvStr(i) == AcadMarker) return true;
+        return false;
+    }();
+    return underAcad;
 }
 
 BoundedString<8> DrawingNameFrom(std::string_view argument) {

@@ -31,7 +31,7 @@ void RemoveHighlightedRecord() {
         TaggedBytes = std::max<std::int64_t>(0, TaggedBytes - gone.Size);
     }
     if (FileCount == 1) FilePaneDone = true;
-    for (int i = FileIndex; i < FileCount; ++i) FileList[i] = FileList[i + 1];
+    std::copy(FileList + FileIndex + 1, FileList + FileCount + 1, FileList + FileIndex);
     --FileCount;
 }
 

@@ -85,7 +85,9 @@ int notifyFd = -1;
 bool notifyTried = false;
 std::unordered_map<int, std::vector<std::string>> watchedDirs;  // watch -> host paths cached under it
 std::uint64_t uses = 0;  // listings looked up, for their lastUse
-// An event that one of the layer's own calls causes, taken from the queue without effect.
+// An event that one of the layer's own calls causes, taken from the queue without effect. The
+// call applies its change to the listing at once and leaves the event in the queue: the next
+// call takes it with whatever else came, in the one read it makes anyway.
 struct OwnEvent {
     int watch;
     std::uint32_t kinds;
@@ -163,6 +165,15 @@ void DropLeastUsed() {
     }
 }
 
+// Drops the listings a watch serves (a notice came for it); an ended watch is forgotten.
+void DropWatched(int wd, bool ended) {
+    auto w = watchedDirs.find(wd);
+    if (w == watchedDirs.end()) return;
+    for (const std::string& d : w->second) DropTree(d);
+    if (ended) watchedDirs.erase(w);
+    else w->second.clear();  // listed again when read again
+}
+
 // Takes what the host told of changes since the last call.
 void TakeNotices() {
     if (notifyFd < 0) return;
@@ -185,16 +196,16 @@ void TakeNotices() {
                 ownEvents.erase(own);
                 continue;
             }
-            auto w = watchedDirs.find(ev->wd);
-            if (w == watchedDirs.end()) continue;
-            for (const std::string& d : w->second) DropTree(d);
-            if (ev->mask & IN_IGNORED) watchedDirs.erase(w);
-            else w->second.clear();  // listed again when read again
+            DropWatched(ev->wd, ev->mask & IN_IGNORED);
         }
         // A read gives every event queued that fits: with room left for the largest one, the
         // queue was empty (no read more to find that out).
         if (static_cast<std::size_t>(n) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buf) break;
     }
+    // The host queues the events of a change before the change returns: one of the layer's
+    // own that did not come (a queue that overflowed) leaves its listing unsure.
+    for (const OwnEvent& lost : ownEvents) DropWatched(lost.watch, false);
+    ownEvents.clear();
 }
 
 bool Same(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
@@ -510,7 +521,8 @@ bool Apply(Listing& l, const OwnChange& c) {
         l.byDos.Insert(static_cast<std::uint32_t>(pos), l.DosOf());
     } else {
         l.entries.insert(at, std::move(e));
-        Reindex(l);
+        l.byDos.MakeRoomAt(static_cast<std::uint32_t>(pos));
+        l.byDos.Insert(static_cast<std::uint32_t>(pos), l.DosOf());
     }
     // A real name that looks like an alias is never given to another entry, as on a read.
     if (c.dos.find('~') != std::string_view::npos && !RememberedNames(c.hostDir).given.Find(c.dos))
@@ -518,9 +530,9 @@ bool Apply(Listing& l, const OwnChange& c) {
     return true;
 }
 
-// The changes of one layer call, in order: the host's notices of them are the layer's own;
-// any other notice, a listing that is not the one looked up, or a change that does not fit
-// the listing drops it, to be read again.
+// The changes of one layer call, in order: the host's notices of them are the layer's own
+// (taken by the next call); any other notice, a listing that is not the one looked up, or a
+// change that does not fit the listing drops it, to be read again.
 void ApplyOwn(std::initializer_list<OwnChange> changes) {
     for (const OwnChange& c : changes) RememberGiven(c.hostDir);  // before the entries move
     for (const OwnChange& c : changes) {
@@ -530,17 +542,13 @@ void ApplyOwn(std::initializer_list<OwnChange> changes) {
                                          c.added ? std::uint32_t{IN_CREATE | IN_MOVED_TO} : std::uint32_t{IN_DELETE | IN_MOVED_FROM},
                                          std::string(c.host)});
     }
-    bool expected = !ownEvents.empty();
-    TakeNotices();
-    bool told = ownEvents.empty();
-    ownEvents.clear();
     std::unordered_map<std::string_view, const Listing*> now;  // a directory's listing after its first change
     for (const OwnChange& c : changes) {
         auto seenNow = now.find(c.hostDir);
         const Listing* seen = seenNow == now.end() ? c.seen : seenNow->second;
         auto it = cache.find(c.hostDir);
         if (it == cache.end()) continue;
-        if (it->second.get() != seen || (expected && !told)) {
+        if (it->second.get() != seen) {
             cache.erase(it);
             continue;
         }
@@ -577,15 +585,6 @@ void ListingKept(const std::string& hostDir, HiddenChange change, std::string_vi
             ownEvents.push_back(OwnEvent{wd, IN_MOVED_TO, std::string(entryName)});
             break;
         case HiddenChange::Linked: ownEvents.push_back(OwnEvent{wd, IN_CREATE, std::string(entryName)}); break;
-        }
-        TakeNotices();
-        bool told = ownEvents.empty();
-        ownEvents.clear();
-        it = cache.find(hostDir);
-        if (it == cache.end()) return;
-        if (!told) {
-            cache.erase(it);
-            return;
         }
     }
     if (named) {

@@ -14,6 +14,27 @@ std::int32_t PackHostTime(const timespec& t) {
     return PackTime(dt);
 }
 
+namespace {
+
+bool Shows(const struct tm& tm, const DateTime& d) {
+    return tm.tm_year + 1900 == d.Year && tm.tm_mon + 1 == d.Month && tm.tm_mday == d.Day && tm.tm_hour == d.Hour &&
+           tm.tm_min == d.Min && tm.tm_sec == d.Sec;
+}
+
+// The zone's offset from UTC at t (false when the host cannot say).
+bool OffsetAt(time_t t, long& offset) {
+    struct tm tm;
+    if (!localtime_r(&t, &tm)) return false;
+    offset = tm.tm_gmtoff;
+    return true;
+}
+
+}  // namespace
+
+// mktime reads the host's zone again at every call (a look at /etc/localtime for each file a
+// copy dates); localtime_r takes it once per run. Where the zone's offset is the same from two
+// days before to two days after, the local time names exactly one moment, the one mktime
+// gives; near a change of the offset, and for fields out of range, mktime decides as before.
 time_t HostTimeOf(std::int32_t packed) {
     DateTime d = UnpackTime(packed);
     struct tm tm{};
@@ -24,6 +45,20 @@ time_t HostTimeOf(std::int32_t packed) {
     tm.tm_min = d.Min;
     tm.tm_sec = d.Sec;
     tm.tm_isdst = -1;
+    struct tm asUtc = tm;
+    const time_t wall = timegm(&asUtc);
+    long offset = 0;
+    if (wall != -1 && OffsetAt(wall, offset)) {
+        const time_t t = wall - offset;
+        struct tm shown;
+        bool steady = localtime_r(&t, &shown) && Shows(shown, d) && shown.tm_gmtoff == offset;
+        constexpr time_t Day = 86400;
+        for (time_t away : {-2 * Day, -Day, Day, 2 * Day}) {
+            long there = 0;
+            steady = steady && OffsetAt(t + away, there) && there == offset;
+        }
+        if (steady) return t;
+    }
     return mktime(&tm);
 }
 

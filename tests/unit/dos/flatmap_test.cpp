@@ -2,6 +2,7 @@
 // erasures (erasing moves later keys of a probe run back), every key present is found with
 // its value and no erased key is.
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <map>
 #include <random>
@@ -45,6 +46,26 @@ TEST(FlatMap, AgreesWithAnOrderedMap) {
         SCOPED_TRACE(range);
         CheckAgainstMap<std::string>([](unsigned i) { return "NAME~" + std::to_string(i) + ".DWG"; }, range, steps);
         CheckAgainstMap<std::uint64_t>([](unsigned i) { return std::uint64_t{i} << 20 | (i % 7); }, range, steps);
+    }
+}
+
+// The index of a sorted list into which names are inserted anywhere, as a listing takes the
+// entries the layer makes: every name is found at its place after each insert.
+TEST(NameIndex, FollowsInsertsIntoASortedList) {
+    std::vector<std::string> list;
+    auto nameOf = [&](std::uint32_t i) { return std::string_view(list[i]); };
+    pc::dosl::NameIndex index;
+    std::mt19937 rng(5);
+    for (unsigned step = 0; step < 600; ++step) {
+        std::string name = "N" + std::to_string(rng() % 100000) + "~" + std::to_string(step);
+        auto at = std::lower_bound(list.begin(), list.end(), name);
+        auto pos = static_cast<std::uint32_t>(at - list.begin());
+        list.insert(at, name);
+        index.MakeRoomAt(pos);
+        index.Insert(pos, nameOf);
+        if (step % 50 != 0 && step > 20) continue;
+        for (std::uint32_t i = 0; i < list.size(); ++i) ASSERT_EQ(index.Find(list[i], nameOf), i) << "step " << step;
+        ASSERT_EQ(index.Find("ABSENT", nameOf), pc::dosl::NameIndex::None);
     }
 }
 

@@ -718,6 +718,30 @@ TEST_F(Search, TheLayersOwnChangesKeepTheListingAndOutsideOnesAreSeen) {
     Erase("LAST.DWG");
     fs::remove(top / "c/outside.dwg");
     EXPECT_EQ(List("*.DWG"), "OLD.DWG PLAN.DWG");
+    // The host's notice of the layer's own change is taken by the next call: another program
+    // that undoes the change at once, under the same name, is still seen by that call.
+    struct Undone {
+        const char* what;
+        std::function<void()> own, other;
+        const char* listed;  // *.DWG afterwards
+    };
+    const Undone undone[] = {
+        {"a file erased, made again", [] { Erase("PLAN.DWG"); }, [&] { Write("c/PLAN.DWG"); }, "OLD.DWG PLAN.DWG"},
+        {"a file made, erased", [&] { create("NEW.DWG"); }, [&] { fs::remove(top / "c/NEW.DWG"); }, "OLD.DWG PLAN.DWG"},
+        {"a file renamed, renamed back", [] { Rename("OLD.DWG", "NEWER.DWG"); },
+         [&] { fs::rename(top / "c/NEWER.DWG", top / "c/OLD.DWG"); }, "OLD.DWG PLAN.DWG"},
+        {"a file moved in, moved out", [] { Rename("SUB\\MOVED.DWG", "MOVED.DWG"); },
+         [&] { fs::rename(top / "c/MOVED.DWG", top / "c/sub/MOVED.DWG"); }, "OLD.DWG PLAN.DWG"},
+        {"a file written over, erased", [&] { create("PLAN.DWG"); }, [&] { fs::remove(top / "c/PLAN.DWG"); }, "OLD.DWG"},
+    };
+    for (const Undone& u : undone) {
+        SCOPED_TRACE(u.what);
+        u.own();
+        ASSERT_EQ(IOResult(), 0);
+        u.other();
+        EXPECT_EQ(List("*.DWG"), u.listed);
+    }
+    EXPECT_EQ(List("SUB\\*.*"), kept);
 }
 
 // Paths are resolved through the cached listings of their directories; whatever another
@@ -806,6 +830,34 @@ TEST_F(Search, TimesArePackedDosTimes) {
     utimensat(AT_FDCWD, (top / "c/old.txt").c_str(), ts, 0);
     GetFTime("OLD.TXT", got);
     EXPECT_EQ(got, PackTime({1980, 1, 1, 0, 0, 0}));
+}
+
+
+// A packed time names the moment mktime gives for it, in zones with and without summer time,
+// with half-hour and whole-day changes, on the days of a change and far from one.
+TEST(HostTimes, APackedTimeIsTheMomentMktimeGives) {
+    const char* saved = getenv("TZ");
+    const std::string before = saved ? saved : "";
+    for (const char* zone : {"UTC", "Europe/Berlin", "America/New_York", "Australia/Lord_Howe", "Pacific/Apia",
+                             "Asia/Kolkata", "America/Sao_Paulo"}) {
+        setenv("TZ", zone, 1);
+        tzset();
+        for (int year : {1980, 1996, 2011, 2024, 2106})
+            for (int month = 1; month <= 12; ++month)
+                for (int day : {1, 6, 7, 8, 13, 14, 24, 25, 26, 27, 28, 29, 30, 31})
+                    for (int hour : {0, 1, 2, 3, 12, 23})
+                        for (int minute : {0, 30}) {
+                            // Day 30 and 31 of a short month are fields out of range.
+                            struct tm tm = {.tm_sec = 58, .tm_min = minute, .tm_hour = hour, .tm_mday = day,
+                                            .tm_mon = month - 1, .tm_year = year - 1900, .tm_wday = 0, .tm_yday = 0,
+                                            .tm_isdst = -1, .tm_gmtoff = 0, .tm_zone = nullptr};
+                            ASSERT_EQ(dosl::HostTimeOf(PackTime({year, month, day, hour, minute, 58})), mktime(&tm))
+                                << zone << " " << year << "-" << month << "-" << day << " " << hour << ":" << minute;
+                        }
+    }
+    if (saved) setenv("TZ", before.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
 }
 
 class Errors : public DosFixture {};
