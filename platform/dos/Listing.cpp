@@ -409,7 +409,6 @@ std::shared_ptr<const Listing> GetListing(const std::string& hostDir, int d, boo
         return it->second;
     }
     if (it != cache.end()) {
-        errno = 0;
         if (Unchanged(hostDir, *it->second, !bySearch)) {
             it->second->lastUse = ++uses;
             return it->second;

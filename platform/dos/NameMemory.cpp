@@ -57,9 +57,9 @@ struct Remembered {
         const auto pairs = static_cast<std::size_t>(std::count(pending.begin(), pending.end(), '\0')) / 2;
         names.byHost.Reserve(names.byHost.Size() + pairs);
         names.given.Reserve(names.given.Size() + pairs);
-        for (std::size_t p = 0; p < pending.size();) {
-            std::size_t hostEnd = pending.find('\0', p), dosEnd = pending.find('\0', hostEnd + 1);
-            std::string_view all(pending);
+        const std::string_view all(pending);
+        for (std::size_t p = 0; p < all.size();) {
+            std::size_t hostEnd = all.find('\0', p), dosEnd = all.find('\0', hostEnd + 1);
             names.Remember(all.substr(p, hostEnd - p), all.substr(hostEnd + 1, dosEnd - hostEnd - 1));
             p = dosEnd + 1;
         }
