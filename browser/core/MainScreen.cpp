@@ -17,10 +17,15 @@ constexpr char DoubleH = '\xcd', TeeDown = '\xd1', Vertical = '\xb3', TeeUp = '\
 constexpr char TeeRight2 = '\xc7', SingleH = '\xc4', CornerTR = '\xbf', CornerTL = '\xda';
 constexpr char TeeLeft = '\xb4', LastBranch = '\xc0', Branch = '\xc3', TagMark = '\x04';
 
-std::string Blanks(int n) { return std::string(static_cast<std::size_t>(std::max(n, 0)), ' '); }
+// n blanks (at most a screen row's worth), without making a string of them.
+std::string_view Blanks(int n) {
+    static const std::string row(pc::ScreenColumns, ' ');
+    return std::string_view(row).substr(0, static_cast<std::size_t>(std::clamp(n, 0, pc::ScreenColumns)));
+}
 
 std::string RightAligned(const std::string& s, int width) {
-    return Blanks(width - static_cast<int>(s.size())) + s;
+    std::string r(Blanks(width - static_cast<int>(s.size())));
+    return r += s;
 }
 
 std::string TwoDigits(int n) {

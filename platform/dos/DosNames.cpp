@@ -1,7 +1,7 @@
 #include "dos/DosNames.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -39,8 +39,8 @@ std::string AliasPart(std::string_view s, std::size_t limit) {
 
 // BASE~N.EXT into buf, the basis shortened so that ~N fits in 8 characters.
 std::string_view Candidate(char* buf, const std::string& base, const std::string& ext, unsigned n) {
-    char tail[12];
-    int tl = std::snprintf(tail, sizeof tail, "~%u", n);
+    char tail[12] = {'~'};
+    const int tl = static_cast<int>(std::to_chars(tail + 1, tail + sizeof tail, n).ptr - tail);
     std::size_t keep = std::min<std::size_t>(base.size(), 8 - std::min<std::size_t>(8, static_cast<std::size_t>(tl)));
     std::size_t len = 0;
     std::memcpy(buf, base.data(), keep);

@@ -111,6 +111,7 @@ struct Listing {
     timespec mtime{}, ctime{};
     bool racy = false;  // changed within the clock's granularity of the read: read again
     int watch = -1;     // the host's change notification for the directory, -1: none
+    bool local = false;  // on a local file system: may be watched
     std::uint32_t gone = 0;  // entries of Kind::Gone
     mutable std::uint64_t lastUse = 0;  // when the cache last gave it out
     std::vector<std::uint32_t> unremembered;  // entries named by this read, not yet in the run's memory
@@ -123,11 +124,19 @@ struct Listing {
 // The listing of a host directory of drive d: from the cache while the directory is
 // unchanged, else read afresh. nullptr when it cannot be read (errno set). A walk down a path
 // takes the host's notices of changes once, at its first directory (takeNotices false after).
-std::shared_ptr<const Listing> GetListing(const std::string& hostDir, int d, bool takeNotices = true);
+// The listing of a directory searched (bySearch) is watched only when it changed near its
+// read; until another use needs it watched, each search checks it by its time stamps, so
+// that a directory a walk through a tree searches once or twice costs no watch.
+std::shared_ptr<const Listing> GetListing(const std::string& hostDir, int d, bool takeNotices = true,
+                                          bool bySearch = false);
 void Invalidate(const std::string& hostDir);
 void InvalidateAll();
 // File systems whose changes all pass through this host's kernel (known per device).
 bool LocalFileSystem(int dirFd, dev_t dev);
+// Gives a listing that searches check by its time stamps its watch before the layer changes
+// the directory; false when `seen` is no longer the cached listing or the directory changed
+// since it was read.
+bool KeepWatched(const std::string& hostDir, const Listing* seen);
 // The layer stored an attribute of the directory itself: a listing `seen` kept by its time
 // stamps takes the new ones instead of being read again.
 void ListingRestamped(const std::string& hostDir, const Listing* seen);
@@ -187,7 +196,7 @@ int ParsePath(std::string_view path, bool wildcardsLast, DosPath& out);
 // long for DOS) or the drive's code. The host's notices of changes are taken first; a call
 // that resolves a second path has them already (takeNotices false).
 int ResolveDir(const DosPath& p, std::size_t count, std::string& hostDir,
-               std::shared_ptr<const Listing>* listing = nullptr, bool takeNotices = true);
+               std::shared_ptr<const Listing>* listing = nullptr, bool takeNotices = true, bool bySearch = false);
 
 // A DOS directory path below the drive longer than DOS allows cannot be made or entered.
 constexpr std::size_t MaxDirPath = 63;

@@ -88,7 +88,7 @@ void FindState::KeepRecord() const {
     }
     if (unanswered < std::max<std::size_t>(32, covered / 16)) return;
     AttributeRecord written;
-    if (fd < 0 || !WriteAttributeRecord(fd, start, *listing, written)) return;
+    if (fd < 0 || !KeepWatched(hostDir, listing.get()) || !WriteAttributeRecord(fd, start, *listing, written)) return;
     listing->record = std::move(written);
     ListingRestamped(hostDir, listing.get());
 }
@@ -204,7 +204,7 @@ void FindFirst(std::string_view pathMask, std::uint8_t attr, SearchRec& s) {
     clock_gettime(CLOCK_REALTIME, &start);
     std::string host;
     std::shared_ptr<const Listing> listing;
-    if (int c = ResolveDir(p, p.parts.size(), host, &listing)) {
+    if (int c = ResolveDir(p, p.parts.size(), host, &listing, true, true)) {
         DosError = c;
         return;
     }
@@ -216,7 +216,7 @@ void FindFirst(std::string_view pathMask, std::uint8_t attr, SearchRec& s) {
     }
     auto f = std::make_shared<FindState>();
     f->listing = std::move(listing);
-    f->hostDir = host;
+    f->hostDir = std::move(host);
     f->mask = names::PadMask(canon);
     f->attr = attr;
     f->dots = p.parts.empty() || (attr & SubdirectoriesOnly) ? 2 : 0;

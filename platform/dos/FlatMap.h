@@ -31,6 +31,10 @@ inline std::uint64_t HashName(std::string_view s) {
     return h ^ (h >> 29);
 }
 
+// The fewest slots (a power of two, 16 at least) that hold `count` keys with at most three
+// quarters of them used.
+inline std::size_t SlotsFor(std::size_t count) { return std::bit_ceil(std::max<std::size_t>(16, (4 * count + 2) / 3)); }
+
 // Keys are integers or strings (looked up by anything that converts to std::string_view).
 // A pointer to a value stays valid until the next insertion or erasure.
 template <class Key, class Value>
@@ -52,10 +56,14 @@ public:
     }
     // The value of key, made from `value` when the key is new; second: whether it was made.
     std::pair<Value*, bool> TryEmplace(Key key, Value value) {
-        if (Value* v = Find(key)) return {v, false};
-        Reserve(size_ + 1);
+        if (4 * (size_ + 1) > 3 * slots_.size()) {
+            if (Value* v = Find(key)) return {v, false};
+            Reserve(size_ + 1);
+        }
+        // One walk along the run finds the key or the free slot for it.
         std::size_t i = Home(key);
-        while (slots_[i].used) i = (i + 1) & mask_;
+        for (; slots_[i].used; i = (i + 1) & mask_)
+            if (slots_[i].key == key) return {&slots_[i].value, false};
         slots_[i].key = std::move(key);
         slots_[i].value = std::move(value);
         slots_[i].used = true;
@@ -94,7 +102,7 @@ public:
     // Room for `count` keys without growing (at most three quarters of the slots used: the
     // memory of a run's names keeps its tables for the whole run).
     void Reserve(std::size_t count) {
-        if (4 * count > 3 * slots_.size()) Rehash(std::bit_ceil(std::max<std::size_t>(16, 4 * count / 3 + 1)));
+        if (4 * count > 3 * slots_.size()) Rehash(SlotsFor(count));
     }
     std::size_t Size() const { return size_; }
     bool Empty() const { return size_ == 0; }
@@ -184,7 +192,7 @@ public:
     void Reserve(std::size_t count, NameOf nameOf) {
         if (4 * count <= 3 * slots_.size()) return;
         std::vector<std::uint32_t> old = std::move(slots_);
-        slots_.assign(std::bit_ceil(std::max<std::size_t>(16, 4 * count / 3 + 1)), 0);
+        slots_.assign(SlotsFor(count), 0);
         mask_ = slots_.size() - 1;
         for (std::uint32_t s : old) {
             if (s == 0) continue;

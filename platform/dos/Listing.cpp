@@ -112,13 +112,15 @@ void StopWatchingAtEnd() {
     notifyFd = -1;  // closed by the host at the end, with no watch left to retire
 }
 
-int Watch(const std::string& hostDir, int dirFd, dev_t dev) {
+// Asks the host to tell of every change to a directory on a local file system (-1: it
+// cannot, and the listing is checked by its time stamps).
+int Watch(const std::string& hostDir) {
     if (!notifyTried) {
         notifyTried = true;
         notifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (notifyFd >= 0) std::atexit(StopWatchingAtEnd);
     }
-    if (notifyFd < 0 || !LocalFileSystem(dirFd, dev)) return -1;
+    if (notifyFd < 0) return -1;
     int wd = inotify_add_watch(notifyFd, hostDir.c_str(), WatchedChanges);
     if (wd < 0) return -1;
     auto& dirs = watchedDirs[wd];
@@ -256,12 +258,15 @@ struct OpenDir {
 // that naming the entries holds no descriptor; nullptr with errno set when it cannot be read.
 // The entries are read straight from the host into one buffer that every read reuses.
 std::shared_ptr<Listing> ReadListing(const std::string& hostDir, OpenDir& dir, const struct stat& dst,
-                                     const timespec& readStart, int d) {
+                                     const timespec& readStart, int d, bool bySearch) {
     ++directoryReads;
     auto l = std::make_shared<Listing>();
+    l->local = LocalFileSystem(dir.fd, dst.st_dev);
+    l->racy = WithinSlack(dst.st_mtim, readStart) || WithinSlack(dst.st_ctim, readStart);
     // Watched before it is read: a change during the read is told of and makes the next use
-    // read it again.
-    l->watch = Watch(hostDir, dir.fd, dst.st_dev);
+    // read it again. A search's listing of a directory that changed no time near the read is
+    // checked by its time stamps instead until another use needs the watch (GetListing).
+    if (l->local && (!bySearch || l->racy)) l->watch = Watch(hostDir);
     // A large directory holds about one entry per 32 bytes: room made once spares growing the
     // list step by step (a small one grows in a few steps; room for a block's worth would
     // cost more than it spares).
@@ -296,14 +301,13 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, OpenDir& dir, c
     }
     // A large directory on a local disk may keep what a full search found of its files'
     // attributes (AttributeRecord.cpp): read with it, it spares an attribute read per file.
-    if (l->entries.size() >= RecordFrom && LocalFileSystem(dir.fd, dst.st_dev)) {
+    if (l->entries.size() >= RecordFrom && l->local) {
         l->recordable = true;
         l->record = ReadAttributeRecord(dir.fd);
     }
     dir.Close();
     std::sort(l->entries.begin(), l->entries.end(), [](const Entry& a, const Entry& b) { return a.host < b.host; });
     const std::string& root = drives[d].root;
-    std::string prefix = hostDir == "/" ? "/" : hostDir + "/";
     std::vector<std::string_view> named;
     std::vector<std::uint32_t> namedIndex;
     named.reserve(l->entries.size());
@@ -313,7 +317,7 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, OpenDir& dir, c
         unsigned char t = en.dirType;
         if (t == DT_UNKNOWN) {
             struct stat st;
-            if (lstat((prefix + en.host).c_str(), &st) != 0)
+            if (lstat(JoinHost(hostDir, en.host).c_str(), &st) != 0)
                 t = DT_UNKNOWN;
             else if (S_ISDIR(st.st_mode))
                 t = DT_DIR;
@@ -325,7 +329,7 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, OpenDir& dir, c
         switch (t) {
         case DT_REG: en.kind = Kind::File; break;
         case DT_DIR: en.kind = Kind::Dir; break;
-        case DT_LNK: en.kind = KindOfLink(prefix + en.host, root); break;
+        case DT_LNK: en.kind = KindOfLink(JoinHost(hostDir, en.host), root); break;
         default: en.kind = Kind::Blocked; break;  // devices, pipes, sockets are no DOS files
         }
         if (en.kind != Kind::Blocked) {
@@ -334,6 +338,7 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, OpenDir& dir, c
         }
     }
     std::vector<std::size_t> fresh;
+    fresh.reserve(named.size());
     std::vector<std::string> dos = names::AssignDosNames(named, RememberedNames(hostDir), fresh);
     l->unremembered.reserve(fresh.size());
     for (std::size_t k : fresh) l->unremembered.push_back(namedIndex[k]);
@@ -354,7 +359,6 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, OpenDir& dir, c
     l->ino = dst.st_ino;
     l->mtime = dst.st_mtim;
     l->ctime = dst.st_ctim;
-    l->racy = WithinSlack(dst.st_mtim, readStart) || WithinSlack(dst.st_ctim, readStart);
     return l;
 }
 
@@ -372,30 +376,52 @@ const Entry* Listing::FindHost(std::string_view hostName) const {
                                                                                                           : nullptr;
 }
 
-std::shared_ptr<const Listing> GetListing(const std::string& hostDir, int d, bool takeNotices) {
+namespace {
+
+// Whether a listing without notices still holds: the directory's identity and time stamps
+// are the same (errno set when it cannot be looked at). With `watch`, a listing on a local
+// disk gets its watch first: a change after the look is told of, one before it shows in it.
+bool Unchanged(const std::string& hostDir, Listing& l, bool watch) {
+    int wd = watch && l.local ? Watch(hostDir) : -1;
+    struct stat st;
+    if (stat(hostDir.c_str(), &st) != 0) return false;
+    errno = 0;
+    if (!S_ISDIR(st.st_mode) || l.racy || l.dev != st.st_dev || l.ino != st.st_ino || !Same(l.mtime, st.st_mtim) ||
+        !Same(l.ctime, st.st_ctim))
+        return false;
+    l.watch = wd;
+    return true;
+}
+
+}  // namespace
+
+bool KeepWatched(const std::string& hostDir, const Listing* seen) {
+    auto it = cache.find(hostDir);
+    if (it == cache.end() || it->second.get() != seen) return false;
+    return seen->watch >= 0 || !seen->local || Unchanged(hostDir, *it->second, true);
+}
+
+std::shared_ptr<const Listing> GetListing(const std::string& hostDir, int d, bool takeNotices, bool bySearch) {
     if (takeNotices) TakeNotices();
     auto it = cache.find(hostDir);
     if (it != cache.end() && it->second->watch >= 0) {
         it->second->lastUse = ++uses;
         return it->second;
     }
-    struct stat st;
     if (it != cache.end()) {
-        // Without notices: kept while the directory's identity and time stamps are the same.
-        if (stat(hostDir.c_str(), &st) != 0) return nullptr;
-        const Listing& l = *it->second;
-        if (S_ISDIR(st.st_mode) && !l.racy && l.dev == st.st_dev && l.ino == st.st_ino && Same(l.mtime, st.st_mtim) &&
-            Same(l.ctime, st.st_ctim)) {
-            l.lastUse = ++uses;
+        if (Unchanged(hostDir, *it->second, !bySearch)) {
+            it->second->lastUse = ++uses;
             return it->second;
         }
+        if (errno != 0) return nullptr;
     }
     if (it != cache.end()) RememberGiven(it->first, *it->second);  // the new read keeps them
     timespec readStart{};
     clock_gettime(CLOCK_REALTIME, &readStart);
+    struct stat st;
     OpenDir dir(hostDir);  // ENOTDIR for anything but a directory
     if (dir.fd < 0 || fstat(dir.fd, &st) != 0) return nullptr;
-    auto l = ReadListing(hostDir, dir, st, readStart, d);
+    auto l = ReadListing(hostDir, dir, st, readStart, d, bySearch);
     if (!l) return nullptr;
     if (it != cache.end()) CarryAttributes(*l, *it->second);
     if (cache.size() >= MaxCached) DropLeastUsed();
@@ -447,6 +473,12 @@ struct OwnChange {
 // (nullptr: the directory is gone or another one now; dropped).
 const Listing* Restamp(const std::string& hostDir, Listing& l) {
     if (l.watch >= 0) return &l;  // watched: the host tells of others' changes
+    // A listing that searches keep by its time stamps on a local disk is read again instead:
+    // another program's change since its last look would take the same new stamps unseen.
+    if (l.local && notifyFd >= 0) {
+        Invalidate(hostDir);
+        return nullptr;
+    }
     struct stat st;
     if (stat(hostDir.c_str(), &st) != 0 || st.st_dev != l.dev || st.st_ino != l.ino) {
         Invalidate(hostDir);

@@ -11,6 +11,8 @@
 // The file: "CVDNAMES", the run's 64-bit id, then records of
 //   length of the host directory's path (2 bytes), of the host name (2), of the DOS name (1),
 //   then the three.
+// A path of length 0 is the directory of the record before (a directory's names follow one
+// another); the first record of every append names its directory.
 // A directory is known by its host path: one that is removed and made again under the same
 // path keeps what was given in it, so a name held for an entry of the old one reaches nothing.
 #include <fcntl.h>
@@ -19,6 +21,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -36,16 +39,48 @@ constexpr char Magic[8] = {'C', 'V', 'D', 'N', 'A', 'M', 'E', 'S'};
 constexpr std::size_t HeaderSize = 16;
 constexpr std::size_t RecordHead = 2 + 2 + 1;
 
+// What the run gave in one directory. The pairs taken since the directory was last asked for
+// wait in `pending` (host name, NUL, DOS name, NUL: neither holds a NUL) and go into the tables
+// when it is: a walk through a large tree hands the names of every directory it leaves to the
+// memory, and reads few of them again.
+struct Remembered {
+    names::DirNames names;
+    std::string pending;
+    void Take(std::string_view host, std::string_view dos) {
+        pending.append(host);
+        pending += '\0';
+        pending.append(dos);
+        pending += '\0';
+    }
+    const names::DirNames& UpToDate() {
+        if (pending.empty()) return names;
+        const auto pairs = static_cast<std::size_t>(std::count(pending.begin(), pending.end(), '\0')) / 2;
+        names.byHost.Reserve(names.byHost.Size() + pairs);
+        names.given.Reserve(names.given.Size() + pairs);
+        const std::string_view all(pending);
+        for (std::size_t p = 0; p < all.size();) {
+            std::size_t hostEnd = all.find('\0', p), dosEnd = all.find('\0', hostEnd + 1);
+            names.Remember(all.substr(p, hostEnd - p), all.substr(hostEnd + 1, dosEnd - hostEnd - 1));
+            p = dosEnd + 1;
+        }
+        pending.clear();
+        pending.shrink_to_fit();
+        return names;
+    }
+};
+
 // Never destroyed: freeing it at the program's end would only cost time.
-auto& memory = *new std::unordered_map<std::string, names::DirNames, names::NameHash, std::equal_to<>>;
+auto& memory = *new std::unordered_map<std::string, Remembered, names::NameHash, std::equal_to<>>;
 int memFd = -1;
 bool ownFd = false;       // created by this program (closed when the layer starts again)
 off_t readPos = HeaderSize;  // how far this program has taken the run's records
 std::string pending;     // an incomplete record at the end of what was read
+Remembered* readInto = nullptr;  // the directory of the last record read
 // Other programs of the run append only while this one waits for them (at its start and
 // while a child runs), so the file is read again only after that.
 bool othersMayHaveWritten = true;
 std::string unwritten;  // records of this program not yet appended
+std::string unwrittenDir;  // the directory of the last of them
 constexpr std::size_t WriteFrom = 65536;  // bytes of records appended at once, at most kept
 
 void Put(std::string& b, std::uint64_t v, int bytes) {
@@ -75,10 +110,13 @@ void CatchUp() {
         std::size_t pl = Get(r, 2), hl = Get(r + 2, 2), dl = Get(r + 4, 1);
         if (pending.size() - p < RecordHead + pl + hl + dl) break;
         const char* t = r + RecordHead;
-        std::string_view dir(t, pl);
-        auto it = memory.find(dir);
-        if (it == memory.end()) it = memory.emplace(std::string(dir), names::DirNames()).first;
-        it->second.Remember(std::string_view(t + pl, hl), std::string_view(t + pl + hl, dl));
+        if (pl > 0) {
+            std::string_view dir(t, pl);
+            auto it = memory.find(dir);
+            if (it == memory.end()) it = memory.emplace(std::string(dir), Remembered()).first;
+            readInto = &it->second;
+        }
+        if (readInto) readInto->Take(std::string_view(t + pl, hl), std::string_view(t + pl + hl, dl));
         p += RecordHead + pl + hl + dl;
     }
     pending.erase(0, p);
@@ -124,8 +162,12 @@ void Create() {
 
 void OthersMayHaveNamed() { othersMayHaveWritten = true; }
 
-void WriteNames() {
-    RememberAllGiven();
+namespace {
+
+// Appends this program's records gathered so far (and only those: the cached listings keep
+// their names until WriteNames asks them, so that a flush from RememberNames does not call
+// itself back through every cached listing).
+void AppendUnwritten() {
     if (unwritten.empty()) return;
     if (memFd < 0) {
         unwritten.clear();
@@ -146,6 +188,13 @@ void WriteNames() {
     unwritten.clear();
 }
 
+}  // namespace
+
+void WriteNames() {
+    RememberAllGiven();
+    AppendUnwritten();
+}
+
 void StartNames(bool inherited) {
     static bool atEnd = false;
     if (!atEnd) {
@@ -159,6 +208,7 @@ void StartNames(bool inherited) {
     WriteNames();  // the layer started again in the same program reads them back
     othersMayHaveWritten = true;
     memory.clear();
+    readInto = nullptr;
     pending.clear();
     readPos = HeaderSize;
     int old = memFd;
@@ -178,27 +228,32 @@ const names::DirNames& RememberedNames(const std::string& hostDir) {
     CatchUp();
     static const names::DirNames none;
     auto it = memory.find(hostDir);
-    return it == memory.end() ? none : it->second;
+    return it == memory.end() ? none : it->second.UpToDate();
 }
 
 void RememberNames(const std::string& hostDir, const std::vector<std::pair<std::string_view, std::string_view>>& given) {
-    if (given.empty() || hostDir.size() > 0xFFFF) return;
-    names::DirNames& m = memory[hostDir];
-    m.byHost.Reserve(m.byHost.Size() + given.size());
-    m.given.Reserve(m.given.Size() + given.size());
+    if (given.empty() || hostDir.empty() || hostDir.size() > 0xFFFF) return;
+    Remembered& m = memory[hostDir];
+    std::size_t bytes = 0;
+    for (const auto& [host, dos] : given) bytes += host.size() + dos.size() + 2;
+    m.pending.reserve(m.pending.size() + bytes);
     std::string& rec = unwritten;
     for (const auto& [host, dos] : given) {
-        m.Remember(host, dos);
+        m.Take(host, dos);
         if (host.size() > 0xFFFF || dos.size() > 0xFF) continue;
-        Put(rec, hostDir.size(), 2);
+        const bool sameDir = !rec.empty() && unwrittenDir == hostDir;
+        Put(rec, sameDir ? 0 : hostDir.size(), 2);
         Put(rec, host.size(), 2);
         Put(rec, dos.size(), 1);
-        rec += hostDir;
+        if (!sameDir) {
+            rec += hostDir;
+            unwrittenDir = hostDir;
+        }
         rec += host;
         rec += dos;
     }
     if (memFd < 0) unwritten.clear();
-    if (unwritten.size() >= WriteFrom) WriteNames();
+    if (unwritten.size() >= WriteFrom) AppendUnwritten();
 }
 
 }  // namespace pc::dosl

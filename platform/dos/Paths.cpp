@@ -83,7 +83,7 @@ int ParsePath(std::string_view path, bool wildcardsLast, DosPath& out) {
 }
 
 int ResolveDir(const DosPath& p, std::size_t count, std::string& hostDir, std::shared_ptr<const Listing>* listing,
-               bool takeNotices) {
+               bool takeNotices, bool bySearch) {
     const Drive& dr = drives[p.drive];
     // A drive that was ready is looked at through the listing of its root; only when that
     // fails is the drive's own state asked for its code.
@@ -92,7 +92,7 @@ int ResolveDir(const DosPath& p, std::size_t count, std::string& hostDir, std::s
     std::string dir;
     dir.reserve(dr.root.size() + 256);  // grows in place down the path
     dir = dr.root;
-    auto l = GetListing(dir, p.drive, takeNotices);
+    auto l = GetListing(dir, p.drive, takeNotices, bySearch && count == 0);
     if (!l) {
         int err = errno;
         if (int c = CheckDrive(p.drive)) return c;
@@ -103,7 +103,7 @@ int ResolveDir(const DosPath& p, std::size_t count, std::string& hostDir, std::s
         const Entry* e = l->Find(p.parts[i]);
         if (!e || e->kind != Kind::Dir) return 3;
         AppendHost(dir, e->host);
-        l = GetListing(dir, p.drive, false);
+        l = GetListing(dir, p.drive, false, bySearch && i + 1 == count);
         if (!l) return DosCode(errno, 3);
     }
     hostDir = std::move(dir);

@@ -53,7 +53,10 @@ void LineFeed(detail::PcState& s) {
     }
 }
 
-void PutChar(detail::PcState& s, unsigned char c) {
+bool IsControl(unsigned char c) { return c == 7 || c == 8 || c == 10 || c == 13; }
+
+// BEL, backspace, line feed and carriage return.
+void Control(detail::PcState& s, unsigned char c) {
     switch (c) {
         case 7:  // BEL: the speaker stays silent
             return;
@@ -63,18 +66,9 @@ void PutChar(detail::PcState& s, unsigned char c) {
         case 10:
             LineFeed(s);
             return;
-        case 13:
+        default:  // 13
             s.cursorColumn = static_cast<std::uint8_t>(g.x1 - 1);
             return;
-        default:
-            break;
-    }
-    s.video[s.cursorRow * ScreenColumns + s.cursorColumn] = static_cast<std::uint16_t>(g.attr << 8 | c);
-    if (s.cursorColumn + 1 > g.x2 - 1) {
-        s.cursorColumn = static_cast<std::uint8_t>(g.x1 - 1);
-        LineFeed(s);
-    } else {
-        ++s.cursorColumn;
     }
 }
 
@@ -82,7 +76,27 @@ void Output(std::string_view text) {
     detail::NoteActivity();
     if (!detail::TakenOver()) detail::EchoToStdout(text);
     auto& s = State();
-    for (char c : text) PutChar(s, static_cast<unsigned char>(c));
+    const auto attr = static_cast<std::uint16_t>(g.attr << 8);
+    for (std::size_t i = 0; i < text.size();) {
+        if (IsControl(static_cast<unsigned char>(text[i]))) {
+            Control(s, static_cast<unsigned char>(text[i++]));
+            continue;
+        }
+        // The characters up to the next control character or the window's right edge (a
+        // cursor at or past the edge writes one and wraps); the row wraps after its last cell.
+        const std::size_t room = static_cast<std::size_t>(std::max(1, g.x2 - s.cursorColumn));
+        std::uint16_t* cell = s.video + s.cursorRow * ScreenColumns + s.cursorColumn;
+        std::size_t n = 0;
+        for (; n < room && i + n < text.size() && !IsControl(static_cast<unsigned char>(text[i + n])); ++n)
+            cell[n] = static_cast<std::uint16_t>(attr | static_cast<unsigned char>(text[i + n]));
+        i += n;
+        if (n == room) {
+            s.cursorColumn = static_cast<std::uint8_t>(g.x1 - 1);
+            LineFeed(s);
+        } else {
+            s.cursorColumn = static_cast<std::uint8_t>(s.cursorColumn + n);
+        }
+    }
     detail::FrameTick();
 }
 

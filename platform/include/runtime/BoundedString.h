@@ -72,18 +72,25 @@ private:
     std::size_t len_ = 0;
 };
 
+// The two texts in one string, made with room for both at once.
+inline std::string Joined(std::string_view a, std::string_view b) {
+    std::string r;
+    r.reserve(a.size() + b.size());
+    return r.append(a).append(b);
+}
+
 template <std::size_t N>
-std::string operator+(const BoundedString<N>& a, std::string_view b) { return a.str().append(b); }
+std::string operator+(const BoundedString<N>& a, std::string_view b) { return Joined(a.view(), b); }
 template <std::size_t N>
-std::string operator+(const BoundedString<N>& a, char b) { return a.str() + b; }
+std::string operator+(const BoundedString<N>& a, char b) { return Joined(a.view(), std::string_view(&b, 1)); }
 template <std::size_t N>
-std::string operator+(std::string_view a, const BoundedString<N>& b) { return std::string(a).append(b.view()); }
+std::string operator+(std::string_view a, const BoundedString<N>& b) { return Joined(a, b.view()); }
 template <std::size_t N>
-std::string operator+(const char* a, const BoundedString<N>& b) { return std::string(a).append(b.view()); }
+std::string operator+(const char* a, const BoundedString<N>& b) { return Joined(a, b.view()); }
 template <std::size_t N>
-std::string operator+(char a, const BoundedString<N>& b) { return std::string(1, a).append(b.view()); }
+std::string operator+(char a, const BoundedString<N>& b) { return Joined(std::string_view(&a, 1), b.view()); }
 template <std::size_t N, std::size_t M>
-std::string operator+(const BoundedString<N>& a, const BoundedString<M>& b) { return a.str().append(b.view()); }
+std::string operator+(const BoundedString<N>& a, const BoundedString<M>& b) { return Joined(a.view(), b.view()); }
 
 // The run time's string helpers, 1-based as the programs use them.
 // Copy(s, index, count): up to count characters from position index; empty past the end.

@@ -546,6 +546,81 @@ TEST_F(Search, ListingFollowsChangesOfTheDirectory) {
     EXPECT_EQ(List("*.*"), "B.TXT C.TXT");
 }
 
+// A search's listing of a directory that nothing changed near its read is kept without the
+// host's notices: each later search looks at the directory's time stamps, so that whatever
+// another program does in it is seen at the next use; the layer's own change in it reads it
+// no more than in a watched one, and another program's change after that is seen too.
+TEST_F(Search, ASearchedDirectoryKeptByItsTimeStampsSeesEveryOutsideChange) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> act;  // on the host directory c/job
+        const char* listed;                         // JOB\\*.* afterwards
+        const char* subdirectories;                 // the same, subdirectories only
+    };
+    const Case cases[] = {
+        {"a file made", [](const fs::path& j) { std::ofstream(j / "b.dwg") << "b"; }, "A.DWG B.DWG SUB", "SUB"},
+        {"a file removed", [](const fs::path& j) { fs::remove(j / "a.dwg"); }, "SUB", "SUB"},
+        {"a file renamed", [](const fs::path& j) { fs::rename(j / "a.dwg", j / "c.dwg"); }, "C.DWG SUB", "SUB"},
+        {"a directory made", [](const fs::path& j) { fs::create_directory(j / "new"); }, "A.DWG NEW SUB", "NEW SUB"},
+        {"a directory removed", [](const fs::path& j) { fs::remove(j / "sub"); }, "A.DWG", ""},
+        {"a directory renamed", [](const fs::path& j) { fs::rename(j / "sub", j / "other"); }, "A.DWG OTHER", "OTHER"},
+        {"the directory replaced by another one",
+         [](const fs::path& j) {
+             fs::rename(j, j.parent_path() / "old");
+             fs::create_directories(j / "x");
+         },
+         "X", "X"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(top / "c");
+        Write("c/job/a.dwg");
+        Dir("c/job/sub");
+        usleep(40000);  // past the clock tick of the changes above
+        Start();
+        // Searched twice, as a walk does (its files, then its subdirectories).
+        ASSERT_EQ(List("JOB\\*.*", Directory), ". .. A.DWG SUB");
+        ASSERT_EQ(List("JOB\\*.*", Directory | SubdirectoriesOnly), "SUB");
+        c.act(top / "c/job");
+        EXPECT_EQ(List("JOB\\*.*", Directory | SubdirectoriesOnly), c.subdirectories);
+        EXPECT_EQ(List("JOB\\*.*", Directory), std::string(". .. ") + c.listed);
+    }
+
+    // The layer's own changes in such a directory: nothing is read again, and another
+    // program's change after them is seen.
+    fs::remove_all(top / "c");
+    Write("c/job/a.dwg");
+    for (int i = 0; i < 600; ++i) Dir("c/many/d" + std::to_string(i));
+    usleep(40000);
+    Start();
+    ASSERT_EQ(List("JOB\\*.*", 0), "A.DWG");
+    const std::uint64_t reads = dosl::DirectoryReads();
+    DosFile f;
+    Assign(f, "JOB\\NEW.DWG");
+    Rewrite(f);
+    Close(f);
+    MkDir("JOB\\DIR");
+    Erase("JOB\\A.DWG");
+    ASSERT_EQ(IOResult(), 0);
+    EXPECT_EQ(List("JOB\\*.*", Directory), ". .. DIR NEW.DWG");
+    EXPECT_EQ(dosl::DirectoryReads(), reads) << "no directory is read again";
+    Write("c/job/outside.dwg");
+    EXPECT_EQ(List("JOB\\*.*", Directory), ". .. DIR NEW.DWG OUTSIDE.DWG");
+
+    // A file that gets its name at Close, in a directory that a search read again meanwhile
+    // (after a walk through many others put its listing and its watch out of the cache):
+    // another program's change before the Close is seen all the same.
+    Assign(f, "JOB\\LATE.DWG");
+    Rewrite(f);
+    for (int i = 0; i < 600; ++i) List("MANY\\D" + std::to_string(i) + "\\*.*");
+    usleep(40000);  // past the tick of the file made beside its name where the host has no unnamed files
+    ASSERT_EQ(List("JOB\\*.*", 0), "NEW.DWG OUTSIDE.DWG");
+    Write("c/job/second.dwg");
+    Close(f);
+    ASSERT_EQ(IOResult(), 0);
+    EXPECT_EQ(List("JOB\\*.*", 0), "LATE.DWG NEW.DWG OUTSIDE.DWG SECOND.DWG");
+}
+
 // The layer's own changes go into the cached listings: after each one the listing is what a
 // fresh read of the directories gives, without reading them again; a change that another
 // program makes right after one of the layer's own is seen all the same.
