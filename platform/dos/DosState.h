@@ -127,8 +127,10 @@ struct Listing {
 // The listing of a directory searched (bySearch) is watched only when it changed near its
 // read; until another use needs it watched, each search checks it by its time stamps, so
 // that a directory a walk through a tree searches once or twice costs no watch.
+// `watchedAbove`: every directory above it on the way from the drive's root is watched (a
+// directory read then may be checked through its descriptor at the next call).
 std::shared_ptr<const Listing> GetListing(const std::string& hostDir, int d, bool takeNotices = true,
-                                          bool bySearch = false);
+                                          bool bySearch = false, bool watchedAbove = false);
 void Invalidate(const std::string& hostDir);
 void InvalidateAll();
 // File systems whose changes all pass through this host's kernel (known per device).

@@ -20,6 +20,7 @@
 #include <climits>
 #include <cstdlib>
 #include <unordered_map>
+#include <utility>
 
 #include "dos/DosNames.h"
 #include "dos/DosState.h"
@@ -68,10 +69,42 @@ void RememberGiven(const std::string& hostDir) {
     if (it != cache.end()) RememberGiven(it->first, *it->second);
 }
 
+// How many times a listing left the cache (or every listing lost its watch). While it stays
+// the same, every listing watched at some moment is still cached and watched: a watch ends
+// only with the listings it serves, and a listing is replaced in place only when it has none.
+std::uint64_t departures = 0;
+
+auto Erase(std::unordered_map<std::string, std::shared_ptr<Listing>>::iterator it) {
+    ++departures;
+    return cache.erase(it);
+}
+
+// The directory a search read last, kept open when every directory above it was watched and
+// it is not: its next check looks at it through the descriptor (fstat) instead of walking
+// its host path again. The path still leads to it while no watched listing left the cache
+// since it was opened (`departures`): each directory above was watched all that time, and a
+// rename or removal of any of them, or of this one in its parent, was told of and dropped
+// the listings below, which counts as a departure. It is closed at the next such read, when
+// the cache is dropped, and at the start of the second layer call after its read, so that
+// an idle program holds no directory open.
+struct KeptDir {
+    std::string path;
+    int fd = -1;
+    std::uint64_t departuresAtOpen = 0;
+    int callsSince = 0;  // layer calls that took the notices since its read
+    void Close() {
+        if (fd >= 0) close(fd);
+        fd = -1;
+        path.clear();
+    }
+    bool Serves(const std::string& hostDir) const { return fd >= 0 && departuresAtOpen == departures && path == hostDir; }
+};
+KeptDir kept;
+
 // Drops one cached listing, its names remembered.
 auto Drop(std::unordered_map<std::string, std::shared_ptr<Listing>>::iterator it) {
     RememberGiven(it->first, *it->second);
-    return cache.erase(it);
+    return Erase(it);
 }
 
 void DropAll() {
@@ -108,6 +141,7 @@ void StopWatching() {
 // their time stamps, and no directory is watched again.
 void StopWatchingAtEnd() {
     StopWatching();
+    ++departures;
     for (auto& entry : cache) entry.second->watch = -1;
     notifyFd = -1;  // closed by the host at the end, with no watch left to retire
 }
@@ -176,6 +210,7 @@ void DropWatched(int wd, bool ended) {
 
 // Takes what the host told of changes since the last call.
 void TakeNotices() {
+    if (kept.fd >= 0 && ++kept.callsSince > 1) kept.Close();
     if (notifyFd < 0) return;
     alignas(inotify_event) char buf[16384];
     for (;;) {
@@ -254,8 +289,8 @@ struct OpenDir {
     OpenDir& operator=(const OpenDir&) = delete;
 };
 
-// Reads the directory open as `dir` (stat'ed with dst) into a new listing and closes it, so
-// that naming the entries holds no descriptor; nullptr with errno set when it cannot be read.
+// Reads the directory open as `dir` (stat'ed with dst) into a new listing; nullptr with errno
+// set when it cannot be read.
 // The entries are read straight from the host into one buffer that every read reuses.
 std::shared_ptr<Listing> ReadListing(const std::string& hostDir, OpenDir& dir, const struct stat& dst,
                                      const timespec& readStart, int d, bool bySearch) {
@@ -305,7 +340,6 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, OpenDir& dir, c
         l->recordable = true;
         l->record = ReadAttributeRecord(dir.fd);
     }
-    dir.Close();
     std::sort(l->entries.begin(), l->entries.end(), [](const Entry& a, const Entry& b) { return a.host < b.host; });
     const std::string& root = drives[d].root;
     std::vector<std::string_view> named;
@@ -381,10 +415,13 @@ namespace {
 // Whether a listing without notices still holds: the directory's identity and time stamps
 // are the same (errno set when it cannot be looked at). With `watch`, a listing on a local
 // disk gets its watch first: a change after the look is told of, one before it shows in it.
-bool Unchanged(const std::string& hostDir, Listing& l, bool watch) {
+// `noticesTaken`: this layer call took the host's notices, so that a directory kept open
+// (KeptDir) answers for its path.
+bool Unchanged(const std::string& hostDir, Listing& l, bool watch, bool noticesTaken) {
     int wd = watch && l.local ? Watch(hostDir) : -1;
     struct stat st;
-    if (stat(hostDir.c_str(), &st) != 0) return false;
+    const bool throughKept = noticesTaken && kept.Serves(hostDir);
+    if ((throughKept ? fstat(kept.fd, &st) : stat(hostDir.c_str(), &st)) != 0) return false;
     errno = 0;
     if (!S_ISDIR(st.st_mode) || l.racy || l.dev != st.st_dev || l.ino != st.st_ino || !Same(l.mtime, st.st_mtim) ||
         !Same(l.ctime, st.st_ctim))
@@ -398,10 +435,11 @@ bool Unchanged(const std::string& hostDir, Listing& l, bool watch) {
 bool KeepWatched(const std::string& hostDir, const Listing* seen) {
     auto it = cache.find(hostDir);
     if (it == cache.end() || it->second.get() != seen) return false;
-    return seen->watch >= 0 || !seen->local || Unchanged(hostDir, *it->second, true);
+    return seen->watch >= 0 || !seen->local || Unchanged(hostDir, *it->second, true, false);
 }
 
-std::shared_ptr<const Listing> GetListing(const std::string& hostDir, int d, bool takeNotices, bool bySearch) {
+std::shared_ptr<const Listing> GetListing(const std::string& hostDir, int d, bool takeNotices, bool bySearch,
+                                          bool watchedAbove) {
     if (takeNotices) TakeNotices();
     auto it = cache.find(hostDir);
     if (it != cache.end() && it->second->watch >= 0) {
@@ -409,7 +447,7 @@ std::shared_ptr<const Listing> GetListing(const std::string& hostDir, int d, boo
         return it->second;
     }
     if (it != cache.end()) {
-        if (Unchanged(hostDir, *it->second, !bySearch)) {
+        if (Unchanged(hostDir, *it->second, !bySearch, true)) {
             it->second->lastUse = ++uses;
             return it->second;
         }
@@ -419,6 +457,7 @@ std::shared_ptr<const Listing> GetListing(const std::string& hostDir, int d, boo
     timespec readStart{};
     clock_gettime(CLOCK_REALTIME, &readStart);
     struct stat st;
+    const std::uint64_t departuresAtOpen = departures;
     OpenDir dir(hostDir);  // ENOTDIR for anything but a directory
     if (dir.fd < 0 || fstat(dir.fd, &st) != 0) return nullptr;
     auto l = ReadListing(hostDir, dir, st, readStart, d, bySearch);
@@ -427,6 +466,13 @@ std::shared_ptr<const Listing> GetListing(const std::string& hostDir, int d, boo
     if (cache.size() >= MaxCached) DropLeastUsed();
     l->lastUse = ++uses;
     cache[hostDir] = l;
+    if (watchedAbove && l->watch < 0 && l->local) {
+        kept.Close();
+        kept.path = hostDir;
+        kept.fd = std::exchange(dir.fd, -1);
+        kept.departuresAtOpen = departuresAtOpen;
+        kept.callsSince = 0;
+    }
     return l;
 }
 
@@ -439,6 +485,7 @@ void RememberAllGiven() {
 }
 std::uint64_t DirectoryReads() { return directoryReads; }
 void InvalidateAll() {
+    kept.Close();
     DropAll();
     StopWatching();
     OthersMayHaveNamed();
@@ -548,13 +595,13 @@ void ApplyOwn(std::initializer_list<OwnChange> changes) {
         auto it = cache.find(c.hostDir);
         if (it == cache.end()) continue;
         if (it->second.get() != seen) {
-            cache.erase(it);
+            Erase(it);
             continue;
         }
         if (it->second.use_count() > 1) it->second = std::make_shared<Listing>(*it->second);  // a search reads it
         Listing& l = *it->second;
         if (!Apply(l, c)) {
-            cache.erase(it);
+            Erase(it);
             continue;
         }
         now[c.hostDir] = Restamp(c.hostDir, l);
@@ -589,7 +636,7 @@ void ListingKept(const std::string& hostDir, HiddenChange change, std::string_vi
     if (named) {
         if (it->second.use_count() > 1) it->second = std::make_shared<Listing>(*it->second);  // a search reads it
         if (!Apply(*it->second, OwnChange{hostDir, it->second.get(), true, entryName, entryName, Kind::File})) {
-            cache.erase(it);
+            Erase(it);
             return;
         }
     }

@@ -99,11 +99,13 @@ int ResolveDir(const DosPath& p, std::size_t count, std::string& hostDir, std::s
         return DosCode(err, 3);
     }
     if (p.DirLength(count) > MaxDirPath) return 3;
+    bool watchedAbove = true;
     for (std::size_t i = 0; i < count; ++i) {
         const Entry* e = l->Find(p.parts[i]);
         if (!e || e->kind != Kind::Dir) return 3;
         AppendHost(dir, e->host);
-        l = GetListing(dir, p.drive, false, bySearch && i + 1 == count);
+        watchedAbove = watchedAbove && l->watch >= 0;
+        l = GetListing(dir, p.drive, false, bySearch && i + 1 == count, watchedAbove);
         if (!l) return DosCode(errno, 3);
     }
     hostDir = std::move(dir);

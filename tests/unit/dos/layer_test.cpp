@@ -621,6 +621,66 @@ TEST_F(Search, ASearchedDirectoryKeptByItsTimeStampsSeesEveryOutsideChange) {
     EXPECT_EQ(List("JOB\\*.*", 0), "LATE.DWG NEW.DWG OUTSIDE.DWG SECOND.DWG");
 }
 
+// The next search of a directory kept by its time stamps looks at it through the descriptor
+// the read used: what another program does to a directory above it in between (moved away,
+// another one made in its place, a link put there) is seen all the same, and the descriptor
+// is closed by the second layer call after the read, so that a program that waits holds no
+// directory open.
+TEST_F(Search, ASearchedDirectoryCheckedThroughItsDescriptorFollowsItsPath) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> act;  // on the host directory c
+        const char* subdirectories;                 // A\\JOB\\*.* afterwards, subdirectories only
+        const char* files;                          // the same, files
+    };
+    const Case cases[] = {
+        {"the directory above moved and another made in its place",
+         [](const fs::path& c) {
+             fs::rename(c / "a", c / "z");
+             fs::create_directories(c / "a/job");
+             std::ofstream(c / "a/job/new.dwg") << "n";
+         },
+         "", "NEW.DWG"},
+        {"the directory above replaced by a link to another tree",
+         [](const fs::path& c) {
+             fs::rename(c / "a", c / "z");
+             fs::create_directories(c / "other/job/inner");
+             fs::create_directory_symlink("other", c / "a");
+         },
+         "INNER", ""},
+    };
+    const auto openOn = [](const fs::path& dir) {
+        int n = 0;
+        for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+            std::error_code ec;
+            if (fs::read_symlink(fd.path(), ec) == dir) ++n;
+        }
+        return n;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(top / "c");
+        Write("c/a/job/a.dwg");
+        Dir("c/a/job/sub");
+        usleep(40000);  // past the clock tick of the changes above
+        Start();
+        ASSERT_EQ(List("A\\JOB\\*.*", 0), "A.DWG");
+        c.act(top / "c");
+        EXPECT_EQ(List("A\\JOB\\*.*", Directory | SubdirectoriesOnly), c.subdirectories);
+        EXPECT_EQ(List("A\\JOB\\*.*", 0), c.files);
+    }
+
+    fs::remove_all(top / "c");
+    Write("c/a/job/a.dwg");
+    usleep(40000);
+    Start();
+    const fs::path job = fs::canonical(top / "c/a/job");
+    ASSERT_EQ(List("A\\JOB\\*.*", 0), "A.DWG");
+    ASSERT_EQ(List("*.*", Directory | SubdirectoriesOnly), "A");
+    ASSERT_EQ(List("*.*", Directory | SubdirectoriesOnly), "A");
+    EXPECT_EQ(openOn(job), 0) << "no directory is held open two layer calls after its read";
+}
+
 // The layer's own changes go into the cached listings: after each one the listing is what a
 // fresh read of the directories gives, without reading them again; a change that another
 // program makes right after one of the layer's own is seen all the same.
