@@ -6,7 +6,10 @@
 // coordination there is. Another program reads the records only when it runs, after this one
 // started it or ended: a program keeps its records and appends them before it starts a child
 // and at its end (and whenever they fill a buffer), not one write per directory; the run's
-// first program has nobody to hand them to at its end.
+// first program has nobody to hand them to at its end. A program takes its own records into
+// its lookup tables as it takes the others', from the file, and only when it reads a
+// directory that they may name: a walk through a large tree hands the names of every
+// directory it leaves to the memory and reads none of them again.
 //
 // The file: "CVDNAMES", the run's 64-bit id, then records of
 //   length of the host directory's path (2 bytes), of the host name (2), of the DOS name (1),
@@ -29,6 +32,7 @@
 #include <unordered_map>
 
 #include "dos/DosNames.h"
+#include "dos/FlatMap.h"
 #include "dos/DosState.h"
 
 namespace pc::dosl {
@@ -73,7 +77,7 @@ struct Remembered {
 auto& memory = *new std::unordered_map<std::string, Remembered, names::NameHash, std::equal_to<>>;
 int memFd = -1;
 bool ownFd = false;       // created by this program (closed when the layer starts again)
-off_t readPos = HeaderSize;  // how far this program has taken the run's records
+off_t readPos = HeaderSize;  // how far this program has taken the run's records (its own too)
 std::string pending;     // an incomplete record at the end of what was read
 Remembered* readInto = nullptr;  // the directory of the last record read
 // Other programs of the run append only while this one waits for them (at its start and
@@ -81,6 +85,9 @@ Remembered* readInto = nullptr;  // the directory of the last record read
 bool othersMayHaveWritten = true;
 std::string unwritten;  // records of this program not yet appended
 std::string unwrittenDir;  // the directory of the last of them
+// The directories (by the hash of the host path) that this program's records not taken yet
+// name: a read of any other directory needs none of them.
+FlatMap<std::uint64_t, bool> ownNotTaken;
 constexpr std::size_t WriteFrom = 65536;  // bytes of records appended at once, at most kept
 
 void Put(std::string& b, std::uint64_t v, int bytes) {
@@ -92,18 +99,8 @@ std::uint64_t Get(const char* p, int bytes) {
     return v;
 }
 
-// Takes the records that other programs of the run appended since the last call.
-void CatchUp() {
-    if (memFd < 0 || !othersMayHaveWritten) return;
-    othersMayHaveWritten = false;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = pread(memFd, buf, sizeof buf, readPos);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        readPos += n;
-        pending.append(buf, static_cast<std::size_t>(n));
-    }
+// Takes the whole records in `pending` (a part of one stays there).
+void TakeRecords() {
     std::size_t p = 0;
     while (pending.size() - p >= RecordHead) {
         const char* r = pending.data() + p;
@@ -120,6 +117,19 @@ void CatchUp() {
         p += RecordHead + pl + hl + dl;
     }
     pending.erase(0, p);
+}
+
+// Takes the records appended to the run's file since the last call.
+void TakeAppended() {
+    char buf[65536];
+    for (;;) {
+        ssize_t n = pread(memFd, buf, sizeof buf, readPos);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        readPos += n;
+        pending.append(buf, static_cast<std::size_t>(n));
+    }
+    TakeRecords();
 }
 
 bool Attach(const char* v) {
@@ -168,12 +178,7 @@ namespace {
 // their names until WriteNames asks them, so that a flush from RememberNames does not call
 // itself back through every cached listing).
 void AppendUnwritten() {
-    if (unwritten.empty()) return;
-    if (memFd < 0) {
-        unwritten.clear();
-        return;
-    }
-    CatchUp();  // nobody else writes while this program runs; this keeps readPos at the end
+    if (unwritten.empty() || memFd < 0) return;
     std::size_t done = 0;
     while (done < unwritten.size()) {
         ssize_t n = write(memFd, unwritten.data() + done, unwritten.size() - done);
@@ -181,11 +186,26 @@ void AppendUnwritten() {
         if (n <= 0) break;
         done += static_cast<std::size_t>(n);
     }
-    // What this program wrote is known already: read on after it.
-    readPos += static_cast<off_t>(done);
-    // A part of a record would make every later one unreadable: give up the shared file.
-    if (done < unwritten.size()) memFd = -1;
+    // A part of a record would make every later one unreadable: give up the shared file, once
+    // this program has taken what reached it and the records that did not.
+    if (done < unwritten.size()) {
+        TakeAppended();                   // leaves the part of a record that reached it
+        pending.append(unwritten, done);  // the rest of that one and those after it
+        TakeRecords();
+        memFd = -1;
+    }
     unwritten.clear();
+}
+
+// Brings the lookup tables up to date before a read of hostDir: with the records of the
+// others (after a child program) and this program's own that may name it, all in the order
+// they were given.
+void CatchUp(const std::string& hostDir) {
+    if (memFd < 0 || (!othersMayHaveWritten && !ownNotTaken.Find(HashName(hostDir)))) return;
+    othersMayHaveWritten = false;
+    AppendUnwritten();
+    if (memFd >= 0) TakeAppended();
+    ownNotTaken.Clear();
 }
 
 }  // namespace
@@ -208,6 +228,7 @@ void StartNames(bool inherited) {
     WriteNames();  // the layer started again in the same program reads them back
     othersMayHaveWritten = true;
     memory.clear();
+    ownNotTaken.Clear();
     readInto = nullptr;
     pending.clear();
     readPos = HeaderSize;
@@ -225,22 +246,21 @@ void StartNames(bool inherited) {
 }
 
 const names::DirNames& RememberedNames(const std::string& hostDir) {
-    CatchUp();
+    CatchUp(hostDir);
     static const names::DirNames none;
+    if (memory.empty()) return none;
     auto it = memory.find(hostDir);
     return it == memory.end() ? none : it->second.UpToDate();
 }
 
 void RememberNames(const std::string& hostDir, const std::vector<std::pair<std::string_view, std::string_view>>& given) {
     if (given.empty() || hostDir.empty() || hostDir.size() > 0xFFFF) return;
-    Remembered& m = memory[hostDir];
-    std::size_t bytes = 0;
-    for (const auto& [host, dos] : given) bytes += host.size() + dos.size() + 2;
-    m.pending.reserve(m.pending.size() + bytes);
     std::string& rec = unwritten;
+    std::size_t bytes = 0;
+    for (const auto& [host, dos] : given) bytes += RecordHead + hostDir.size() + host.size() + dos.size();
+    rec.reserve(rec.size() + bytes);
     for (const auto& [host, dos] : given) {
-        m.Take(host, dos);
-        if (host.size() > 0xFFFF || dos.size() > 0xFF) continue;
+        if (host.size() > 0xFFFF || dos.size() > 0xFF) continue;  // no such names: NAME_MAX, 8.3
         const bool sameDir = !rec.empty() && unwrittenDir == hostDir;
         Put(rec, sameDir ? 0 : hostDir.size(), 2);
         Put(rec, host.size(), 2);
@@ -252,7 +272,13 @@ void RememberNames(const std::string& hostDir, const std::vector<std::pair<std::
         rec += host;
         rec += dos;
     }
-    if (memFd < 0) unwritten.clear();
+    if (memFd < 0) {  // no file of the run: the names are this program's alone, taken at once
+        pending.append(unwritten);
+        unwritten.clear();
+        TakeRecords();
+        return;
+    }
+    ownNotTaken.TryEmplace(HashName(hostDir), true);
     if (unwritten.size() >= WriteFrom) AppendUnwritten();
 }
 
