@@ -289,11 +289,12 @@ struct OpenDir {
     OpenDir& operator=(const OpenDir&) = delete;
 };
 
-// Reads the directory open as `dir` (stat'ed with dst) into a new listing; nullptr with errno
-// set when it cannot be read.
+// Reads the directory open as `dir` (stat'ed with dst) into a new listing and closes it
+// unless it may be kept (KeptDir), so that naming the entries holds no descriptor; nullptr
+// with errno set when it cannot be read.
 // The entries are read straight from the host into one buffer that every read reuses.
 std::shared_ptr<Listing> ReadListing(const std::string& hostDir, OpenDir& dir, const struct stat& dst,
-                                     const timespec& readStart, int d, bool bySearch) {
+                                     const timespec& readStart, int d, bool bySearch, bool mayKeep) {
     ++directoryReads;
     auto l = std::make_shared<Listing>();
     l->local = LocalFileSystem(dir.fd, dst.st_dev);
@@ -340,6 +341,7 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, OpenDir& dir, c
         l->recordable = true;
         l->record = ReadAttributeRecord(dir.fd);
     }
+    if (!mayKeep) dir.Close();
     std::sort(l->entries.begin(), l->entries.end(), [](const Entry& a, const Entry& b) { return a.host < b.host; });
     const std::string& root = drives[d].root;
     std::vector<std::string_view> named;
@@ -460,13 +462,13 @@ std::shared_ptr<const Listing> GetListing(const std::string& hostDir, int d, boo
     const std::uint64_t departuresAtOpen = departures;
     OpenDir dir(hostDir);  // ENOTDIR for anything but a directory
     if (dir.fd < 0 || fstat(dir.fd, &st) != 0) return nullptr;
-    auto l = ReadListing(hostDir, dir, st, readStart, d, bySearch);
+    auto l = ReadListing(hostDir, dir, st, readStart, d, bySearch, watchedAbove && bySearch);
     if (!l) return nullptr;
     if (it != cache.end()) CarryAttributes(*l, *it->second);
     if (cache.size() >= MaxCached) DropLeastUsed();
     l->lastUse = ++uses;
     cache[hostDir] = l;
-    if (watchedAbove && l->watch < 0 && l->local) {
+    if (dir.fd >= 0 && l->watch < 0 && l->local) {
         kept.Close();
         kept.path = hostDir;
         kept.fd = std::exchange(dir.fd, -1);
