@@ -88,6 +88,8 @@ std::string unwrittenDir;  // the directory of the last of them
 // The directories (by the hash of the host path) that this program's records not taken yet
 // name: a read of any other directory needs none of them.
 FlatMap<std::uint64_t, bool> ownNotTaken;
+std::size_t appendedNotTaken = 0;  // bytes of them appended to the file (after readPos)
+std::size_t scannedOwn = 0;        // bytes of own records looked through since all were taken
 constexpr std::size_t WriteFrom = 65536;  // bytes of records appended at once, at most kept
 
 void Put(std::string& b, std::uint64_t v, int bytes) {
@@ -99,24 +101,32 @@ std::uint64_t Get(const char* p, int bytes) {
     return v;
 }
 
+// Calls take(directory, host name, DOS name) for each whole record of `data` (the directory is
+// empty where a record leaves it out) and returns the bytes of those records.
+template <class Take>
+std::size_t EachRecord(std::string_view data, Take take) {
+    std::size_t p = 0;
+    while (data.size() - p >= RecordHead) {
+        const char* r = data.data() + p;
+        std::size_t pl = Get(r, 2), hl = Get(r + 2, 2), dl = Get(r + 4, 1);
+        if (data.size() - p < RecordHead + pl + hl + dl) break;
+        const char* t = r + RecordHead;
+        take(std::string_view(t, pl), std::string_view(t + pl, hl), std::string_view(t + pl + hl, dl));
+        p += RecordHead + pl + hl + dl;
+    }
+    return p;
+}
+
 // Takes the whole records in `pending` (a part of one stays there).
 void TakeRecords() {
-    std::size_t p = 0;
-    while (pending.size() - p >= RecordHead) {
-        const char* r = pending.data() + p;
-        std::size_t pl = Get(r, 2), hl = Get(r + 2, 2), dl = Get(r + 4, 1);
-        if (pending.size() - p < RecordHead + pl + hl + dl) break;
-        const char* t = r + RecordHead;
-        if (pl > 0) {
-            std::string_view dir(t, pl);
+    pending.erase(0, EachRecord(pending, [](std::string_view dir, std::string_view host, std::string_view dos) {
+        if (!dir.empty()) {
             auto it = memory.find(dir);
             if (it == memory.end()) it = memory.emplace(std::string(dir), Remembered()).first;
             readInto = &it->second;
         }
-        if (readInto) readInto->Take(std::string_view(t + pl, hl), std::string_view(t + pl + hl, dl));
-        p += RecordHead + pl + hl + dl;
-    }
-    pending.erase(0, p);
+        if (readInto) readInto->Take(host, dos);
+    }));
 }
 
 // Takes the records appended to the run's file since the last call.
@@ -179,6 +189,7 @@ namespace {
 // itself back through every cached listing).
 void AppendUnwritten() {
     if (unwritten.empty() || memFd < 0) return;
+    appendedNotTaken += unwritten.size();
     std::size_t done = 0;
     while (done < unwritten.size()) {
         ssize_t n = write(memFd, unwritten.data() + done, unwritten.size() - done);
@@ -197,15 +208,49 @@ void AppendUnwritten() {
     unwritten.clear();
 }
 
+// Takes this program's own records of hostDir alone from those not taken yet (appended
+// since the last take, then not appended yet); the others wait. Taken again with the rest
+// later, they change nothing (a host name keeps the name it has).
+void TakeOwnOf(const std::string& hostDir) {
+    std::string own(appendedNotTaken, '\0');
+    std::size_t got = 0;
+    while (got < own.size()) {
+        ssize_t n = pread(memFd, own.data() + got, own.size() - got, readPos + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    own.resize(got);
+    own += unwritten;
+    scannedOwn += own.size();
+    Remembered* into = nullptr;
+    bool its = false;
+    EachRecord(own, [&](std::string_view dir, std::string_view host, std::string_view dos) {
+        if (!dir.empty()) its = dir == hostDir;
+        if (!its) return;
+        if (!into) into = &memory[hostDir];
+        into->Take(host, dos);
+    });
+    ownNotTaken.Erase(HashName(hostDir));
+}
+
 // Brings the lookup tables up to date before a read of hostDir: with the records of the
-// others (after a child program) and this program's own that may name it, all in the order
-// they were given.
+// others (after a child program) and this program's own that may name it, in the order they
+// were given. Own records alone are looked through for the one directory while that has cost
+// less than three times their size; then all of them are taken, so that the work stays in
+// proportion to the records.
 void CatchUp(const std::string& hostDir) {
-    if (memFd < 0 || (!othersMayHaveWritten && !ownNotTaken.Find(HashName(hostDir)))) return;
+    if (memFd < 0) return;
+    if (!othersMayHaveWritten) {
+        if (!ownNotTaken.Find(HashName(hostDir))) return;
+        if (scannedOwn < 3 * (appendedNotTaken + unwritten.size())) return TakeOwnOf(hostDir);
+    }
     othersMayHaveWritten = false;
     AppendUnwritten();
     if (memFd >= 0) TakeAppended();
     ownNotTaken.Clear();
+    appendedNotTaken = 0;
+    scannedOwn = 0;
 }
 
 }  // namespace
@@ -229,6 +274,7 @@ void StartNames(bool inherited) {
     othersMayHaveWritten = true;
     memory.clear();
     ownNotTaken.Clear();
+    appendedNotTaken = scannedOwn = 0;
     readInto = nullptr;
     pending.clear();
     readPos = HeaderSize;
