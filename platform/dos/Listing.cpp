@@ -85,8 +85,8 @@ auto Erase(std::unordered_map<std::string, std::shared_ptr<Listing>>::iterator i
 // since it was opened (`departures`): each directory above was watched all that time, and a
 // rename or removal of any of them, or of this one in its parent, was told of and dropped
 // the listings below, which counts as a departure. It is closed at the next such read, when
-// the cache is dropped, and at the start of the second layer call after its read, so that
-// an idle program holds no directory open.
+// the cache is dropped, and at the start of the second layer call after its read that
+// resolves a path, so that an idle program holds no directory open.
 struct KeptDir {
     std::string path;
     int fd = -1;

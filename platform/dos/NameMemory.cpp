@@ -209,8 +209,9 @@ void AppendUnwritten() {
 }
 
 // Takes this program's own records of hostDir alone from those not taken yet (appended
-// since the last take, then not appended yet); the others wait. Taken again with the rest
-// later, they change nothing (a host name keeps the name it has).
+// since the last take, then not appended yet); the others wait. Taken again (at the next
+// read of the directory, with all the rest later), they change nothing: a host name keeps
+// the name it has.
 void TakeOwnOf(const std::string& hostDir) {
     std::string own(appendedNotTaken, '\0');
     std::size_t got = 0;
@@ -231,7 +232,6 @@ void TakeOwnOf(const std::string& hostDir) {
         if (!into) into = &memory[hostDir];
         into->Take(host, dos);
     });
-    ownNotTaken.Erase(HashName(hostDir));
 }
 
 // Brings the lookup tables up to date before a read of hostDir: with the records of the
