@@ -172,7 +172,9 @@ void DropTree(const std::string& hostDir) {
 
 // The cache holds this many listings (and the host as many watches) at most: a walk through
 // a large tree drops the listings it used longest ago, never the ones of the path it is on,
-// which each step uses again.
+// which each step uses again. A listing goes with every listing below it: the path of one
+// below is known to lead to it only while the directories above are watched (a path is
+// resolved from the top, so the listings above were used just before it and would go first).
 constexpr std::size_t MaxCached = 512;
 
 void DropLeastUsed() {
@@ -181,8 +183,23 @@ void DropLeastUsed() {
     for (const auto& [dir, l] : cache) byUse.emplace_back(l->lastUse, &dir);
     auto cut = byUse.begin() + static_cast<std::ptrdiff_t>(byUse.size() / 4);
     std::nth_element(byUse.begin(), cut, byUse.end());
+    std::vector<const std::string*> byPath;
+    byPath.reserve(cache.size());
+    for (const auto& entry : cache) byPath.push_back(&entry.first);
+    auto before = [](const std::string* a, const std::string& b) { return *a < b; };
+    std::sort(byPath.begin(), byPath.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
+    std::vector<std::string> going;
     for (auto it = byUse.begin(); it != cut; ++it) {
-        std::string dir = *it->second;
+        const std::string& dir = *it->second;
+        going.push_back(dir);
+        const std::string below = dir == "/" ? "/" : dir + "/";
+        for (auto p = std::lower_bound(byPath.begin(), byPath.end(), below, before);
+             p != byPath.end() && (*p)->compare(0, below.size(), below) == 0; ++p)
+            going.push_back(**p);
+    }
+    std::sort(going.begin(), going.end());
+    going.erase(std::unique(going.begin(), going.end()), going.end());
+    for (const std::string& dir : going) {
         auto c = cache.find(dir);
         int wd = c->second->watch;
         Drop(c);

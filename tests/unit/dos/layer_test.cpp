@@ -840,6 +840,47 @@ TEST_F(Search, OutsideChangesOnTheWayOfAPathAreSeen) {
     }
 }
 
+// A cached listing is used for its path only while that path still leads to it: after the
+// program's own move of a directory above it, and after the listings above it left the cache
+// (a walk through many directories) while another program moved one of those.
+TEST_F(Search, AListingBelowAMovedDirectoryIsNotUsedForItsOldPath) {
+    Write("c/a/b/deep.txt", "old");
+    Dir("d");
+    Start("C=" + (top / "c").string() + ";D=" + (top / "d").string());
+    ASSERT_EQ(List("A\\B\\*.TXT"), "DEEP.TXT");
+    Rename("A", "MOVED");
+    ASSERT_EQ(IOResult(), 0);
+    MkDir("A");
+    MkDir("A\\B");
+    ASSERT_EQ(IOResult(), 0);
+    EXPECT_EQ(List("A\\B\\*.TXT"), "") << "the program's own move";
+    EXPECT_EQ(List("MOVED\\B\\*.TXT"), "DEEP.TXT");
+
+    // The listings above a directory leave the cache before it (a path is resolved from the
+    // top, so they were used just before it): another program's move of one of them then
+    // reaches no watch. The walk through D: fills the cache; the drop of the listings used
+    // longest ago takes a quarter of it, cut anywhere near C:'s three.
+    for (int i = 0; i < 600; ++i) fs::create_directory(top / ("d/w" + std::to_string(i)));
+    for (int cut = 112; cut < 136; ++cut) {
+        SCOPED_TRACE(cut);
+        fs::remove_all(top / "c/t");
+        fs::remove_all(top / "c/gone");
+        Write("c/t/b/deep.txt", "old");
+        dosl::InvalidateAll();
+        int i = 0;
+        for (; i < cut; ++i) List("D:\\W" + std::to_string(i) + "\\*.*");
+        DosFile f;
+        Assign(f, "T\\B\\DEEP.TXT");  // a path through C:\T\B watches it
+        Reset(f);
+        Close(f);
+        ASSERT_EQ(IOResult(), 0);
+        for (; i < 600; ++i) List("D:\\W" + std::to_string(i) + "\\*.*");
+        fs::rename(top / "c/t", top / "c/gone");
+        Write("c/t/b/new.txt", "n");
+        EXPECT_EQ(List("T\\B\\*.TXT"), "NEW.TXT") << "another program's move, the listings above gone";
+    }
+}
+
 // A directory's identity is the host's: a link to it gives the same one, and a directory made
 // in the place of another by another program gives its own at once (also through the link).
 TEST_F(Search, DirectoryIdentityFollowsLinksAndOutsideChanges) {
