@@ -848,6 +848,13 @@ TEST_F(Search, AListingBelowAMovedDirectoryIsNotUsedForItsOldPath) {
     Dir("d");
     Start("C=" + (top / "c").string() + ";D=" + (top / "d").string());
     ASSERT_EQ(List("A\\B\\*.TXT"), "DEEP.TXT");
+    auto openThrough = [](const char* name) {  // a path through a directory watches it
+        DosFile f;
+        Assign(f, name);
+        Reset(f);
+        Close(f);
+    };
+    openThrough("A\\B\\DEEP.TXT");
     Rename("A", "MOVED");
     ASSERT_EQ(IOResult(), 0);
     MkDir("A");
@@ -869,10 +876,7 @@ TEST_F(Search, AListingBelowAMovedDirectoryIsNotUsedForItsOldPath) {
         dosl::InvalidateAll();
         int i = 0;
         for (; i < cut; ++i) List("D:\\W" + std::to_string(i) + "\\*.*");
-        DosFile f;
-        Assign(f, "T\\B\\DEEP.TXT");  // a path through C:\T\B watches it
-        Reset(f);
-        Close(f);
+        openThrough("T\\B\\DEEP.TXT");
         ASSERT_EQ(IOResult(), 0);
         for (; i < 600; ++i) List("D:\\W" + std::to_string(i) + "\\*.*");
         fs::rename(top / "c/t", top / "c/gone");
