@@ -75,6 +75,13 @@ struct Entry {
     mutable timespec attrCtime{-1, 0};
     mutable int storedAttr = -1;  // -1: none stored
     mutable ino_t attrIno = 0;    // the inode it was read of
+    // A subdirectory's look (its attributes, time) kept for searches of subdirectories only,
+    // while its parent's listing is watched: the watch tells of any change of its attributes
+    // (IN_ATTRIB), which drops the kept look. Its time may be older than the directory's
+    // (an entry made inside it changes that without a word to the parent's watch).
+    mutable bool lookKept = false;
+    mutable std::uint8_t keptAttr = 0;
+    mutable std::int32_t keptTime = 0;
 };
 
 // A time stamp within this distance of a moment may hide a change in the same clock tick.

@@ -1,4 +1,5 @@
 // Directory search (find first / find next), attributes and time stamps by name.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -64,12 +65,28 @@ struct FindState {
     }
     void Look(Found& r) const {
         const Entry& e = listing->entries[r.index];
+        // A search of subdirectories only takes a subdirectory's look from the last one while
+        // the watch of this directory has told of no change of its attributes. A link's target
+        // and another file system's root are not told of to this directory's watch.
+        const bool keepable = (attr & SubdirectoriesOnly) && e.dirType == DT_DIR && listing->watch >= 0;
+        if (keepable && e.lookKept) {
+            r.present = true;
+            r.attr = e.keptAttr;
+            r.time = e.keptTime;
+            r.size = 0;
+            return;
+        }
         struct stat st;
         r.present = fstatat(fd, e.host.c_str(), &st, 0) == 0;
         if (!r.present) return;
         r.attr = AttrOf(*listing, e, fd, hostDir, st);
         r.time = PackHostTime(st.st_mtim);
         r.size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::int64_t>(st.st_size);
+        if (keepable && S_ISDIR(st.st_mode) && st.st_dev == listing->dev) {
+            e.keptAttr = r.attr;
+            e.keptTime = r.time;
+            e.lookKept = true;
+        }
     }
     void LookAhead();
     void KeepRecord() const;

@@ -20,6 +20,7 @@
 #include <climits>
 #include <cstdlib>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "dos/DosNames.h"
@@ -112,8 +113,10 @@ void DropAll() {
 }
 
 // --- change notification --------------------------------------------------------------------
-constexpr std::uint32_t WatchedChanges =
-    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+// IN_ATTRIB of an entry drops only the look kept of it (a subdirectory's attributes, for
+// searches of subdirectories only); the listing itself stays.
+constexpr std::uint32_t WatchedChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                         IN_MOVE_SELF | IN_ATTRIB | IN_ONLYDIR;
 int notifyFd = -1;
 bool notifyTried = false;
 std::unordered_map<int, std::vector<std::string>> watchedDirs;  // watch -> host paths cached under it
@@ -183,22 +186,20 @@ void DropLeastUsed() {
     for (const auto& [dir, l] : cache) byUse.emplace_back(l->lastUse, &dir);
     auto cut = byUse.begin() + static_cast<std::ptrdiff_t>(byUse.size() / 4);
     std::nth_element(byUse.begin(), cut, byUse.end());
-    std::vector<const std::string*> byPath;
-    byPath.reserve(cache.size());
-    for (const auto& entry : cache) byPath.push_back(&entry.first);
-    auto before = [](const std::string* a, const std::string& b) { return *a < b; };
-    std::sort(byPath.begin(), byPath.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
-    std::vector<std::string> going;
-    for (auto it = byUse.begin(); it != cut; ++it) {
-        const std::string& dir = *it->second;
-        going.push_back(dir);
-        const std::string below = dir == "/" ? "/" : dir + "/";
-        for (auto p = std::lower_bound(byPath.begin(), byPath.end(), below, before);
-             p != byPath.end() && (*p)->compare(0, below.size(), below) == 0; ++p)
-            going.push_back(**p);
-    }
-    std::sort(going.begin(), going.end());
-    going.erase(std::unique(going.begin(), going.end()), going.end());
+    std::unordered_set<std::string_view> dropped;  // views of the cache's own keys
+    for (auto it = byUse.begin(); it != cut; ++it) dropped.insert(*it->second);
+    auto below = [&dropped](std::string_view path) {
+        for (;;) {
+            const std::size_t slash = path.rfind('/');
+            if (slash == std::string_view::npos) return false;
+            path = path.substr(0, slash == 0 ? 1 : slash);
+            if (dropped.count(path)) return true;
+            if (slash == 0) return false;
+        }
+    };
+    std::vector<std::string> going(dropped.begin(), dropped.end());
+    for (const auto& entry : cache)
+        if (!dropped.count(entry.first) && below(entry.first)) going.push_back(entry.first);
     for (const std::string& dir : going) {
         auto c = cache.find(dir);
         int wd = c->second->watch;
@@ -225,6 +226,18 @@ void DropWatched(int wd, bool ended) {
     else w->second.clear();  // listed again when read again
 }
 
+// An entry's attributes changed (or the directory's own, which its parent's watch tells of).
+void ForgetKeptLook(int wd, std::string_view name) {
+    if (name.empty()) return;
+    auto w = watchedDirs.find(wd);
+    if (w == watchedDirs.end()) return;
+    for (const std::string& dir : w->second) {
+        auto it = cache.find(dir);
+        if (it == cache.end()) continue;
+        if (const Entry* e = it->second->FindHost(name)) e->lookKept = false;
+    }
+}
+
 // Takes what the host told of changes since the last call.
 void TakeNotices() {
     if (kept.fd >= 0 && ++kept.callsSince > 1) kept.Close();
@@ -241,6 +254,10 @@ void TakeNotices() {
                 continue;
             }
             std::string_view name = ev->len ? std::string_view(ev->name) : std::string_view();
+            if ((ev->mask & ~(IN_ATTRIB | IN_ISDIR)) == 0) {
+                ForgetKeptLook(ev->wd, name);
+                continue;
+            }
             auto own = std::find_if(ownEvents.begin(), ownEvents.end(), [&](const OwnEvent& o) {
                 return o.watch == ev->wd && (o.kinds & ev->mask) && o.name == name;
             });

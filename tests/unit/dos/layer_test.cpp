@@ -626,6 +626,29 @@ TEST_F(Search, ASearchedDirectoryKeptByItsTimeStampsSeesEveryOutsideChange) {
 // another one made in its place, a link put there) is seen all the same, and the descriptor
 // is closed by the second layer call after the read, so that a program that waits holds no
 // directory open.
+// A search of subdirectories only keeps each subdirectory's look while the watch of their
+// directory tells of no change of its attributes: another program's and the layer's own
+// changes are seen at the next search.
+TEST_F(Search, ASubdirectorysKeptLookFollowsItsAttributes) {
+    Dir("c/plans");
+    Write("c/sub/x.txt");
+    Start();
+    List("SUB\\*.*");  // a path through C:\ watches it
+    const std::uint8_t dirs = Directory | SubdirectoriesOnly;
+    ASSERT_EQ(List("*.*", dirs), "PLANS SUB");
+    ASSERT_EQ(List("*.*", dirs), "PLANS SUB");
+    ASSERT_EQ(setxattr((top / "c/plans").c_str(), "user.DOSATTRIB", "0x12", 4, 0), 0);
+    EXPECT_EQ(List("*.*", dirs), "SUB") << "another program hid it";
+    EXPECT_EQ(List("*.*", dirs | Hidden), "PLANS SUB");
+    SetFAttr("PLANS", 0);
+    ASSERT_EQ(DosError, 0);
+    EXPECT_EQ(List("*.*", dirs), "PLANS SUB") << "the layer's own change";
+    SetFAttr("SUB", SysFile);
+    EXPECT_EQ(List("*.*", dirs), "PLANS");
+    ASSERT_EQ(removexattr((top / "c/sub").c_str(), "user.DOSATTRIB"), 0);
+    EXPECT_EQ(List("*.*", dirs), "PLANS SUB") << "another program took the attribute away";
+}
+
 TEST_F(Search, ASearchedDirectoryCheckedThroughItsDescriptorFollowsItsPath) {
     struct Case {
         const char* what;
