@@ -1,7 +1,18 @@
 // How the parts of the platform layer call each other. Not for the programs.
 #pragma once
 
+#include <cstddef>
+#include <string>
+#include <string_view>
+
 namespace pc::detail {
+
+// runtime/: outside text (a name, a value, a host path) as a one-line message shows it:
+// control bytes, DEL and bytes of no valid UTF-8 character as \xNN, so that nothing reaches
+// the terminal as a command or a line end; cut after `most` characters with "...", so that a
+// huge value gives a readable line.
+constexpr std::size_t ShownLength = 60;
+std::string ShownText(std::string_view text, std::size_t most = ShownLength);
 
 // dos/: sets up drives, the current drive and directories (inherited from the parent or taken
 // from the host's working directory) and the command line.

@@ -1,5 +1,6 @@
 // Setting up the drive table at start: the user's drive settings, checked before the program
 // takes the screen, and the drive of the program's own directory.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "Internal.h"
 #include "dos/DosState.h"
 #include "dos/DriveSettings.h"
 
@@ -18,8 +20,14 @@ namespace {
 
 constexpr int BadSettingStatus = 88;
 constexpr const char* ProgramDrivesVar = "CALVO_PROGRAMDRIVES";
+// The most a settings file may hold. It sets at most 26 drives and the AutoCAD directory: 27
+// lines of the longest host path (4096 bytes) are 110 KB, and 1 MB leaves room for comments
+// many times that, while a device or a file that is no settings file is refused at once
+// instead of filling memory.
+constexpr std::size_t MostSettingsBytes = 1 << 20;
 
 std::string origin;  // where the drives were set: "CALVO_DRIVES" or the settings file
+int settingsDrives = 0;  // how many drives they set
 
 [[noreturn]] void Stop(const std::string& message) {
     std::fprintf(stderr, "%s\n", message.c_str());
@@ -54,6 +62,31 @@ void Map(const DriveSetting& s, const std::string& base) {
     if (!s.directory.empty()) d.configured = Absolute(s.directory, base);
 }
 
+// The settings file whole. Only a regular file is one: a device never ends (/dev/zero), and
+// a FIFO that nobody writes would keep the program waiting (it is opened without waiting).
+std::string ReadSettingsFile(const char* file) {
+    const std::string named = "the settings file " + detail::ShownText(file);
+    const int fd = ::open(file, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) Stop("cannot read " + named + ": " + std::strerror(errno));
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        Stop("cannot read " + named + ": it is not a regular file");
+    }
+    std::string text(MostSettingsBytes + 1, '\0');
+    std::size_t got = 0;
+    for (ssize_t n; got < text.size(); got += static_cast<std::size_t>(n)) {
+        n = ::read(fd, text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR) n = 0;
+        else if (n < 0) Stop("cannot read " + named + ": " + std::strerror(errno));
+        else if (n == 0) break;
+    }
+    ::close(fd);
+    if (got > MostSettingsBytes) Stop("cannot read " + named + ": it is larger than 1 MB");
+    text.resize(got);
+    return text;
+}
+
 DriveSettings ReadSettings(std::string& base) {
     DriveSettings settings;
     std::string error;
@@ -68,14 +101,7 @@ DriveSettings ReadSettings(std::string& base) {
         return settings;
     }
     origin = file;
-    // stdio, not iostreams: a program that uses no stream links none of their locale code.
-    std::string text;
-    FILE* in = std::fopen(file, "rb");
-    char buf[4096];
-    std::size_t n;
-    while (in && (n = std::fread(buf, 1, sizeof buf, in)) > 0) text.append(buf, n);
-    if (!in || std::ferror(in)) Stop(std::string("cannot read the settings file ") + file + ": " + std::strerror(errno));
-    std::fclose(in);
+    const std::string text = ReadSettingsFile(file);
     if (!ParseSettingsFile(text, file, settings, error)) Stop(error);
     base = std::filesystem::path(file).parent_path().string();
     if (base.empty()) base = ".";
@@ -94,7 +120,9 @@ std::string OwnDirectory() {
 
 void SetUpDrives() {
     std::string base;
-    for (const DriveSetting& s : ReadSettings(base).drives) Map(s, base);
+    const DriveSettings settings = ReadSettings(base);
+    settingsDrives = static_cast<int>(settings.drives.size());
+    for (const DriveSetting& s : settings.drives) Map(s, base);
     // Drives that programs of the run added for their own directories (set by the layer).
     DriveSettings added;
     std::string error;
@@ -127,9 +155,18 @@ void WarnMissingDirectories() {
         struct stat st;
         if (!dr.mapped || dr.notReady || dr.configured.empty()) continue;
         if (stat(dr.configured.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
-        std::fprintf(stderr, "%s: drive %c: is not ready: %s is not a directory\n", origin.c_str(), 'A' + d,
-                     dr.configured.c_str());
+        std::fprintf(stderr, "%s: drive %c: is not ready: %s is not a directory\n", detail::ShownText(origin).c_str(),
+                     'A' + d, detail::ShownText(dr.configured).c_str());
     }
+    // Settings that map no drive leave the program only its own write-protected one.
+    if (settingsDrives > 0) return;
+    int own = 25;
+    while (own >= 0 && !drives[own].mapped) --own;
+    if (own < 0)
+        std::fprintf(stderr, "%s: no drive is set; the program has no drive\n", detail::ShownText(origin).c_str());
+    else
+        std::fprintf(stderr, "%s: no drive is set; the only drive is %c:, the program's own directory (write-protected)\n",
+                     detail::ShownText(origin).c_str(), 'A' + own);
 }
 
 }  // namespace pc::dosl

@@ -4,6 +4,8 @@
 // distribution disk, and the drive settings that stop a program before it takes the screen.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -192,6 +194,71 @@ TEST(DriveSettings, AMissingDirectoryIsADriveNotReadyWithOneWarning) {
                                 " is not a directory\n");
     ASSERT_TRUE(r.has("notready")) << r.stderrText;
     EXPECT_TRUE(Shows(r.snap("notready"), "Drive Not Ready")) << Screen(r.snap("notready"));
+}
+
+// The settings file is a regular file of at most 1 MB: a device or a FIFO that nobody writes
+// is refused at once with one line, as a malformed setting is (status 88), and the screen is
+// never taken.
+TEST(DriveSettings, OnlyARegularFileOfSaneSizeIsASettingsFile) {
+    TempDir tmp;
+    const fs::path fifo = tmp.path() / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    tmp.write("big", "C = cad\n" + std::string(1 << 20, '#') + "\n");
+    tmp.mkdir("folder");
+    struct Case {
+        std::string file, message;
+    } cases[] = {
+        {"/dev/zero", "cannot read the settings file /dev/zero: it is not a regular file\n"},
+        {"/dev/urandom", "cannot read the settings file /dev/urandom: it is not a regular file\n"},
+        {fifo.string(), "cannot read the settings file " + fifo.string() + ": it is not a regular file\n"},
+        {(tmp.path() / "folder").string(), "cannot read the settings file " + (tmp.path() / "folder").string() + ": it is not a regular file\n"},
+        {(tmp.path() / "big").string(), "cannot read the settings file " + (tmp.path() / "big").string() + ": it is larger than 1 MB\n"},
+        {(tmp.path() / "none").string(), "cannot read the settings file " + (tmp.path() / "none").string() + ": No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        RunOptions o;
+        o.program = "CALVORIN.EXE";
+        o.env["CALVO_SETTINGS"] = c.file;
+        o.keys = "<Esc><Esc>";
+        o.timeoutSeconds = 10;
+        RunResult r = RunHeadless(o);
+        EXPECT_EQ(r.exitCode, 88) << c.file;
+        EXPECT_EQ(r.stderrText, c.message);
+        EXPECT_TRUE(r.snapshots.empty()) << "the screen was taken: " << c.file;
+    }
+}
+
+// Settings that set no drive start the program on its own write-protected drive, and say so;
+// a host directory that the settings reach is outside text in the warnings: a newline in it
+// is shown escaped and keeps the warning on one line.
+TEST(DriveSettings, NoDriveSetAndOutsideNamesInWarningsAreSaidInOneLine) {
+    TempDir tmp;
+    tmp.write("empty", "");
+    tmp.write("comments", "# no drives yet\n\nacad = C:\\ACAD\n");
+    const fs::path odd = tmp.mkdir("new\nline\x1b[2J");
+    WriteFile(odd / "settings", "D = gone\n");
+    const std::string own = "no drive is set; the only drive is Z:, the program's own directory (write-protected)\n";
+    struct Case {
+        std::string settingsFile;  // "" for CALVO_DRIVES=''
+        std::string message;
+    } cases[] = {
+        {"", "CALVO_DRIVES: " + own},
+        {(tmp.path() / "empty").string(), (tmp.path() / "empty").string() + ": " + own},
+        {(tmp.path() / "comments").string(), (tmp.path() / "comments").string() + ": " + own},
+        {(odd / "settings").string(), (tmp.path() / "new\\x0aline\\x1b[2J/settings").string() + ": drive D: is not ready: " +
+                                          (tmp.path() / "new\\x0aline\\x1b[2J/gone").string() + " is not a directory\n"},
+    };
+    for (const Case& c : cases) {
+        RunOptions o;
+        o.program = "SKIMMO.EXE";
+        if (c.settingsFile.empty())
+            o.env["CALVO_DRIVES"] = "";
+        else
+            o.env["CALVO_SETTINGS"] = c.settingsFile;
+        o.keys = "<Esc><Esc>";
+        RunResult r = RunHeadless(o);
+        EXPECT_EQ(r.stderrText.substr(0, r.stderrText.find('\n') + 1), c.message);
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "dos/DriveSettings.h"
 
 using namespace pc;
+using namespace std::string_literals;
 
 namespace {
 
@@ -67,6 +68,13 @@ TEST(DriveList, MalformedEntriesAreNamedWithWhatIsWrong) {
         {"B=!notthere", "CALVO_DRIVES entry \"B=!notthere\": unknown \"!notthere\" (a drive without a disk is !notready)"},
         {"C=C:\\CAD", "CALVO_DRIVES entry \"C=C:\\CAD\": \"C:\\CAD\" is a DOS path; a drive maps a host directory, as in C=/home/me/cad"},
         {"/home/me/cad", "CALVO_DRIVES entry \"/home/me/cad\": not of the form LETTER=DIRECTORY, as in C=/home/me/cad"},
+        // Control bytes are refused, and every outside byte is shown escaped: a title sequence
+        // would otherwise reach the terminal as a command.
+        {"\x1b]0;pwned\x07=x", "CALVO_DRIVES entry \"\\x1b]0\": the control byte \\x1b has no place in a setting"},
+        {"D=/\x01tmp/x", "CALVO_DRIVES entry \"D=/\\x01tmp/x\": the control byte \\x01 has no place in a setting"},
+        {"D=/tmp/\x7f", "CALVO_DRIVES entry \"D=/tmp/\\x7f\": the control byte \\x7f has no place in a setting"},
+        // Bytes of no UTF-8 character and the C1 controls escaped, letters kept.
+        {"D=/tmp/\xc3\xa9t\xe9\xc2\x9b:x", "CALVO_DRIVES entry \"D=/tmp/\xc3\xa9t\\xe9\\xc2\\x9b:x\": unknown option \":x\" (the options are :ro, :notready, :readfail, :readfail=N, :full=N)"},
     };
     for (const Case& c : cases) {
         DriveSettings s;
@@ -94,9 +102,10 @@ TEST(SettingsFile, LinesCommentsAndTheAutoCadDirectory) {
 }
 
 TEST(SettingsFile, MalformedLinesAreNamedByNumber) {
+    const std::string huge = "C=/" + std::string(100000, 'a') + ":rw\n";
     struct Case {
-        const char* text;
-        const char* error;
+        std::string text;
+        std::string error;
     } cases[] = {
         {"# drives\nC=/a\nC:/b\n", "pc/settings line 3 \"C:/b\": the drive letter is followed by \"=\", not \":\", as in C=/home/me/cad"},
         {"C=/a\n\nc = /b\n", "pc/settings line 3 \"c = /b\": drive C: is mapped twice"},
@@ -104,11 +113,22 @@ TEST(SettingsFile, MalformedLinesAreNamedByNumber) {
         {"acad = ACAD\n", "pc/settings line 1 \"acad = ACAD\": acad names a DOS directory with its drive, as in acad = C:\\ACAD"},
         {"acad = C:\\A\nacad = C:\\B\n", "pc/settings line 2 \"acad = C:\\B\": the AutoCAD directory is given twice"},
         {"drive C = /x\n", "pc/settings line 1 \"drive C = /x\": \"drive C\" is not a drive letter A-Z"},
+        // A NUL would end the directory's name at the host: "/" writable, not "/<NUL>tmp/x".
+        {"# drives\nD = /\0tmp/x\n"s, "pc/settings line 2 \"D = /\\x00tmp/x\": the control byte \\x00 has no place in a setting"},
+        {"A=/a\n\x1b]0;pwned\x07 = x\n", "pc/settings line 2 \"\\x1b]0;pwned\\x07 = x\": the control byte \\x1b has no place in a setting"},
+        {"C=/a\rb\r\n", "pc/settings line 1 \"C=/a\\x0db\": the control byte \\x0d has no place in a setting"},
+        // A huge value gives a readable line: the quoted text is cut after 60 characters.
+        {huge, "pc/settings line 1 \"C=/" + std::string(57, 'a') + "...\": unknown option \":rw\" (the options are :ro, :notready, :readfail, :readfail=N, :full=N)"},
     };
     for (const Case& c : cases) {
         DriveSettings s;
         std::string error;
-        EXPECT_FALSE(ParseSettingsFile(c.text, "pc/settings", s, error)) << c.text;
+        EXPECT_FALSE(ParseSettingsFile(c.text, "pc/settings", s, error)) << c.text.substr(0, 80);
         EXPECT_EQ(error, c.error);
     }
+    // The file's name is outside text as well.
+    DriveSettings s;
+    std::string error;
+    EXPECT_FALSE(ParseSettingsFile("C:/b\n", "pc/new\nline\x1b[2J", s, error));
+    EXPECT_EQ(error.substr(0, 29), "pc/new\\x0aline\\x1b[2J line 1 ");
 }
