@@ -614,18 +614,50 @@ TEST_F(Files, ANewFileHasItsNameOnlyWhenItIsClosed) {
     EXPECT_EQ(HostNames(top / "c"), (std::vector<std::string>{"NEW.BIN", "OUTSIDE", "RACE.BIN"}));
 }
 
-TEST_F(Files, AHiddenFileOfAKilledWriterIsNeverListedAndGoesAtTheNextListing) {
+TEST_F(Files, AHiddenFileOfAKilledWriterIsNeverListedAndOnlyOneMarkedAsOursGoes) {
     Write("c/plan.dwg", "old");
     // What a writer that no longer runs left (a process that has ended).
     const pid_t gone = fork();
     if (gone == 0) _exit(0);
     waitpid(gone, nullptr, 0);
-    Write("c/.calvo~" + std::to_string(gone) + "~1", "half");
+    const std::string left = ".calvo~" + std::to_string(gone) + "~";
+    const auto mark = [&](const std::string& name, const std::string& value) {
+        ASSERT_EQ(setxattr((top / "c" / name).c_str(), "user.calvo.scratch", value.data(), value.size(), 0), 0);
+    };
+    Write("c/" + left + "1", "half");
+    mark(left + "1", left + "1");  // as the layer made it
+    Write("c/" + left + "2", "a user's file that only has such a name");
+    Write("c/" + left + "3", "a copy of another scratch file");
+    mark(left + "3", left + "9");
     Write("c/.calvo~" + std::to_string(getpid()) + "~77", "ours");  // a writer that is at work
+    mark(".calvo~" + std::to_string(getpid()) + "~77", ".calvo~" + std::to_string(getpid()) + "~77");
     Start();
     EXPECT_EQ(List("*.*", AnyFile & ~Directory), "PLAN.DWG");
-    EXPECT_EQ(HostNames(top / "c"),
-              (std::vector<std::string>{".calvo~" + std::to_string(getpid()) + "~77", "plan.dwg"}));
+    EXPECT_EQ(HostNames(top / "c"), (std::vector<std::string>{".calvo~" + std::to_string(getpid()) + "~77",
+                                                             left + "2", left + "3", "plan.dwg"}));
+}
+
+// A file written through the layer keeps no mark of its scratch time; a backup that is the file
+// already (its second name, as an installation that was stopped leaves it) is kept as it is,
+// where a rename between two names of one file would leave the hidden name behind.
+TEST_F(Files, AFinishedFileKeepsNoMarkAndABackupOfItselfLeavesNoHiddenName) {
+    Write("c/acad.pgp", "old");
+    Start();
+    DosFile f;
+    Assign(f, "ACAD.PGP");
+    Rewrite(f);
+    BlockWrite(f, "new", 3);
+    Close(f);
+    ASSERT_EQ(IOResult(), 0);
+    char value[64];
+    EXPECT_LT(getxattr((top / "c/acad.pgp").c_str(), "user.calvo.scratch", value, sizeof value), 0);
+    SaveBackup("ACAD.PGP", "ACADPGP.OLD");
+    ASSERT_EQ(IOResult(), 0);
+    EXPECT_LT(getxattr((top / "c/acad.pgp").c_str(), "user.calvo.scratch", value, sizeof value), 0);
+    SaveBackup("ACAD.PGP", "ACADPGP.OLD");
+    EXPECT_EQ(IOResult(), 0);
+    EXPECT_EQ(HostNames(top / "c"), (std::vector<std::string>{"ACADPGP.OLD", "acad.pgp"}));
+    EXPECT_EQ(Read("c/ACADPGP.OLD"), "new");
 }
 
 TEST_F(Files, ReplaceFileAndSaveBackupChangeANameInOneStep) {
