@@ -147,6 +147,19 @@ void KeepBackup(std::string_view original, std::string_view backup) {
     Check(original, "could not be saved as " + std::string(backup) + "; it was left as it was");
 }
 
+// Holds a user's file that is read, changed and replaced, from its read to its replacement:
+// two installations at once would otherwise each build on the other's half-done result (the
+// CALVO lines twice, a merged file as the backup). One that finds the file held by another
+// stops and leaves it to that one; a hold that cannot be taken for any other reason (a
+// write-protected disk) is left to the writes, which then fail as they would.
+void HoldUserFile(pc::NameHold& hold, std::string_view name) {
+    pc::TakeHold(hold, name);
+    if (pc::DosError != pc::SharingViolation) return;
+    InstallMessageBox(std::string(pc::Copy(name, static_cast<int>(name.rfind('\\')) + 2, 12)) + " Is in Use",
+                      "by Another Installation");
+    pc::RunError(pc::SharingViolation, std::string(name) + ": is being changed by another installation; it was left as it was");
+}
+
 // The question of a step in the standard box: true on "Y"; Esc cancels the installation.
 bool StepConfirmed(std::string_view title, std::string_view question) {
     AskYesNo(21, 10, 50, 13, title, question, NoKeys);
@@ -297,6 +310,8 @@ void MergeIntoAcadFile(std::string_view kind) {
     const std::string own = acadDir + "CALVO." + k;
     auto buffer = TakeBuffer();
     pc::IoChecksOff checksOff;
+    pc::NameHold hold;
+    HoldUserFile(hold, target);
 
     if (!FileExists(target)) {
         const std::int64_t n = ReadWhole(own, buffer.get());
@@ -380,6 +395,8 @@ void EditAutoexec() {
     const std::string path = pc::GetEnv("PATH");
     const std::string newPath = "PATH=" + path + ";" + ProgramDrive + "\\" + ProgramSubdir;
     pc::IoChecksOff checksOff;
+    pc::NameHold hold;
+    HoldUserFile(hold, batch);
 
     pc::DosText in, out;
     pc::Assign(in, batch);
