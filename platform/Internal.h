@@ -14,6 +14,25 @@ namespace pc::detail {
 constexpr std::size_t ShownLength = 60;
 std::string ShownText(std::string_view text, std::size_t most = ShownLength);
 
+// runtime/: the host's limits at the start (Limits.cpp). A program needs 20 descriptors: 9 of
+// its own all the time (the three standard ones, the terminal, the PC's shared state, the
+// names memory, the directory watch, the two ends of the signal pipe), up to 5 of the layer's
+// for a moment (a directory being read, the one kept open, a replacement's directory, two
+// name holds), and the programs' own files (3 at once at most: TagFile.LST with a copy's
+// source and destination) with room to spare. Below that the program is refused at its
+// start with one line and exit status 4 (a soft limit is raised to the hard one first). A
+// DOS file whose descriptor would be one of the last 5 is refused with DOS code 4 (Too Many
+// Open Files), as DOS refuses a handle past its FILES, so the layer keeps what it needs. When
+// the host refuses memory, the program gives the terminal back and stops with run-time error
+// 203 (heap overflow) and the reason; any other abnormal end gives the terminal back first.
+constexpr int NeededDescriptors = 20;
+constexpr int ReservedDescriptors = 5;
+constexpr int TooManyOpenFiles = 4;
+constexpr int HeapOverflow = 203;
+constexpr std::size_t MemoryReserveBytes = 64 * 1024;
+void TakeLimits();
+bool InLayersReserve(int fd);
+
 // dos/: sets up drives, the current drive and directories (inherited from the parent or taken
 // from the host's working directory) and the command line.
 void StartDos(int argc, char** argv);

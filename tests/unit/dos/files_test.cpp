@@ -472,15 +472,19 @@ TEST_F(Files, CreateWithAttributesAndTimesOfAnOpenFile) {
     EXPECT_EQ(IOResult(), 0);
 }
 
-TEST_F(Files, TooManyOpenFiles) {
+// The layer keeps the last 5 descriptors the host allows for its own: a DOS file that would
+// take one of them is Too Many Open Files (4), and listings and new files go on working while
+// the program's files fill the rest.
+TEST_F(Files, TooManyOpenFilesLeavesTheLayerItsDescriptors) {
     Write("c/a.txt");
     Start();
+    EXPECT_EQ(List("*.*", AnyFile & ~Directory), "A.TXT");
     struct rlimit saved;
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
     int highest = dup(0);  // the next free descriptor
     close(highest);
     struct rlimit low = saved;
-    low.rlim_cur = static_cast<rlim_t>(highest + 3);
+    low.rlim_cur = static_cast<rlim_t>(highest + 8);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
     std::vector<std::unique_ptr<DosFile>> files;
     int code = 0;
@@ -490,8 +494,21 @@ TEST_F(Files, TooManyOpenFiles) {
         Reset(*files.back());
         code = IOResult();
     }
-    setrlimit(RLIMIT_NOFILE, &saved);
     EXPECT_EQ(code, 4);
+    EXPECT_LE(files.size(), 4u) << "at most three files open: five descriptors stay the layer's";
+    Write("c/b.txt");
+    EXPECT_EQ(List("*.*", AnyFile & ~Directory), "A.TXT B.TXT");
+    files.pop_back();
+    files.pop_back();
+    DosFile made;
+    Assign(made, "NEW.TXT");
+    Rewrite(made);
+    EXPECT_EQ(IOResult(), 0);
+    BlockWrite(made, "new", 3);
+    Close(made);
+    EXPECT_EQ(IOResult(), 0);
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(Read("c/NEW.TXT"), "new");
 }
 
 // --- replacing a file: written beside it, in place at Close -----------------------------------
