@@ -1,6 +1,7 @@
 // The browser's child programs, run headless: the viewer on the highlighted file (Alt-V), the
 // DOS shell (Alt-O), and where the browser's image goes while they run.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -48,17 +49,25 @@ TEST(ViewFile, TheViewerTakesOverAndTheScreenComesBackCellForCell) {
     EXPECT_TRUE(PaneHighlighted(r.snap("after"), 1));
 }
 
-TEST(ViewFile, AReadOnlyFileIsViewedAndStaysReadOnly) {
+// Nothing is written to the file viewed: its permissions and change time stay, so a browser
+// killed while the viewer runs cannot leave it changed either.
+TEST(ViewFile, AReadOnlyFileIsViewedAndNeverTouched) {
     ChildDrive b;
     NotesDrive(b);
     const fs::path notes = b.c() / "ACAD/DWG/NOTES.TXT";
     fs::permissions(notes, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
     const fs::perms before = Perms(notes);
+    struct stat was{};
+    ASSERT_EQ(stat(notes.c_str(), &was), 0);
     RunResult r = b.runWith("<Enter><Alt-V><snap viewer><Esc><Esc>" + std::string(Leave), ChildSettings{});
     EXPECT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_EQ(Trimmed(r.snap("viewer").row(2)), "First line of the notes");
     EXPECT_EQ(Perms(notes), before);
+    struct stat is{};
+    ASSERT_EQ(stat(notes.c_str(), &is), 0);
+    EXPECT_EQ(is.st_ctim.tv_sec, was.st_ctim.tv_sec);
+    EXPECT_EQ(is.st_ctim.tv_nsec, was.st_ctim.tv_nsec);
 }
 
 TEST(ViewFile, AMissingViewerIsReportedAndTheFileKeepsItsAttributes) {
