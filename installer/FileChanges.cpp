@@ -358,22 +358,17 @@ void CheckAcadLisp() {
         return;
     }
     pc::IoChecksOff checksOff;
-    std::uint16_t keptAttr = 0;
-    pc::GetFAttr(name, keptAttr);
-    pc::SetFAttr(name, pc::Archive);
+    // A text file opens for reading as it is: a read-only one as well, and a kill never leaves
+    // its attribute changed.
     pc::DosText t;
     pc::Assign(t, name);
     pc::Reset(t);
-    if (const int code = pc::IOResult(); code != 0) {
-        pc::SetFAttr(name, keptAttr);
-        StopInstallation(code, name, "could not be read; it was left as it was");
-    }
+    if (const int code = pc::IOResult(); code != 0) StopInstallation(code, name, "could not be read; it was left as it was");
     std::string first;
     pc::ReadLn(t, first, 27);
     const int code = pc::IOResult();
     pc::Close(t);
     pc::IOResult();
-    pc::SetFAttr(name, keptAttr);
     if (code != 0) StopInstallation(code, name, "could not be read; it was left as it was");
     LispProtected = first == "AutoCAD PROTECTED LISP file";
 }

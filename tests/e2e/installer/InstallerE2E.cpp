@@ -680,9 +680,17 @@ TEST(Installer, SecondInstallationHoldsTheCalvoLinesOnce) {
 TEST(Installer, ProtectedAcadLspIsLeftAlone) {
     Machine m;
     const std::string compiled = std::string("AutoCAD PROTECTED LISP file\r\n\x1A\x01\x02\xFF", 33);
-    m.disk.write("C/ACAD/ACAD.LSP", compiled);
+    const fs::path lsp = m.disk.write("C/ACAD/ACAD.LSP", compiled);
+    // Read-only: the check reads it as it is, and nothing is written to it.
+    fs::permissions(lsp, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    struct stat was{};
+    ASSERT_EQ(stat(lsp.c_str(), &was), 0);
     RunResult r = m.Run(Then(ToConfirm, {"Y", "N", "Y", "<snap autoexec>", "Y"}));
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    struct stat is{};
+    ASSERT_EQ(stat(lsp.c_str(), &is), 0);
+    EXPECT_EQ(is.st_ctim.tv_nsec, was.st_ctim.tv_nsec);
+    EXPECT_EQ(is.st_mode, was.st_mode);
     // No ACAD.LSP question: the next one is AUTOEXEC.BAT's.
     ExpectBox(r.snap("autoexec"), 20, 10, 51, 13, "About to change AUTOEXEC.BAT");
     EXPECT_EQ(m.C("ACAD/ACAD.LSP"), compiled);
