@@ -31,16 +31,17 @@ std::size_t PrintableLength(std::string_view text, std::size_t at) {
 std::string ShownText(std::string_view text, std::size_t most) {
     static constexpr char Hex[] = "0123456789abcdef";
     std::string shown;
-    std::size_t characters = 0;
-    for (std::size_t at = 0; at < text.size(); ++characters) {
-        if (characters == most) return shown + "...";
-        if (const std::size_t n = PrintableLength(text, at)) {
+    std::size_t characters = 0;  // as shown: an escaped byte is four
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t n = PrintableLength(text, at);
+        characters += n ? 1 : 4;
+        if (characters > most) return shown + "...";
+        if (n) {
             shown.append(text.substr(at, n));
             at += n;
         } else {
             const auto b = static_cast<unsigned char>(text[at++]);
             shown.append({'\\', 'x', Hex[b >> 4], Hex[b & 15]});
-            characters += 3;
         }
     }
     return shown;

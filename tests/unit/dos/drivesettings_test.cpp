@@ -50,9 +50,14 @@ TEST(DriveList, WellFormedEntries) {
 }
 
 TEST(DriveList, MalformedEntriesAreNamedWithWhatIsWrong) {
+    const auto Repeated = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += s;
+        return out;
+    };
     struct Case {
-        const char* setting;
-        const char* error;
+        std::string setting;
+        std::string error;
     } cases[] = {
         {"C:/home/me/cad", "CALVO_DRIVES entry \"C:/home/me/cad\": the drive letter is followed by \"=\", not \":\", as in C=/home/me/cad"},
         {"C=/a;D=/b;c=/d", "CALVO_DRIVES entry \"c=/d\": drive C: is mapped twice"},
@@ -73,6 +78,8 @@ TEST(DriveList, MalformedEntriesAreNamedWithWhatIsWrong) {
         {"\x1b]0;pwned\x07=x", "CALVO_DRIVES entry \"\\x1b]0\": the control byte \\x1b has no place in a setting"},
         {"D=/\x01tmp/x", "CALVO_DRIVES entry \"D=/\\x01tmp/x\": the control byte \\x01 has no place in a setting"},
         {"D=/tmp/\x7f", "CALVO_DRIVES entry \"D=/tmp/\\x7f\": the control byte \\x7f has no place in a setting"},
+        // Escaped bytes count four characters each towards the cut.
+        {"D=" + std::string(100, '\x01'), "CALVO_DRIVES entry \"D=" + Repeated("\\x01", 14) + "...\": the control byte \\x01 has no place in a setting"},
         // Bytes of no UTF-8 character and the C1 controls escaped, letters kept.
         {"D=/tmp/\xc3\xa9t\xe9\xc2\x9b:x", "CALVO_DRIVES entry \"D=/tmp/\xc3\xa9t\\xe9\\xc2\\x9b:x\": unknown option \":x\" (the options are :ro, :notready, :readfail, :readfail=N, :full=N)"},
     };
