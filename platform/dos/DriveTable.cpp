@@ -90,11 +90,30 @@ std::string OwnDirectory() {
     return std::filesystem::path(buf).parent_path().string();
 }
 
+// The host drawing editor: CALVO_EDITOR when it is set (empty: none), else the settings
+// file's editor line, whose program may start with "~/" as its directories may.
+void SetHostEditor(std::vector<std::string> fromFile) {
+    hostEditor.clear();
+    if (const char* v = std::getenv("CALVO_EDITOR")) {
+        std::string error;
+        if (!SplitEditorCommand(v, hostEditor, error)) Stop(std::string("CALVO_EDITOR \"") + v + "\": " + error);
+        return;
+    }
+    const char* home = std::getenv("HOME");
+    if (!fromFile.empty() && fromFile[0].rfind("~/", 0) == 0 && home && *home)
+        fromFile[0] = (std::filesystem::path(home) / fromFile[0].substr(2)).string();
+    hostEditor = std::move(fromFile);
+}
+
 }  // namespace
+
+std::vector<std::string> hostEditor;
 
 void SetUpDrives() {
     std::string base;
-    for (const DriveSetting& s : ReadSettings(base).drives) Map(s, base);
+    DriveSettings settings = ReadSettings(base);
+    for (const DriveSetting& s : settings.drives) Map(s, base);
+    SetHostEditor(std::move(settings.editor));
     // Drives that programs of the run added for their own directories (set by the layer).
     DriveSettings added;
     std::string error;
