@@ -583,6 +583,8 @@ TEST(HostEditor, AtThePromptItsStatusIsErrorlevelAndItsFailuresAreShown) {
     m.tmp().write("c/ACAD/DWG/house.dxf", "0\r\nEOF\r\n");
     m.tmp().write("c/ACAD/DWG/SITE.DXF", "0\r\nEOF\r\n");
     fs::path notRunnable = m.tmp().write("c/BIN/CAD", "not a program\n");
+    fs::path noProgram = m.tmp().write("c/BIN/TEXTCAD", "echo a shell would run this\n");
+    fs::permissions(noProgram, fs::perms::owner_all);
     fs::path dwg = m.c() / "ACAD/DWG";
     struct Case {
         const char* name;
@@ -616,6 +618,10 @@ TEST(HostEditor, AtThePromptItsStatusIsErrorlevelAndItsFailuresAreShown) {
          "", 2},
         {"a file that is no program", "\"" + notRunnable.string() + "\"", "C:\\ACAD\\DWG\\HOUSE",
          {"Cannot start the drawing editor " + notRunnable.string() + ":", "Permission denied.",
+          "Bad command or file name", "ERRORLEVEL 2"},
+         "", 2},
+        {"an executable file that is no program", noProgram.string(), "C:\\ACAD\\DWG\\HOUSE",
+         {"Cannot start the drawing editor " + noProgram.string() + ":", "Exec format error.",
           "Bad command or file name", "ERRORLEVEL 2"},
          "", 2},
         {"a drawing whose directory is missing", "drawcad", "C:\\NOWHERE\\HOUSE",
