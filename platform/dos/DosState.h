@@ -255,6 +255,7 @@ struct ChildLaunch {
     std::string cwd;                // the host directory it starts in
     bool hostEditor = false;        // a directory it cannot enter is a failure to start it
     bool ownWindow = false;         // graphical: the PC keeps the terminal and shows that it waits
+    std::string drawing;            // the host editor's drawing as a DOS path, for the messages
 };
 // The host editor (HostEditor.cpp). RunsHostEditor: whether Exec of this program file starts
 // it. PrepareHostEditor: its launch for a DOS command tail, 0 or the DOS code of why it
@@ -264,7 +265,7 @@ struct ChildLaunch {
 bool RunsHostEditor(const Target& program);
 int PrepareHostEditor(std::string_view tail, ChildLaunch& run);
 int HostEditorOutput();  // an unnamed host file for a graphical editor's output, -1 when none
-void ShowEditorWaiting();
+void ShowEditorWaiting(const ChildLaunch& run);
 void ShowEditorNotStarted(int err);
 void ShowEditorEnded(int status, int outFd);
 

@@ -118,8 +118,6 @@ std::string LastLine(int fd) {
     return Shown(text.substr(0, 150));
 }
 
-std::string drawingShown;  // the DOS path of the drawing being edited, for the messages
-
 }  // namespace
 
 bool RunsHostEditor(const Target& program) {
@@ -130,7 +128,6 @@ int PrepareHostEditor(std::string_view tail, ChildLaunch& run) {
     run = ChildLaunch();
     run.hostEditor = true;
     run.argv = hostEditor;
-    drawingShown.clear();
     // The drawing is the first word of the tail; AutoCAD's further words have no meaning here.
     std::size_t b = tail.find_first_not_of(" \t");
     std::string word;
@@ -140,8 +137,8 @@ int PrepareHostEditor(std::string_view tail, ChildLaunch& run) {
         if (run.cwd.empty()) run.cwd = drives[currentDrive].root;
     } else {
         std::string hostPath;
-        if (int c = FindDrawing(word, hostPath, drawingShown)) {
-            NotStarted(Unreachable(drawingShown.empty() ? pc::FExpand(word) : drawingShown, c));
+        if (int c = FindDrawing(word, hostPath, run.drawing)) {
+            NotStarted(Unreachable(run.drawing.empty() ? pc::FExpand(word) : run.drawing, c));
             return c;
         }
         run.argv.push_back(hostPath);
@@ -159,12 +156,11 @@ int PrepareHostEditor(std::string_view tail, ChildLaunch& run) {
 
 int HostEditorOutput() {
     const char* tmp = std::getenv("TMPDIR");
-    int fd = open(tmp && *tmp ? tmp : "/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    return fd;
+    return open(tmp && *tmp ? tmp : "/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
 }
 
-void ShowEditorWaiting() {
-    Say(ProgramName() + (drawingShown.empty() ? std::string() : " has " + drawingShown) +
+void ShowEditorWaiting(const ChildLaunch& run) {
+    Say(ProgramName() + (run.drawing.empty() ? std::string() : " has " + run.drawing) +
         " open in a window of its own.");
     Say("The PC waits until it ends.");
 }

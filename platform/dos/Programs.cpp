@@ -434,12 +434,13 @@ void Exec(std::string_view path, std::string_view commandTail, const std::vector
     pid_t pid = fork();
     if (pid == 0) {
         pc::detail::ChildInterrupts();
+        // A DOS program whose directory cannot be entered stays in the parent's directory.
         if (!cwd.empty() && chdir(cwd.c_str()) != 0 && run.hostEditor) {
             int err = errno;
             ssize_t w = write(pipefd[1], &err, sizeof err);
             (void)w;
             _exit(127);
-        }  // a DOS program stays in the parent's directory
+        }
         if (retfd[1] >= 0) fcntl(retfd[1], F_SETFD, 0);
         if (nullFd >= 0) {
             dup2(nullFd, 0);
@@ -469,8 +470,9 @@ void Exec(std::string_view path, std::string_view commandTail, const std::vector
     do n = read(pipefd[0], &err, sizeof err);
     while (n < 0 && errno == EINTR);
     close(pipefd[0]);
-    if (run.ownWindow && n != static_cast<ssize_t>(sizeof err)) {
-        ShowEditorWaiting();  // it runs
+    bool started = n != static_cast<ssize_t>(sizeof err);
+    if (run.ownWindow && started) {
+        ShowEditorWaiting(run);
         pc::detail::ShowScreenNow();
     }
     int status = pc::detail::WaitForChild(pid);
@@ -483,9 +485,8 @@ void Exec(std::string_view path, std::string_view commandTail, const std::vector
         while ((got = read(retfd[0], buf, sizeof buf)) > 0 || (got < 0 && errno == EINTR))
             if (got > 0) returned.append(buf, static_cast<std::size_t>(got));
         closeReturn();
-        if (n != static_cast<ssize_t>(sizeof err)) TakeReturnedState(returned);
+        if (started) TakeReturnedState(returned);
     }
-    bool started = n != static_cast<ssize_t>(sizeof err);
     if (run.hostEditor) {
         if (started)
             ShowEditorEnded(status, outFd);

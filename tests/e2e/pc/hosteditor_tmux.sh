@@ -18,7 +18,7 @@ if [ "$kind" = librecad ]; then
 fi
 tmp=$(mktemp -d)
 sock=$tmp/sock
-tm() { LANG=C.UTF-8 tmux -u -S "$sock" "$@"; }
+source "$(dirname "$0")/tmux_lib.sh"
 xvfb=
 cleanup() {
   tm kill-server 2>/dev/null || true
@@ -76,14 +76,6 @@ fi
 
 tm -f /dev/null new-session -d -x 80 -y 25 "$(printf '%q ' "${env[@]}" "$launcher" "$dist" "$standins" "$tmp/pc")" \; \
   set -g status off \; set -g remain-on-exit on
-# wait_for TEXT: until the pane shows it (30 s at most).
-wait_for() {
-  for _ in $(seq 600); do
-    tm capture-pane -p | grep -qF -- "$1" && return 0
-    sleep 0.05
-  done
-  echo "the terminal never showed: $1"; tm capture-pane -p; exit 1
-}
 wait_for 'C:\>'
 tm send-keys CALVO Enter
 wait_for 'Directories'
@@ -121,13 +113,5 @@ wait_for 'Exit Calvorine'
 tm send-keys Escape
 wait_for 'C:\>'
 tm send-keys EXIT Enter
-# Dead and reaped: tmux knows the exit status. A tmux built with utempter can miss the
-# SIGCHLD of a pane that ends quickly: the signal is sent to the server again.
-for _ in $(seq 600); do
-  state=$(tm display -p '#{pane_dead}:#{pane_dead_status}:#{pid}')
-  [[ $state == 1:[0-9]* ]] && break
-  [[ $state == 1::* ]] && kill -CHLD "${state##*:}" 2>/dev/null
-  sleep 0.05
-done
-[ "$(tm display -p '#{pane_dead}:#{pane_dead_status}')" = "1:0" ] || { echo "the PC did not end with 0"; tm capture-pane -p; exit 1; }
+ended_with 0
 echo "ok"
