@@ -91,17 +91,16 @@ std::string OwnDirectory() {
 }
 
 // The host drawing editor: CALVO_EDITOR when it is set (empty: none), else the settings
-// file's editor line, whose program may start with "~/" as its directories may.
-void SetHostEditor(std::vector<std::string> fromFile) {
+// file's editor line, whose program path is taken as its directories are (from the file's
+// folder, "~/" from HOME). A program name without "/" is looked up along PATH at its start.
+void SetHostEditor(std::vector<std::string> fromFile, const std::string& base) {
     hostEditor.clear();
     if (const char* v = std::getenv("CALVO_EDITOR")) {
         std::string error;
         if (!SplitEditorCommand(v, hostEditor, error)) Stop(std::string("CALVO_EDITOR \"") + v + "\": " + error);
         return;
     }
-    const char* home = std::getenv("HOME");
-    if (!fromFile.empty() && fromFile[0].rfind("~/", 0) == 0 && home && *home)
-        fromFile[0] = (std::filesystem::path(home) / fromFile[0].substr(2)).string();
+    if (!fromFile.empty() && fromFile[0].find('/') != std::string::npos) fromFile[0] = Absolute(fromFile[0], base);
     hostEditor = std::move(fromFile);
 }
 
@@ -113,7 +112,7 @@ void SetUpDrives() {
     std::string base;
     DriveSettings settings = ReadSettings(base);
     for (const DriveSetting& s : settings.drives) Map(s, base);
-    SetHostEditor(std::move(settings.editor));
+    SetHostEditor(std::move(settings.editor), base);
     // Drives that programs of the run added for their own directories (set by the layer).
     DriveSettings added;
     std::string error;

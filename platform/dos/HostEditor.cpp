@@ -34,9 +34,9 @@ void Say(const std::string& line) {
     pc::WriteLn(line);
 }
 
-// The program file: a name with a "/" as it is (relative to the PC's host working directory,
-// not the drawing's), else the first executable file of that name along the host PATH, as a
-// shell would find it. 0 or errno.
+// The program file: a name with a "/" as it is (a relative one from the host directory the
+// program started in, not the drawing's), else the first executable file of that name along
+// the host PATH, as a shell would find it. 0 or errno.
 int FindProgram(std::string& file) {
     const std::string& name = hostEditor[0];
     if (name.find('/') != std::string::npos) {

@@ -560,7 +560,8 @@ TEST(HostEditor, TheRoundOpensTheChosenDrawingsHostFileAndComesBack) {
         fs::remove(m.c() / "ACAD/DWG/HOUSE.DWG");
         for (const std::string& f : c.files) m.tmp().write("c/ACAD/DWG/" + f, "0\r\nEOF\r\n");
         if (c.fromSettingsFile) {
-            m.tmp().write("settings", "C = c\neditor = drawcad \"--new\"\n");
+            // A relative program path there is taken from the file's folder.
+            m.tmp().write("settings", "C = c\neditor = c/BIN/drawcad \"--new\"\n");
             m.env["CALVO_SETTINGS"] = (m.tmp().path() / "settings").string();
             m.env.erase("CALVO_EDITOR");
         }
@@ -582,7 +583,7 @@ TEST(HostEditor, AtThePromptItsStatusIsErrorlevelAndItsFailuresAreShown) {
     EditorMachine m;
     m.tmp().write("c/ACAD/DWG/house.dxf", "0\r\nEOF\r\n");
     m.tmp().write("c/ACAD/DWG/SITE.DXF", "0\r\nEOF\r\n");
-    fs::path notRunnable = m.tmp().write("c/BIN/CAD", "not a program\n");
+    m.tmp().write("c/BIN/CAD", "not a program\n");
     fs::path noProgram = m.tmp().write("c/BIN/TEXTCAD", "echo a shell would run this\n");
     fs::permissions(noProgram, fs::perms::owner_all);
     fs::path dwg = m.c() / "ACAD/DWG";
@@ -620,12 +621,13 @@ TEST(HostEditor, AtThePromptItsStatusIsErrorlevelAndItsFailuresAreShown) {
          {"Cannot start the drawing editor nosuch-cad-program:", "it is not found along PATH.", "Bad command or file name",
           "ERRORLEVEL 2"},
          "", 2},
-        {"a file that is no program", "\"" + notRunnable.string() + "\"", "C:\\ACAD\\DWG\\HOUSE",
-         {"Cannot start the drawing editor " + notRunnable.string() + ":", "Permission denied.",
+        // (A relative program path is taken from the directory COMMAND.COM started in, C:\ACAD.)
+        {"a file that is no program", "../BIN/CAD", "C:\\ACAD\\DWG\\HOUSE",
+         {"Cannot start the drawing editor ../BIN/CAD:", "Permission denied.",
           "Bad command or file name", "ERRORLEVEL 2"},
          "", 2},
-        {"an executable file that is no program", noProgram.string(), "C:\\ACAD\\DWG\\HOUSE",
-         {"Cannot start the drawing editor " + noProgram.string() + ":", "Exec format error.",
+        {"an executable file that is no program", "../BIN/TEXTCAD", "C:\\ACAD\\DWG\\HOUSE",
+         {"Cannot start the drawing editor ../BIN/TEXTCAD:", "Exec format error.",
           "Bad command or file name", "ERRORLEVEL 2"},
          "", 2},
         {"a drawing whose directory is missing", "drawcad", "C:\\NOWHERE\\HOUSE",
