@@ -524,6 +524,18 @@ std::vector<std::string> Recorded(const fs::path& record) {
     return fs::exists(record) ? SplitLines(ReadFile(record)) : std::vector<std::string>{};
 }
 
+// What the stub records when the editor `editor` (its words) runs in `dir` on `file` ("" for
+// none) and ends with `status`: its own words after the program, then the file.
+std::vector<std::string> StubRecord(const fs::path& dir, const std::string& editor, const std::string& file,
+                                    int status) {
+    std::vector<std::string> out{"cwd " + dir.string()};
+    for (std::size_t b = editor.find(' '); b != std::string::npos; b = editor.find(' ', b + 1))
+        out.push_back("arg " + editor.substr(b + 1, editor.find(' ', b + 1) - b - 1));
+    if (!file.empty()) out.push_back("arg " + file);
+    out.push_back("status " + std::to_string(status));
+    return out;
+}
+
 // A machine whose host editor is the stub, as C:\BIN\drawcad (found along the host PATH).
 struct EditorMachine : Machine {
     EditorMachine() {
@@ -537,8 +549,8 @@ struct EditorMachine : Machine {
 
 // The whole round with the host editor set: CALVO, the drawing chosen, Enter in the exit
 // window, CV.BAT's Acad line runs the editor on the drawing's host file in its directory, and
-// CV.BAT's CALVO line the browser again. The drawing's host name reaches the editor as one
-// argument, whatever it holds.
+// CV.BAT's CALVO line the browser again, however the editor ended. The drawing's host name
+// reaches the editor as one argument, whatever it holds.
 TEST(HostEditor, TheRoundOpensTheChosenDrawingsHostFileAndComesBack) {
     struct Case {
         const char* name;
@@ -546,6 +558,8 @@ TEST(HostEditor, TheRoundOpensTheChosenDrawingsHostFileAndComesBack) {
         const char* choose;              // keys in the browser: the drawing chosen, the exit window
         std::string opened;              // the host file the editor gets
         bool fromSettingsFile = false;
+        std::string editor = "drawcad --new";
+        int status = 0;  // the editor's
     } cases[] = {
         {"a long-named DWG", {"Ground floor plan.dwg"}, ChooseHouse, "Ground floor plan.dwg"},
         // The file pane chooses DWG files only; Alt-N names a drawing, here one that is a DXF.
@@ -553,10 +567,13 @@ TEST(HostEditor, TheRoundOpensTheChosenDrawingsHostFileAndComesBack) {
         {"a name with shell characters", {"a;rm -rf x.dwg", "x.dwg"}, ChooseHouse, "a;rm -rf x.dwg"},
         {"a command substitution, editor from the settings file", {"$(touch p).dwg"}, ChooseHouse,
          "$(touch p).dwg", true},
+        {"a failing editor", {"HOUSE.DWG"}, ChooseHouse, "HOUSE.DWG", false, "drawcad --new --exit 3", 3},
+        {"a missing editor", {"HOUSE.DWG"}, ChooseHouse, "", false, "nosuch-cad-program"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EditorMachine m;
+        m.env["CALVO_EDITOR"] = c.editor;
         fs::remove(m.c() / "ACAD/DWG/HOUSE.DWG");
         for (const std::string& f : c.files) m.tmp().write("c/ACAD/DWG/" + f, "0\r\nEOF\r\n");
         if (c.fromSettingsFile) {
@@ -568,8 +585,10 @@ TEST(HostEditor, TheRoundOpensTheChosenDrawingsHostFileAndComesBack) {
         RunResult r = m.run("DOS/COMMAND.COM", {"/C", "CALVO"}, std::string(c.choose) + "<Enter><snap again><Esc><Esc>");
         ASSERT_EQ(r.exitCode, 0) << r.stderrText;
         fs::path dir = m.c() / "ACAD/DWG";
-        EXPECT_EQ(m.recorded(), (std::vector<std::string>{"cwd " + dir.string(), "arg --new",
-                                                         "arg " + (dir / c.opened).string(), "status 0"}));
+        if (c.opened.empty())
+            EXPECT_TRUE(m.recorded().empty());
+        else
+            EXPECT_EQ(m.recorded(), StubRecord(dir, c.editor, (dir / c.opened).string(), c.status));
         EXPECT_EQ(r.snap("again").text(51, 25, 29), "Calvorine 1.0 Drawing Browser") << Screen(r.snap("again"));
         for (const std::string& f : c.files) EXPECT_TRUE(fs::exists(dir / f)) << f;
         EXPECT_FALSE(fs::exists(dir / "p"));
@@ -649,15 +668,12 @@ TEST(HostEditor, AtThePromptItsStatusIsErrorlevelAndItsFailuresAreShown) {
         RunResult r = m.run("DOS/COMMAND.COM", {"/C", "T"}, "", "ACAD");
         EXPECT_EQ(r.exitCode, c.errorLevel) << r.stderrText;
         EXPECT_EQ(Lines(r.snap("exit")), c.screen) << Screen(r.snap("exit"));
-        // The editor's own arguments, then the drawing, in the drawing's directory.
-        std::vector<std::string> expected;
-        if (c.errorLevel != 2) {
-            expected.push_back("cwd " + (c.opened.empty() ? m.c() / "ACAD" : dwg).string());
-            if (c.errorLevel == 3) expected.insert(expected.end(), {"arg --exit", "arg 3"});
-            if (!c.opened.empty()) expected.push_back("arg " + c.opened);
-            expected.push_back("status " + std::to_string(c.errorLevel));
-        }
-        EXPECT_EQ(m.recorded(), expected);
+        // In the drawing's directory (without one, the current directory); not run at all when
+        // it could not be started.
+        if (c.errorLevel == 2)
+            EXPECT_TRUE(m.recorded().empty());
+        else
+            EXPECT_EQ(m.recorded(), StubRecord(c.opened.empty() ? m.c() / "ACAD" : dwg, c.editor, c.opened, c.errorLevel));
     }
 }
 
