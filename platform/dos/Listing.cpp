@@ -446,6 +446,12 @@ const Entry* Listing::FindHost(std::string_view hostName) const {
                                                                                                           : nullptr;
 }
 
+bool Listing::HoldsHost(std::string_view hostName) const {
+    auto at = std::lower_bound(entries.begin(), entries.end(), hostName,
+                               [](const Entry& e, std::string_view n) { return e.host < n; });
+    return at != entries.end() && at->host == hostName && at->kind != Kind::Gone;
+}
+
 namespace {
 
 // Whether a listing without notices still holds: the directory's identity and time stamps
@@ -606,8 +612,11 @@ bool Apply(Listing& l, const OwnChange& c) {
         l.byDos.MakeRoomAt(static_cast<std::uint32_t>(pos));
         l.byDos.Insert(static_cast<std::uint32_t>(pos), l.DosOf());
     }
-    // A real name that looks like an alias is never given to another entry, as on a read.
-    if (c.dos.find('~') != std::string_view::npos && !RememberedNames(c.hostDir).given.Find(c.dos))
+    // A real name that looks like an alias is never given to another entry, as on a read; an
+    // entry that took the host name of the file it was copied or moved from keeps the DOS name
+    // it was made under for the run.
+    if ((c.dos.find('~') != std::string_view::npos && !RememberedNames(c.hostDir).given.Find(c.dos)) ||
+        names::ValidDosName(c.host) != c.dos)
         RememberNames(c.hostDir, {{c.host, c.dos}});
     return true;
 }
@@ -652,7 +661,7 @@ void ListingAdded(const std::string& hostDir, const Listing* seen, std::string_v
 }
 
 void ListingKept(const std::string& hostDir, HiddenChange change, std::string_view hiddenName,
-                 std::string_view entryName) {
+                 std::string_view entryName, std::string_view entryDos) {
     RememberGiven(hostDir);  // before the entries move
     auto it = cache.find(hostDir);
     if (it == cache.end()) return;
@@ -671,7 +680,8 @@ void ListingKept(const std::string& hostDir, HiddenChange change, std::string_vi
     }
     if (named) {
         if (it->second.use_count() > 1) it->second = std::make_shared<Listing>(*it->second);  // a search reads it
-        if (!Apply(*it->second, OwnChange{hostDir, it->second.get(), true, entryName, entryName, Kind::File})) {
+        const std::string_view dos = entryDos.empty() ? entryName : entryDos;
+        if (!Apply(*it->second, OwnChange{hostDir, it->second.get(), true, entryName, dos, Kind::File})) {
             Erase(it);
             return;
         }
