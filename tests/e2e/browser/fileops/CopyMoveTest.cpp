@@ -158,7 +158,8 @@ TEST(CopyMove, CopiesTheTaggedFilesIntoTheHighlightedDirectory) {
 }
 
 // A host file named like the null device is listed under an alias, and that alias is what
-// the copy reads: the copy holds the drawing, not the nothing the device gives.
+// the copy reads: the copy holds the drawing, not the nothing the device gives, and keeps
+// the host name.
 TEST(CopyMove, AFileNamedLikeADeviceIsCopiedItself) {
     BrowserDrive b;
     b.dir("DST");
@@ -168,7 +169,8 @@ TEST(CopyMove, AFileNamedLikeADeviceIsCopiedItself) {
     ASSERT_EQ(r.exitCode, 0) << r.stderrText << ScreenText(r, "end");
     EXPECT_EQ(PaneFile(r.snap("list"), 1), "NUL~1.DWG");
     EXPECT_EQ(r.snap("complete").text(23, 11, 17), "Copy Complete ...");
-    ExpectCopyOf(b.c() / "SRC" / "nul.dwg", b.c() / "DST" / "NUL~1.DWG");
+    ExpectCopyOf(b.c() / "SRC" / "nul.dwg", b.c() / "DST" / "nul.dwg");
+    EXPECT_EQ(Names(b.c() / "DST"), (std::vector<std::string>{"nul.dwg"}));
 }
 
 TEST(CopyMove, TheListFileHoldsTheCountAndTheTaggedNames) {
