@@ -10,6 +10,7 @@
 #include "MainScreen.h"
 #include "Model.h"
 #include "Sorting.h"
+#include "dos/Dos.h"
 #include "video/Crt.h"
 
 std::uint16_t FileIndex = 1;
@@ -110,6 +111,14 @@ void DrawFileCursor() {
     UseReverseColours();
     DrawFileLine(FileRow, FileIndex);
     UseNormalColours();
+    if (pc::LongNamesShown() && FileIndex >= 1 && FileIndex <= FileCount) {
+        const FileEntry& e = FileList[FileIndex];
+        std::string path = SearchDir();
+        if (path.back() != '\\') path += '\\';
+        path += e.Name.view();
+        if (!e.Ext.empty()) path += "." + e.Ext.str();
+        ShowLongName(path);
+    }
 }
 
 void RedrawFilePane() {

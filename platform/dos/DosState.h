@@ -40,6 +40,9 @@ extern bool inheritedState;
 // added for their own directories (CALVO_PROGRAMDRIVES). A malformed setting stops the
 // program with exit status 88 and a message naming the entry (DriveTable.cpp).
 void SetUpDrives();
+// Whether the programs show the host names of entries (CALVO_LONGNAMES, else "longnames" of
+// the settings file that the drives were read from; off by default).
+extern bool longNamesShown;
 // Maps the program's own host directory as a write-protected drive of its own when it lies on
 // no drive, so that its own path and its support files have DOS names; children inherit it.
 void MapProgramDirectory();
