@@ -161,7 +161,7 @@ void HighlightDirEntry() {
     UseReverseColours();
     DrawDirEntry(DirRow, DirIndex);
     UseNormalColours();
-    if (pc::LongNamesShown() && DirIndex >= 1 && DirIndex <= DirCount) {
+    if (DirIndex >= 1 && DirIndex <= DirCount) {
         // Entry 1 is the current directory itself.
         std::string path = CurrentPath.str();
         if (DirIndex == 1) path.pop_back();

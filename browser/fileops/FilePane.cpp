@@ -10,7 +10,6 @@
 #include "MainScreen.h"
 #include "Model.h"
 #include "Sorting.h"
-#include "dos/Dos.h"
 #include "video/Crt.h"
 
 std::uint16_t FileIndex = 1;
@@ -111,7 +110,7 @@ void DrawFileCursor() {
     UseReverseColours();
     DrawFileLine(FileRow, FileIndex);
     UseNormalColours();
-    if (pc::LongNamesShown() && FileIndex >= 1 && FileIndex <= FileCount) {
+    if (FileIndex >= 1 && FileIndex <= FileCount) {
         const FileEntry& e = FileList[FileIndex];
         std::string path = SearchDir();
         if (path.back() != '\\') path += '\\';

@@ -138,6 +138,7 @@ bool IsDeviceName(std::string_view dosName) {
 }
 
 std::string ValidDosName(std::string_view host) {
+    // At most 12 characters, each of at most two bytes.
     if (host.empty() || host.size() > 24 || host[0] == '.') return {};
     // The name in the PC's character set: its letters above 7Fh stand for themselves.
     std::string chars;

@@ -39,8 +39,8 @@ std::string ValidDosName(std::string_view host);
 // byte order; the result is parallel to it. Valid names keep their upper-cased form (the first
 // of several case variants wins); every other name gets NAME~N.EXT (blanks left out, the
 // letters of the character set kept, "_" for any other character DOS does not allow),
-// numbered in the order of the host names and never equal to another name of the directory. An entry that cannot be
-// given a name (more than a million collisions) gets "".
+// numbered in the order of the host names and never equal to another name of the directory.
+// An entry that cannot be given a name (more than a million collisions) gets "".
 std::vector<std::string> AssignDosNames(const std::vector<std::string_view>& sorted);
 std::vector<std::string> AssignDosNames(const std::vector<std::string>& sorted);
 
@@ -50,7 +50,8 @@ struct NameHash {
 };
 
 // What a run remembers of the names of one directory: the DOS name each host name was given
-// (aliases, and real host names that look like aliases), and every such name given so far.
+// (aliases, real host names that look like aliases, and the DOS names that copies and moves
+// kept for the host names they took), and every such name given so far.
 // A program may still hold a name after its entry is gone, so no name is ever given to a
 // second entry of the directory within the run.
 struct DirNames {

@@ -166,10 +166,9 @@ void ListingRemoved(const std::string& hostDir, const Listing* seen, std::string
 // The layer's own change to a directory that its listing does not show: a file written under
 // a hidden name beside an entry is made, removed, or moved over that entry. The listing stays;
 // the host's notices of the change are the layer's own. A new file written under a hidden
-// name or none at all gets its name (Named, Linked): the listing gains the entry, whose DOS
-// name is its host name.
+// name or none at all gets its name (Named, Linked): the listing gains the entry under the
+// DOS name `entryDos` (its host name when empty).
 enum class HiddenChange { Made, Removed, MovedOver, Named, Linked };
-// `entryDos`: the DOS name of the entry that Named or Linked gives (its host name when empty).
 void ListingKept(const std::string& hostDir, HiddenChange change, std::string_view hiddenName,
                  std::string_view entryName = {}, std::string_view entryDos = {});
 // An entry renamed (also into another directory; the two may be the same).

@@ -145,6 +145,27 @@ TEST_F(KeptNames, TheDosNameStaysForTheRunAndItsChildren) {
     EXPECT_EQ(List("DST\\*.DWG"), "SITEPL~1.DWG SITEPL~2.DWG SITEPL~4.DWG") << "~3 was given in the run";
 }
 
+// The name is kept also when the destination's listing left the cache while the copy was
+// written (another program's change, a full cache): the new file is named at its close.
+TEST_F(KeptNames, TheDosNameStaysWhenTheListingWasDroppedMeanwhile) {
+    for (const char* n : {"Site Plan Rev 1.dwg", "Site Plan Rev 2.dwg"}) Write(std::string("c/src/") + n, n);
+    Dir("c/dst");
+    Start();
+    ASSERT_EQ(List("SRC\\*.DWG"), "SITEPL~1.DWG SITEPL~2.DWG");
+    DosFile src, dst;
+    Assign(src, "SRC\\SITEPL~2.DWG");
+    Reset(src);
+    Assign(dst, "DST\\SITEPL~2.DWG");
+    Rewrite(dst);
+    BlockWrite(dst, "x", 1);
+    dosl::Invalidate(fs::canonical(top / "c/dst").string());
+    Close(dst);
+    Close(src);
+    ASSERT_EQ(IOResult(), 0);
+    EXPECT_EQ(Hosts("c/dst"), "Site Plan Rev 2.dwg");
+    EXPECT_EQ(List("DST\\*.DWG"), "SITEPL~2.DWG");
+}
+
 // A directory keeps its host name too: DOS renames one in place only, so a move into another
 // directory is refused and it stays where it was; a rename to a typed name is that name.
 TEST_F(KeptNames, ADirectoryIsMovedOnlyInPlace) {
