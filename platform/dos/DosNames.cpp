@@ -143,6 +143,7 @@ std::string ValidDosName(std::string_view host) {
     // The name in the PC's character set: its letters above 7Fh stand for themselves.
     std::string chars;
     for (std::size_t i = 0; i < host.size();) {
+        if (chars.size() == 12) return {};  // too long (and never more than a short string)
         if (static_cast<unsigned char>(host[i]) < 0x80) {
             chars += host[i++];
             continue;
@@ -151,7 +152,6 @@ std::string ValidDosName(std::string_view host) {
         if (letter < 0) return {};
         chars += static_cast<char>(letter);
     }
-    if (chars.size() > 12) return {};
     std::string_view all(chars);
     std::size_t dot = all.find('.');
     std::string_view name = all.substr(0, dot);
