@@ -162,10 +162,10 @@ void HighlightDirEntry() {
     DrawDirEntry(DirRow, DirIndex);
     UseNormalColours();
     if (DirIndex >= 1 && DirIndex <= DirCount) {
-        // Entry 1 is the current directory itself.
+        // Entry 1 is the current directory itself ("X:\" at a root, which has no long name).
         std::string path = CurrentPath.str();
-        if (DirIndex == 1) path.pop_back();
-        else path += DirList[DirIndex].view();
+        if (DirIndex != 1) path += DirList[DirIndex].view();
+        else if (path.size() > 3) path.pop_back();
         ShowLongName(path);
     }
 }

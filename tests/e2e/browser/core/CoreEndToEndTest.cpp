@@ -188,8 +188,8 @@ TEST(LongNames, TheHighlightedEntrysHostNameInTheInformationColumn) {
     // Root, CALVO, DWG, PROJEC~1; then the files of DWG, in name order.
     const std::string keys =
         "<snap root><Down><snap calvo><Down><Down><snap project><Up><Enter><snap a101><Down><snap plan>"
-        "<Down><snap second><Down><snap site><Down><snap ueber><Esc><snap back><Esc><Esc>";
-    const char* names[] = {"root", "calvo", "project", "a101", "plan", "second", "site", "ueber", "back"};
+        "<Down><snap second><Down><snap site><Down><snap ueber><Esc><snap back><Down>+<snap inside><Esc><Esc>";
+    const char* names[] = {"root", "calvo", "project", "a101", "plan", "second", "site", "ueber", "back", "inside"};
     RunResult unset = run(keys, {});
     RunResult off = run(keys, {{"CALVO_LONGNAMES", "off"}});
     RunResult on = run(keys, {{"CALVO_LONGNAMES", "on"}});
@@ -226,6 +226,7 @@ TEST(LongNames, TheHighlightedEntrysHostNameInTheInformationColumn) {
         {"site", "Site Plan Rev 3.dwg", ""},
         {"ueber", "Übersicht.dwg", ""},
         {"back", "", ""},  // DWG again
+        {"inside", "Project Files", ""},  // the first entry, the directory itself
     };
     for (const Shown& s : shown) {
         SCOPED_TRACE(s.snap);
