@@ -239,6 +239,29 @@ TEST(LongNames, TheHighlightedEntrysHostNameInTheInformationColumn) {
     EXPECT_EQ(on.snap("ueber").code(59, 12), 0x9A);
 }
 
+// The PC's settings file turns it on too; CALVO_LONGNAMES, when set, decides.
+TEST(LongNames, TheSettingsFileTurnsItOn) {
+    Drive d;
+    d.dir("Project Files");
+    d.state("C:\\");
+    d.tmp.write("settings", "C = C\nlongnames = on\n");
+    for (const char* env : {"", "off"}) {
+        SCOPED_TRACE(env);
+        RunOptions o;
+        o.hostProgram = (d.tmp.path() / "C/CALVO/CALVORIN.EXE").string();
+        o.hostCwd = (d.tmp.path() / "C/CALVO").string();
+        o.keys = "<Down><Down><snap project><Esc><Esc>";
+        o.env["CALVO_SETTINGS"] = (d.tmp.path() / "settings").string();
+        o.env["CALVO_VIDEO"] = "colour";
+        if (*env) o.env["CALVO_LONGNAMES"] = env;
+        o.unsetEnv = {"ACAD"};
+        RunResult r = RunHeadless(o);
+        ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+        EXPECT_EQ(r.snap("project").text(3, 7, 9), "\u2514PROJEC~1");
+        EXPECT_EQ(Trimmed(r.snap("project").text(59, 12, 21)), *env ? "" : "Project Files");
+    }
+}
+
 TEST(LongNames, AValueOtherThanOnOrOffStopsTheProgram) {
     Drive d;
     RunResult r = d.run("<Esc><Esc>", false, {}, {{"CALVO_LONGNAMES", "yes"}});
