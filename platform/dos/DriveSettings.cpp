@@ -102,6 +102,12 @@ bool SplitEditorCommand(std::string_view command, std::vector<std::string>& word
     return true;
 }
 
+int OnOff(std::string_view value) {
+    std::string v(value);
+    for (char& c : v) c = Upper(c);
+    return v == "ON" ? 1 : v == "OFF" ? 0 : -1;
+}
+
 bool ParseDriveList(std::string_view setting, DriveSettings& out, std::string& error) {
     out = DriveSettings();
     error.clear();
@@ -149,6 +155,14 @@ bool ParseSettingsFile(std::string_view text, std::string_view origin, DriveSett
                 wrong = "the drawing editor is given twice";
             else if (SplitEditorCommand(line.substr(eq + 1), out.editor, wrong) && out.editor.empty())
                 wrong = "editor names a host program and its arguments, as in editor = librecad";
+        } else if (key == "LONGNAMES") {
+            const int value = OnOff(Trim(line.substr(eq + 1)));
+            if (out.longNames >= 0)
+                wrong = "longnames is given twice";
+            else if (value < 0)
+                wrong = "longnames is on or off, as in longnames = on";
+            else
+                out.longNames = value;
         } else {
             wrong = ParseEntry(line, out);
         }
