@@ -10,6 +10,9 @@ void StartDos(int argc, char** argv);
 // video/: attaches to the shared PC state of the run or creates it, and chooses the presenter.
 void StartScreen();
 
+// video/: the program's standard output stream (std::cout) writes on the console.
+void StandardOutputToConsole();
+
 // video/: around a child program run by Exec. BeforeChild presents the screen and lets the
 // child have the terminal and the shared state; AfterChild takes them back without redrawing
 // anything that the child left on the screen.

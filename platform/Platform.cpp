@@ -18,6 +18,7 @@ void Startup(int argc, char** argv) {
     // The shared PC state first: its descriptor is in the environment before the DOS side
     // takes its copy, so that every child inherits it.
     detail::StartScreen();
+    detail::StandardOutputToConsole();
     detail::StartDos(argc, argv);
     std::atexit(AtExit);
 }

@@ -308,6 +308,7 @@ void BeforeChild() {
     CopyScreen(s, g_beforeChild);
     SignalsBeforeChild();
     if (g_mode == Mode::Terminal && s.termActive) {
+        term::AwaitAnswers();
         PresentNow();
         term::Cooked();
     }

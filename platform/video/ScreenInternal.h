@@ -49,6 +49,7 @@ void Restore();  // gives the terminal back as it was found
 bool Owner();
 void Present();
 void Poll(int timeoutMs);  // reads and decodes; -1 waits for bytes
+void AwaitAnswers();  // before the terminal goes to a child: the answers to Setup's questions
 void Cooked();   // around a child program
 void Raw();
 void Invalidate();  // the terminal's contents are no longer known

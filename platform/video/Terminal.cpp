@@ -308,6 +308,12 @@ void Attach() {
     PrepareDecoder();
     PrepareSequences();
     SetRaw();
+    // Between the parent's hand-over and this raw mode the terminal was in the user's modes,
+    // which echo what arrives (typed keys, a late answer of the terminal) where its cursor
+    // stood. What came is still unread: then the terminal no longer shows what the parent's
+    // last frame left, and the first frame draws everything.
+    int waiting = 0;
+    if (g_fd >= 0 && ioctl(g_fd, FIONREAD, &waiting) == 0 && waiting > 0) ForgetShown();
 }
 
 namespace {
@@ -341,6 +347,29 @@ void NoteAnswers() {
 }
 
 }  // namespace
+
+// Before the terminal goes to a child in the user's modes, which echo what arrives: the
+// answers to the questions of Setup are awaited (a terminal answers at once; one that never
+// does costs this wait once a run), so that no answer arrives while the terminal echoes it
+// onto the screen. Keys typed meanwhile go into the key buffer, for the child.
+void AwaitAnswers() {
+    constexpr auto Patience = std::chrono::milliseconds(250);
+    if (g_fd < 0 || g_askedAt == std::chrono::steady_clock::time_point{}) return;
+    std::vector<std::uint16_t> keys;
+    while (!g_decoder.DeviceAnswered()) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(g_askedAt + Patience -
+                                                                          std::chrono::steady_clock::now());
+        struct pollfd p{g_fd, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+        char buf[256];
+        ssize_t n = ::read(g_fd, buf, sizeof buf);
+        if (n <= 0) break;
+        g_decoder.Feed(std::string_view(buf, static_cast<std::size_t>(n)), keys);
+        NoteAnswers();
+        PushDecoded(keys);
+        keys.clear();
+    }
+}
 
 void Restore() {
     auto& s = State();

@@ -1,0 +1,44 @@
+// A program's standard output stream (std::cout) is the PC's console, as a DOS program's
+// standard output is the CON device: its text is written at the cursor like the console's
+// own writes, so that it reaches the terminal only through the frames (a program that wrote
+// to the terminal directly would leave text there that the frames do not know of). Before
+// the program takes the screen over, console text also goes to standard output as lines.
+#include <iostream>
+#include <streambuf>
+#include <string>
+
+#include "Internal.h"
+#include "video/Crt.h"
+
+namespace pc::detail {
+namespace {
+
+class ConsoleBuffer : public std::streambuf {
+protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        char ch = traits_type::to_char_type(c);
+        xsputn(&ch, 1);
+        return c;
+    }
+    // A line end of text output is CR LF on the console.
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        std::string text;
+        text.reserve(static_cast<std::size_t>(n));
+        for (std::streamsize i = 0; i < n; ++i) {
+            if (s[i] == '\n') text += '\r';
+            text += s[i];
+        }
+        pc::Write(text);
+        return n;
+    }
+};
+
+}  // namespace
+
+void StandardOutputToConsole() {
+    static ConsoleBuffer buffer;
+    std::cout.rdbuf(&buffer);
+}
+
+}  // namespace pc::detail
