@@ -221,13 +221,19 @@ void PresentNow() {
     if (g_mode == Mode::Terminal && State().termActive) term::Present();
 }
 
+bool KeysHeld() {
+    if (g_mode != Mode::Terminal || !State().termActive) return false;
+    if (term::ResizePending()) PresentNow();
+    return term::NoticeUp();
+}
+
 void WaitForKeyInBuffer() {
     Started();
     if (g_mode == Mode::Terminal) {
         PresentNow();
-        while (KeyBufferEmpty()) {
+        while (KeyBufferEmpty() || KeysHeld()) {
             term::Poll(-1);
-            if (KeyBufferEmpty()) PresentNow();  // a resize may want a redraw
+            PresentNow();  // a resize may want a redraw
         }
         return;
     }

@@ -65,6 +65,8 @@ void TakeAgainNow();
 bool InFront();
 void Continued();  // raw mode again after a stop that gave nothing back (SIGSTOP)
 bool RedrawDue();  // taken again: the next frame draws everything
+bool ResizePending();  // the terminal changed its size since the last frame
+bool NoticeUp();       // the last frame was the notice for a too small terminal
 }  // namespace term
 
 // --- signals (video/Signals.cpp) -------------------------------------------------------------

@@ -473,6 +473,8 @@ void Present() {
 }
 
 bool RedrawDue() { return g_redraw != 0; }
+bool ResizePending() { return g_resized != 0; }
+bool NoticeUp() { return g_small; }
 
 void Poll(int timeoutMs) {
     if (g_fd < 0) {

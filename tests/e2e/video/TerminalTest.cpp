@@ -299,6 +299,33 @@ TEST(RealTerminalSize, SmallTerminalGetsANoticeUntilResized) {
     tm("kill-server");
 }
 
+// While the notice is up no key acts: a Q typed then ends KEYSHOW only once the terminal is
+// large enough again and the screen is drawn (a resize to another small size in between is
+// still answered by the notice, so the program was still running).
+TEST(RealTerminalSize, KeysWaitWhileTheNoticeIsUp) {
+    if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+    calvotest::TempDir dir;
+    std::string socket = (dir.path() / "sock").string();
+    auto tm = [&](const std::string& args) {
+        return Shell("LANG=C.UTF-8 tmux -u -S " + Quote(socket) + " " + args + " 2>&1");
+    };
+    tm("-f /dev/null new-session -d -x 60 -y 20 " +
+       Quote("env -u CALVO_PCSTATE -u CALVO_SCREEN " + calvotest::SupportProgram("KEYSHOW.EXE").string()) +
+       " \\; set -g status off \\; set -g window-size manual \\; set -g remain-on-exit on");
+    auto shows = [&](const std::string& text) {
+        return Eventually([&] { return tm("capture-pane -p").find(text) != std::string::npos; }, 10s);
+    };
+    ASSERT_TRUE(shows("60 x 20.")) << tm("capture-pane -p");
+    tm("send-keys a Q");
+    tm("resize-window -x 70 -y 20");
+    EXPECT_TRUE(shows("70 x 20.")) << tm("capture-pane -p");
+    EXPECT_EQ(tm("display -p '#{alternate_on}'"), "1\n");
+    tm("resize-window -x 80 -y 25");
+    // Q ends it: the terminal is given back.
+    EXPECT_TRUE(Eventually([&] { return tm("display -p '#{alternate_on}'") == "0\n"; }, 10s)) << tm("capture-pane -p");
+    tm("kill-server");
+}
+
 // A parent and a layer child share the terminal: the child draws on the parent's screen, and
 // between them nothing clears the screen or leaves the alternate screen. A child outside the
 // layer (a shell) draws what the parent cannot know: the parent redraws everything after it.
