@@ -1,14 +1,19 @@
-// A program's standard output stream (std::cout) is the PC's console, as a DOS program's
-// standard output is the CON device: its text is written at the cursor like the console's
-// own writes, so that it reaches the terminal only through the frames (a program that wrote
-// to the terminal directly would leave text there that the frames do not know of). Before
+// A program's standard output stream (std::cout) is the PC's console where it is not
+// redirected, as a DOS program's standard output is the CON device: its text is written at
+// the cursor like the console's own writes, so that it reaches the terminal only through the
+// frames (text written to the terminal directly would stay there unknown to them). Not
+// redirected means: the terminal, or the output of a parent that owns the screen (the
+// command interpreter redirects nothing; headless, that is the parent's screen too). Before
 // the program takes the screen over, console text also goes to standard output as lines.
+#include <unistd.h>
+
 #include <iostream>
 #include <streambuf>
 #include <string>
 
 #include "Internal.h"
 #include "video/Crt.h"
+#include "video/ScreenInternal.h"
 
 namespace pc::detail {
 namespace {
@@ -37,6 +42,7 @@ protected:
 }  // namespace
 
 void StandardOutputToConsole() {
+    if (!isatty(STDOUT_FILENO) && !TakenOver()) return;
     static ConsoleBuffer buffer;
     std::cout.rdbuf(&buffer);
 }

@@ -97,7 +97,7 @@ void StartScreen() {
     ResetConsole();
     if (Outermost()) {
         std::string screen = Env("CALVO_SCREEN");
-        bool headless = screen == "headless" || (screen != "terminal" && !isatty(STDIN_FILENO));
+        bool headless = screen == "headless";
         s.headless = headless;
         int colours = headless ? 16 : term::ProbeColours();
         s.termColours = colours;

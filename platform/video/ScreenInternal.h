@@ -41,6 +41,8 @@ void WriteSnapshot(const std::string& name);
 
 // --- terminal presenter --------------------------------------------------------------------
 namespace term {
+// The exit status of a program that needs a terminal and has none it can use.
+constexpr int NoTerminalStatus = 89;
 // Reads the terminal's description; the number of colours it shows (0 when none).
 int ProbeColours();
 void Setup();    // saves the terminal's modes, raw mode, alternate screen, clear

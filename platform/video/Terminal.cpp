@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -41,6 +42,7 @@ int g_lastCols = -1, g_lastRows = -1;
 std::chrono::steady_clock::time_point g_lastByte{};
 
 bool g_ownerHere = false;
+bool g_canAddress = true;  // the description can place the cursor (or there is none: a guess)
 
 // Written from signal handlers: prepared beforehand. Giving the terminal back is g_giveBack,
 // the pop of the key reports when they are on, then g_leave; taking it again is g_take, then
@@ -221,6 +223,7 @@ void PushDecoded(const std::vector<std::uint16_t>& entries) {
 int ProbeColours() {
     terminfo::Entry e;
     const char* term = std::getenv("TERM");
+    g_canAddress = term && *term && std::strcmp(term, "dumb") != 0;
     if (!terminfo::Load(term, e)) {
         // No description: an ANSI terminal with eight colours is the safe guess.
         g_smcup = "\x1b[?1049h";
@@ -228,6 +231,7 @@ int ProbeColours() {
         return 8;
     }
     namespace c = terminfo::cap;
+    if (e.String(c::CursorAddress).empty()) g_canAddress = false;
     g_smcup = e.String(c::EnterCaMode);
     g_rmcup = e.String(c::ExitCaMode);
     g_bce = e.Flag(c::BackColorErase);
@@ -278,9 +282,31 @@ void Continued() {
     g_redraw = 1;
 }
 
+namespace {
+
+// A program that cannot draw says why, in one line, and ends before it sends the terminal
+// anything.
+[[noreturn]] void Refuse(const std::string& why) {
+    std::fprintf(stderr, "%s: cannot run: %s\n", program_invocation_short_name, why.c_str());
+    std::exit(NoTerminalStatus);
+}
+
+void RefuseUnusableTerminal() {
+    const char* screen = std::getenv("CALVO_SCREEN");
+    if (!isatty(STDIN_FILENO) && !(screen && std::strcmp(screen, "terminal") == 0))
+        Refuse("standard input is not a terminal (CALVO_SCREEN=headless runs from a key script)");
+    OpenTerminal();
+    if (g_fd < 0 || !isatty(g_fd)) Refuse("there is no terminal to draw on");
+    const char* term = std::getenv("TERM");
+    if (!term || !*term) Refuse("TERM is not set");
+    if (!g_canAddress) Refuse(std::string("the terminal TERM=") + term + " cannot place the cursor");
+}
+
+}  // namespace
+
 void Setup() {
     auto& s = State();
-    OpenTerminal();
+    RefuseUnusableTerminal();
     PrepareDecoder();
     if (g_fd >= 0 && tcgetattr(g_fd, &s.savedTermios) == 0) s.haveSavedTermios = true;
     PrepareSequences();

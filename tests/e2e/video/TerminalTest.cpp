@@ -193,6 +193,62 @@ pid_t KeyshowInPty(int& master, std::vector<std::string> args, const char* escDe
     return pid;
 }
 
+// A program that cannot draw says why in one line on standard error, with exit status 89,
+// and sends nothing else: without a terminal on standard input (nothing, a pipe), and in a
+// terminal that cannot place the cursor or names none.
+TEST(Refusals, AProgramThatCannotDrawSaysWhyInOneLine) {
+    const std::string program = calvotest::SupportProgram("KEYSHOW.EXE").string();
+    for (const char* input : {"</dev/null", "<<<CALVO"}) {
+        SCOPED_TRACE(input);
+        calvotest::TempDir dir;
+        std::string status = Shell("env -u CALVO_PCSTATE -u CALVO_SCREEN TERM=xterm-256color bash -c " +
+                                   Quote(Quote(program) + " " + input + " >" + Quote((dir.path() / "out").string()) +
+                                         " 2>" + Quote((dir.path() / "err").string()) + "; echo $?"));
+        EXPECT_EQ(status, "89\n");
+        EXPECT_EQ(calvotest::ReadFile(dir.path() / "out"), "");
+        EXPECT_EQ(calvotest::ReadFile(dir.path() / "err"),
+                  "KEYSHOW.EXE: cannot run: standard input is not a terminal (CALVO_SCREEN=headless runs from a key "
+                  "script)\n");
+    }
+    struct Case {
+        const char* term;  // nullptr: unset
+        const char* says;
+    } const cases[] = {{"dumb", "the terminal TERM=dumb cannot place the cursor"}, {nullptr, "TERM is not set"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.term ? c.term : "unset");
+        int master = -1;
+        pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            unsetenv("CALVO_PCSTATE");
+            unsetenv("CALVO_SCREEN");
+            if (c.term) setenv("TERM", c.term, 1);
+            else unsetenv("TERM");
+            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        std::string out;
+        char buf[512];
+        // A program that does not refuse would wait for keys: it is ended after 10 s.
+        for (auto until = std::chrono::steady_clock::now() + 10s;;) {
+            struct pollfd p{master, POLLIN, 0};
+            if (std::chrono::steady_clock::now() > until || poll(&p, 1, 100) < 0) {
+                kill(pid, SIGKILL);
+                break;
+            }
+            if (p.revents == 0) continue;
+            ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0) break;
+            out.append(buf, static_cast<std::size_t>(n));
+        }
+        int st = 0;
+        waitpid(pid, &st, 0);
+        close(master);
+        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 89) << st;
+        EXPECT_EQ(out, std::string("KEYSHOW.EXE: cannot run: ") + c.says + "\r\n");
+    }
+}
+
 TEST(RealTerminalLines, LinesBeforeTakingOverAreAllTheTerminalGets) {
     int master = -1;
     pid_t pid = KeyshowInPty(master, {"/ECHO", "Usage: KEYSHOW", "File Not Found"});
