@@ -16,6 +16,13 @@ for f in bin/calvorine lib/calvorine/pc lib/calvorine/dist/CALVORIN.EXE lib/calv
   [ -e "$prefix/$f" ] || fail "not installed: $f"
 done
 [ -x "$prefix/bin/calvorine" ] || fail "the launcher is not executable"
+# The programs are installed stripped; the build keeps its symbols for the tests.
+for f in "$prefix"/lib/calvorine/dist/*.EXE "$prefix"/lib/calvorine/standins/*; do
+  LC_ALL=C readelf -S "$f" | grep -q '\.symtab' && fail "installed with its symbols: $f"
+done
+LC_ALL=C readelf -S "$build/dist/CALVORIN.EXE" | grep -q '\.symtab' || fail "the build's programs lost their symbols"
+# The manual page points to nothing that an installation lacks.
+grep -nE 'README|docs/|\.md\b' "$prefix/share/man/man1/calvorine.1" && fail "calvorine(1) points to files not installed"
 # The manual page is a well-formed roff page that names the settings file.
 if command -v groff >/dev/null; then
   out=$(groff -man -Tutf8 -ww "$prefix/share/man/man1/calvorine.1" 2>&1 >/dev/null) || fail "groff: $out"
