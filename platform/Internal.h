@@ -1,11 +1,17 @@
 // How the parts of the platform layer call each other. Not for the programs.
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace pc::detail {
 
 // dos/: sets up drives, the current drive and directories (inherited from the parent or taken
 // from the host's working directory) and the command line.
 void StartDos(int argc, char** argv);
+// dos/: the first program of a run: the warnings of the drive settings, one line each, which
+// it shows on the PC's screen as a PC shows its start-up messages (none for a child).
+std::vector<std::string> StartWarnings();
 
 // video/: attaches to the shared PC state of the run or creates it, and chooses the presenter.
 void StartScreen();

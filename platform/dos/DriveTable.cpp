@@ -121,15 +121,21 @@ void MapProgramDirectory() {
     setenv(ProgramDrivesVar, (before && *before ? std::string(before) + ";" + entry : entry).c_str(), 1);
 }
 
-void WarnMissingDirectories() {
+std::vector<std::string> SettingsWarnings() {
+    std::vector<std::string> lines;
+    const char* file = std::getenv("CALVO_SETTINGS");
+    if (origin == "CALVO_DRIVES" && file && *file)
+        lines.push_back(std::string("CALVO_DRIVES is set: its drives are used instead of those in ") + file);
     for (int d = 0; d < 26; ++d) {
         const Drive& dr = drives[d];
         struct stat st;
         if (!dr.mapped || dr.notReady || dr.configured.empty()) continue;
-        if (stat(dr.configured.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
-        std::fprintf(stderr, "%s: drive %c: is not ready: %s is not a directory\n", origin.c_str(), 'A' + d,
-                     dr.configured.c_str());
+        bool there = stat(dr.configured.c_str(), &st) == 0;
+        if (there && S_ISDIR(st.st_mode)) continue;
+        lines.push_back(origin + ": drive " + static_cast<char>('A' + d) + ": is not ready: " + dr.configured +
+                        (there ? " is not a directory" : " does not exist"));
     }
+    return lines;
 }
 
 }  // namespace pc::dosl
