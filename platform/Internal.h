@@ -18,6 +18,8 @@ void StartScreen();
 
 // video/: the program's standard output stream (std::cout) writes on the console.
 void StandardOutputToConsole();
+// video/: host texts (UTF-8) written on the console as lines; what CP437 lacks shows as "?".
+void WriteLinesOnConsole(const std::vector<std::string>& lines);
 
 // video/: around a child program run by Exec. BeforeChild presents the screen and lets the
 // child have the terminal and the shared state; AfterChild takes them back without redrawing

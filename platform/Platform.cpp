@@ -1,27 +1,13 @@
 #include "Platform.h"
 
-#include <algorithm>
 #include <cstdlib>
-#include <string>
 
 #include "Internal.h"
-#include "machine/Cp437.h"
-#include "video/Crt.h"
 
 namespace pc {
 namespace {
 
 void AtExit() { detail::ShutdownScreen(); }
-
-// A host text (UTF-8, a host path in it) in the console's characters; what CP437 lacks is "?".
-std::string ConsoleText(const std::string& utf8) {
-    std::string out;
-    for (std::size_t i = 0; i < utf8.size();) {
-        int code = cp437::CodeOf(static_cast<char32_t>(std::max(0L, cp437::DecodeUtf8(utf8, i))));
-        out += static_cast<char>(code < 32 ? '?' : code);
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -34,7 +20,7 @@ void Startup(int argc, char** argv) {
     detail::StartScreen();
     detail::StandardOutputToConsole();
     detail::StartDos(argc, argv);
-    for (const std::string& line : detail::StartWarnings()) WriteLn(ConsoleText(line));
+    detail::WriteLinesOnConsole(detail::StartWarnings());
     std::atexit(AtExit);
 }
 

@@ -5,13 +5,16 @@
 // redirected means: the terminal, or the output of a parent that owns the screen (the
 // command interpreter redirects nothing; headless, that is the parent's screen too). Before
 // the program takes the screen over, console text also goes to standard output as lines.
+// Besides, the lines that the layer itself shows on the console (the start's warnings).
 #include <unistd.h>
 
+#include <algorithm>
 #include <iostream>
 #include <streambuf>
 #include <string>
 
 #include "Internal.h"
+#include "machine/Cp437.h"
 #include "video/Crt.h"
 #include "video/ScreenInternal.h"
 
@@ -40,6 +43,17 @@ protected:
 };
 
 }  // namespace
+
+void WriteLinesOnConsole(const std::vector<std::string>& lines) {
+    for (const std::string& utf8 : lines) {
+        std::string line;
+        for (std::size_t i = 0; i < utf8.size();) {
+            int code = cp437::CodeOf(static_cast<char32_t>(std::max(0L, cp437::DecodeUtf8(utf8, i))));
+            line += static_cast<char>(code < 32 ? '?' : code);
+        }
+        pc::WriteLn(line);
+    }
+}
 
 void StandardOutputToConsole() {
     if (!isatty(STDOUT_FILENO) && !TakenOver()) return;
