@@ -324,35 +324,42 @@ TEST(RealTerminalLines, KeyReportsAndAltKeyModeArePushedAndPopped) {
     close(master);
 }
 
+// KEYSHOW in a tmux window of 60 x 20 that the test resizes.
+class SmallTerminal {
+public:
+    SmallTerminal() {
+        socket_ = (dir_.path() / "sock").string();
+        tm("-f /dev/null new-session -d -x 60 -y 20 " +
+           Quote("env -u CALVO_PCSTATE -u CALVO_SCREEN " + calvotest::SupportProgram("KEYSHOW.EXE").string()) +
+           " \\; set -g status off \\; set -g window-size manual \\; set -g remain-on-exit on");
+    }
+    ~SmallTerminal() { tm("kill-server"); }
+    std::string tm(const std::string& args) {
+        return Shell("LANG=C.UTF-8 tmux -u -S " + Quote(socket_) + " " + args + " 2>&1");
+    }
+    bool shows(const std::string& text) {
+        return Eventually([&] { return tm("capture-pane -p").find(text) != std::string::npos; }, 10s);
+    }
+
+private:
+    calvotest::TempDir dir_;
+    std::string socket_;
+};
+
 // A terminal smaller than 80 x 25 gets a notice; made large enough, it gets the screen.
 TEST(RealTerminalSize, SmallTerminalGetsANoticeUntilResized) {
     if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
-    calvotest::TempDir dir;
-    std::string socket = (dir.path() / "sock").string();
-    auto tm = [&](const std::string& args) {
-        return Shell("LANG=C.UTF-8 tmux -u -S " + Quote(socket) + " " + args + " 2>&1");
-    };
-    tm("-f /dev/null new-session -d -x 60 -y 20 " +
-       Quote("env -u CALVO_PCSTATE -u CALVO_SCREEN " + calvotest::SupportProgram("KEYSHOW.EXE").string()) +
-       " \\; set -g status off \\; set -g window-size manual");
-    auto waitFor = [&](const std::string& text) {
-        for (auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;) {
-            if (tm("capture-pane -p").find(text) != std::string::npos) return true;
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
-    };
-    EXPECT_TRUE(waitFor("at least 80 x 25")) << tm("capture-pane -p");
+    SmallTerminal t;
+    EXPECT_TRUE(t.shows("at least 80 x 25")) << t.tm("capture-pane -p");
     // Narrower than the notice: it goes on over the next row instead of losing the size.
-    EXPECT_TRUE(waitFor("60 x 20.")) << tm("capture-pane -p");
-    EXPECT_EQ(tm("capture-pane -p").find("Key codes"), std::string::npos);
-    tm("resize-window -x 100 -y 30");
-    tm("send-keys a");
-    EXPECT_TRUE(waitFor("97  'a'")) << tm("capture-pane -p");
-    std::string pane = tm("capture-pane -p");
+    EXPECT_TRUE(t.shows("60 x 20.")) << t.tm("capture-pane -p");
+    EXPECT_EQ(t.tm("capture-pane -p").find("Key codes"), std::string::npos);
+    t.tm("resize-window -x 100 -y 30");
+    t.tm("send-keys a");
+    EXPECT_TRUE(t.shows("97  'a'")) << t.tm("capture-pane -p");
+    std::string pane = t.tm("capture-pane -p");
     EXPECT_EQ(pane.find("at least"), std::string::npos);
     EXPECT_NE(pane.find("Key codes"), std::string::npos);
-    tm("kill-server");
 }
 
 // While the notice is up no key acts: a Q typed then ends KEYSHOW only once the terminal is
@@ -360,26 +367,16 @@ TEST(RealTerminalSize, SmallTerminalGetsANoticeUntilResized) {
 // still answered by the notice, so the program was still running).
 TEST(RealTerminalSize, KeysWaitWhileTheNoticeIsUp) {
     if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
-    calvotest::TempDir dir;
-    std::string socket = (dir.path() / "sock").string();
-    auto tm = [&](const std::string& args) {
-        return Shell("LANG=C.UTF-8 tmux -u -S " + Quote(socket) + " " + args + " 2>&1");
-    };
-    tm("-f /dev/null new-session -d -x 60 -y 20 " +
-       Quote("env -u CALVO_PCSTATE -u CALVO_SCREEN " + calvotest::SupportProgram("KEYSHOW.EXE").string()) +
-       " \\; set -g status off \\; set -g window-size manual \\; set -g remain-on-exit on");
-    auto shows = [&](const std::string& text) {
-        return Eventually([&] { return tm("capture-pane -p").find(text) != std::string::npos; }, 10s);
-    };
-    ASSERT_TRUE(shows("60 x 20.")) << tm("capture-pane -p");
-    tm("send-keys a Q");
-    tm("resize-window -x 70 -y 20");
-    EXPECT_TRUE(shows("70 x 20.")) << tm("capture-pane -p");
-    EXPECT_EQ(tm("display -p '#{alternate_on}'"), "1\n");
-    tm("resize-window -x 80 -y 25");
+    SmallTerminal t;
+    ASSERT_TRUE(t.shows("60 x 20.")) << t.tm("capture-pane -p");
+    t.tm("send-keys a Q");
+    t.tm("resize-window -x 70 -y 20");
+    EXPECT_TRUE(t.shows("70 x 20.")) << t.tm("capture-pane -p");
+    EXPECT_EQ(t.tm("display -p '#{alternate_on}'"), "1\n");
+    t.tm("resize-window -x 80 -y 25");
     // Q ends it: the terminal is given back.
-    EXPECT_TRUE(Eventually([&] { return tm("display -p '#{alternate_on}'") == "0\n"; }, 10s)) << tm("capture-pane -p");
-    tm("kill-server");
+    EXPECT_TRUE(Eventually([&] { return t.tm("display -p '#{alternate_on}'") == "0\n"; }, 10s))
+        << t.tm("capture-pane -p");
 }
 
 // A parent and a layer child share the terminal: the child draws on the parent's screen, and
