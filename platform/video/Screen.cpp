@@ -306,7 +306,7 @@ void ShutdownScreen() {
     }
 }
 
-void BeforeChild() {
+void BeforeChild(bool ownWindow) {
     Started();
     std::fflush(stdout);
     auto& s = State();
@@ -316,9 +316,11 @@ void BeforeChild() {
     if (g_mode == Mode::Terminal && s.termActive) {
         term::AwaitAnswers();
         PresentNow();
-        term::Cooked();
+        if (!ownWindow) term::Cooked();
     }
 }
+
+void ShowScreenNow() { PresentNow(); }
 
 void AfterChild() {
     auto& s = State();
