@@ -57,8 +57,9 @@ void WriteLinesOnConsole(const std::vector<std::string>& lines) {
 
 void StandardOutputToConsole() {
     if (!isatty(STDOUT_FILENO) && !TakenOver()) return;
-    static ConsoleBuffer buffer;
-    std::cout.rdbuf(&buffer);
+    // Never destroyed: the stream is flushed at exit after the statics made later are gone.
+    static ConsoleBuffer* buffer = new ConsoleBuffer;
+    std::cout.rdbuf(buffer);
 }
 
 }  // namespace pc::detail

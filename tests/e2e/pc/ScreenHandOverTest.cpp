@@ -97,6 +97,9 @@ void ExpectTheSameScreens(const Machine& pcBefore, const std::string& arguments,
     for (const auto& [k, v] : pcAfter.env()) env += " " + k + "=" + Quote(v);
     Tmux tmux("cd " + Quote((pcAfter.c() / "CALVO").string()) + " && exec " + env + " " + Quote(pcAfter.command()) +
               " " + arguments);
+    // Keys typed before the program has the terminal would meet the terminal's own line
+    // editing (an Enter arrives as a line feed): the steps begin once it has taken it.
+    ASSERT_TRUE(Eventually([&] { return tmux.Tm("display -p '#{alternate_on}'") == "1\n"; })) << tmux.Capture();
     for (std::size_t k = 0; k < steps.size(); ++k) {
         const auto& snap = headless.snap("s" + std::to_string(k));
         if (!steps[k].tmuxKeys.empty()) tmux.Keys(steps[k].tmuxKeys);
