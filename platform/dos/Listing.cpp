@@ -600,9 +600,12 @@ bool Apply(Listing& l, const OwnChange& c) {
         l.byDos.MakeRoomAt(static_cast<std::uint32_t>(pos));
         l.byDos.Insert(static_cast<std::uint32_t>(pos), l.DosOf());
     }
-    // A real name that looks like an alias is never given to another entry, as on a read.
-    if (c.dos.find('~') != std::string_view::npos && !RememberedNames(c.hostDir).given.Find(c.dos))
-        RememberNames(c.hostDir, {{c.host, c.dos}});
+    // A real name that looks like an alias is never given to another entry, as on a read; one
+    // the run gave before to another entry is this entry's from now on.
+    if (c.dos.find('~') != std::string_view::npos) {
+        const std::string* named = RememberedNames(c.hostDir).byHost.Find(c.host);
+        if (!named || *named != c.dos) RememberNames(c.hostDir, {{c.host, c.dos}});
+    }
     return true;
 }
 

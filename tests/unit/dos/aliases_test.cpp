@@ -140,6 +140,32 @@ TEST_F(Aliases, ANewRunNumbersAfresh) {
 
 // Real host names are what they are, but a gone one that looks like an alias is never given to
 // another entry; a case variant that had to take an alias keeps it when the other one goes.
+// Another program renames the file of VERY_L~1.DWG away and makes a real file of that very
+// name: the held name still finds nothing (Del must not erase the new file), and the new file
+// has a name of its own. A file the layer itself makes under the name is that name.
+TEST_F(Aliases, AHeldAliasNeverReachesAFileAnotherProgramMakesUnderIt) {
+    StartWithThree();
+    fs::rename(top / "c/Very Long A.dwg", top / "c/Renamed.dwg");
+    Write("c/VERY_L~1.DWG", "new");
+    Erase("VERY_L~1.DWG");
+    EXPECT_EQ(IOResult(), 2);
+    EXPECT_EQ(Read("c/VERY_L~1.DWG"), "new");
+    EXPECT_EQ(List("*.DWG"), "RENAMED.DWG VERY_L~4.DWG VERY_L~2.DWG VERY_L~3.DWG");
+    EXPECT_EQ(Content("VERY_L~4.DWG"), "new");
+    Erase("VERY_L~4.DWG");
+    EXPECT_EQ(IOResult(), 0);
+    EXPECT_FALSE(Host("c/VERY_L~1.DWG"));
+    DosFile f;
+    Assign(f, "VERY_L~1.DWG");
+    Rewrite(f);
+    BlockWrite(f, "made", 4);
+    Close(f);
+    ASSERT_EQ(IOResult(), 0);
+    Write("c/other.txt");  // another program's change: the directory is read again
+    EXPECT_EQ(List("VERY_L~1.DWG"), "VERY_L~1.DWG");
+    EXPECT_EQ(Content("VERY_L~1.DWG"), "made");
+}
+
 TEST_F(Aliases, HostNamesThatCollideWithAliases) {
     Write("c/Very Long A.dwg", "A");
     Write("c/VERY_L~2.DWG", "real");
