@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "Internal.h"
 #include "dos/DosState.h"
 
 namespace pc::dosl {
@@ -176,6 +177,12 @@ void ResolveByWalkOnly(bool on) { walkOnly = on; }
 
 void ReleaseKeptDirectories() { Kept().clear(); }
 
+}  // namespace pc::dosl
+
+void pc::detail::ReleaseDirectories() { dosl::ReleaseKeptDirectories(); }
+
+namespace pc::dosl {
+
 int OpenBeneath(int d, const std::string& hostPath, int flags, mode_t mode, int rootfd) {
     const std::string& root = drives[d].root;
     std::string_view rel = hostPath;
@@ -188,12 +195,13 @@ int OpenBeneath(int d, const std::string& hostPath, int flags, mode_t mode, int 
     DirHandle rootHandle;
     if (rootfd < 0) {
         rootHandle = KeptHandle(root);
-        if (rootHandle) {
-            rootfd = rootHandle->fd;
-        } else {
+        if (!rootHandle) {
             rootHandle = std::make_shared<HostFd>(OpenRoot(d));
-            if ((rootfd = rootHandle->fd) < 0) return -1;
+            if (rootHandle->fd < 0) return -1;
+            const Listing* rootListing = CachedListing(root);
+            if (rootListing && rootListing->watch >= 0) Keep(root, rootHandle);
         }
+        rootfd = rootHandle->fd;
     }
     const std::string relPath(rel.empty() ? "." : rel);
     if (haveOpenat2 && !walkOnly) {

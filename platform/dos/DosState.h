@@ -154,6 +154,8 @@ std::uint64_t DirectoryReads();
 // How many times a listing left the cache (or every listing lost its watch): while it stays
 // the same, every listing watched at some moment is still cached and watched.
 std::uint64_t ListingDepartures();
+// The cached listing of a host directory, as it stands (nullptr: none), without looking at it.
+const Listing* CachedListing(const std::string& hostDir);
 
 // The layer's own change to a host directory whose listing `seen` it was looked up in: the
 // cached listing takes the change instead of being read again, while a change by anyone else

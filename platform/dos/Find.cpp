@@ -157,7 +157,11 @@ bool Allowed(std::uint8_t entryAttr, std::uint8_t asked) {
 
 constexpr std::size_t LookAheadAfter = 64;  // entries examined one by one before
 
+// ".." of a directory below the root: the host's own, which lies on the drive, except for
+// the drive's root itself reached through a link, whose ".." is looked up by its path.
 bool ParentStat(const FindState& f, struct stat& st) {
+    const Listing* root = CachedListing(drives[f.drive].root);
+    if (root && (root->dev != f.listing->dev || root->ino != f.listing->ino)) return fstatat(f.fd, "..", &st, 0) == 0;
     const std::size_t slash = f.hostDir.rfind('/');
     HostFd parent(OpenBeneath(f.drive, slash == 0 ? std::string("/") : f.hostDir.substr(0, slash), O_PATH));
     return parent.fd >= 0 && fstat(parent.fd, &st) == 0;
@@ -180,8 +184,6 @@ void Next(SearchRec& s) {
         if (!(f->attr & Directory) || !names::MatchPadded(f->mask, names::PadName(name))) continue;
         if (!f->Open()) return CannotOpen(s);
         struct stat st;
-        // ".." is the directory above on the drive, as the path names it (a directory reached
-        // through a link has another one above it on the host).
         if (which == 0 ? fstat(f->fd, &st) != 0 : !ParentStat(*f, st)) continue;
         s.Attr = Directory;
         s.Time = PackHostTime(st.st_mtim);

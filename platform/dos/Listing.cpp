@@ -514,6 +514,10 @@ void RememberAllGiven() {
 }
 std::uint64_t DirectoryReads() { return directoryReads; }
 std::uint64_t ListingDepartures() { return departures; }
+const Listing* CachedListing(const std::string& hostDir) {
+    auto it = cache.find(hostDir);
+    return it == cache.end() ? nullptr : it->second.get();
+}
 void InvalidateAll() {
     kept.Close();
     DropAll();
