@@ -162,10 +162,12 @@ DirHandle KeptHandle(const std::string& hostDir) {
     return nullptr;
 }
 
-void Keep(const std::string& hostDir, const DirHandle& h) {
+// Keeps a directory whose path was known to lead to it when the count of departures was
+// `since` (a later count makes it useless at once).
+void Keep(const std::string& hostDir, const DirHandle& h, std::uint64_t since) {
     auto& kept = Kept();
     if (kept.size() >= MaxKept) kept.erase(kept.begin());
-    kept.push_back(KeptFd{hostDir, h, ListingDepartures()});
+    kept.push_back(KeptFd{hostDir, h, since});
 }
 
 // The drive's root, opened by its path: the directory the user mapped.
@@ -199,7 +201,7 @@ int OpenBeneath(int d, const std::string& hostPath, int flags, mode_t mode, int 
             rootHandle = std::make_shared<HostFd>(OpenRoot(d));
             if (rootHandle->fd < 0) return -1;
             const Listing* rootListing = CachedListing(root);
-            if (rootListing && rootListing->watch >= 0) Keep(root, rootHandle);
+            if (rootListing && rootListing->watch >= 0) Keep(root, rootHandle, ListingDepartures());
         }
         rootfd = rootHandle->fd;
     }
@@ -221,18 +223,18 @@ int OpenBeneath(int d, const std::string& hostPath, int flags, mode_t mode, int 
     return Walk(rootfd, root, relPath, flags | O_CLOEXEC, mode);
 }
 
-DirHandle OpenDirBeneath(int d, const std::string& hostDir, bool watched) {
+DirHandle OpenDirBeneath(int d, const std::string& hostDir, bool watched, std::uint64_t resolvedAt) {
     if (DirHandle h = KeptHandle(hostDir)) return h;
     int fd = hostDir == drives[d].root ? OpenRoot(d) : OpenBeneath(d, hostDir, O_PATH | O_DIRECTORY);
     if (fd < 0) return nullptr;
     auto h = std::make_shared<HostFd>(fd);
-    if (watched) Keep(hostDir, h);
+    if (watched) Keep(hostDir, h, resolvedAt);
     return h;
 }
 
 int DirFd(Target& t) {
     if (!t.dir) {
-        t.dir = OpenDirBeneath(t.drive, t.hostDir, t.watched);
+        t.dir = OpenDirBeneath(t.drive, t.hostDir, t.watched, t.resolvedAt);
         if (!t.dir) return -1;
     }
     return t.dir->fd;

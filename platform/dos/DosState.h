@@ -69,7 +69,7 @@ struct Entry {
     std::string host;  // host name
     std::string dos;   // its DOS name
     Kind kind = Kind::File;
-    unsigned char dirType = 0;  // the type the directory read reported (DT_*)
+    unsigned char dirType = 0;  // the type the directory read reported (DT_*; looked up where it reported none)
     // The stored DOS attributes as last read, valid while the entry's change time is the same
     // (setting an extended attribute or the permissions changes it).
     mutable timespec attrCtime{-1, 0};
@@ -237,6 +237,7 @@ struct Target {
     std::shared_ptr<const Listing> listing;
     bool isRoot = false;
     bool watched = false;  // every directory from the root to hostDir is watched
+    std::uint64_t resolvedAt = 0;  // ListingDepartures() when it was resolved
     DirHandle dir;         // hostDir opened beneath the root, at its first use (DirFd)
 };
 // Resolves all but the last component as directories and looks up the last one. Returns 0 or
@@ -263,9 +264,9 @@ void AppendHost(std::string& dir, std::string_view name);  // JoinHost in place
 // From rootfd when given, else from the drive's root. -1 with errno.
 int OpenBeneath(int d, const std::string& hostPath, int flags, mode_t mode = 0, int rootfd = -1);
 // The directory hostDir of drive d opened (O_PATH) beneath the root; kept for later calls
-// while its path surely still leads to it, when every directory down to it is `watched`.
-// nullptr with errno.
-DirHandle OpenDirBeneath(int d, const std::string& hostDir, bool watched);
+// while its path surely still leads to it, when every directory down to it was `watched` at
+// the resolve of the path, `resolvedAt` (ListingDepartures() then). nullptr with errno.
+DirHandle OpenDirBeneath(int d, const std::string& hostDir, bool watched, std::uint64_t resolvedAt);
 // The descriptor of a target's directory (opened at the first use), -1 with errno.
 int DirFd(Target& t);
 // Opens a target's entry: a link the listing showed is followed within the drive, anything

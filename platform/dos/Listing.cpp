@@ -387,6 +387,7 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, OpenDir& dir, c
                 t = DT_REG;
             else if (S_ISLNK(st.st_mode))
                 t = DT_LNK;
+            en.dirType = t;  // the calls on the entry tell a link by it
         }
         switch (t) {
         case DT_REG: en.kind = Kind::File; break;

@@ -127,6 +127,7 @@ int ResolveTarget(std::string_view path, Target& t, DosPath* parsed, bool takeNo
         return 0;
     }
     if (int c = ResolveDir(p, p.parts.size() - 1, t.hostDir, &t.listing, takeNotices, false, &t.watched)) return c;
+    t.resolvedAt = ListingDepartures();
     t.entry = t.listing->Find(p.parts.back());
     t.dosName = t.entry ? t.entry->dos : p.parts.back();
     t.hostPath = JoinHost(t.hostDir, t.entry ? t.entry->host : p.parts.back());
