@@ -27,6 +27,19 @@ HostFd::~HostFd() {
     if (fd >= 0) close(fd);
 }
 
+DirHandle DirHandle::Own(int fd) {
+    DirHandle h;
+    if (fd >= 0) h.shared_ = new Shared{fd, 1};
+    return h;
+}
+
+DirHandle::~DirHandle() {
+    if (shared_ && --shared_->holders == 0) {
+        close(shared_->fd);
+        delete shared_;
+    }
+}
+
 std::string FdPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 namespace {
@@ -159,7 +172,7 @@ DirHandle KeptHandle(const std::string& hostDir) {
         }
         if (kept[i].path == hostDir) return kept[i].handle;
     }
-    return nullptr;
+    return {};
 }
 
 // Keeps a directory whose path was known to lead to it when the count of departures was
@@ -198,12 +211,12 @@ int OpenBeneath(int d, const std::string& hostPath, int flags, mode_t mode, int 
     if (rootfd < 0) {
         rootHandle = KeptHandle(root);
         if (!rootHandle) {
-            rootHandle = std::make_shared<HostFd>(OpenRoot(d));
-            if (rootHandle->fd < 0) return -1;
+            rootHandle = DirHandle::Own(OpenRoot(d));
+            if (!rootHandle) return -1;
             const Listing* rootListing = CachedListing(root);
             if (rootListing && rootListing->watch >= 0) Keep(root, rootHandle, ListingDepartures());
         }
-        rootfd = rootHandle->fd;
+        rootfd = rootHandle.fd();
     }
     const std::string relPath(rel.empty() ? "." : rel);
     if (haveOpenat2 && !walkOnly) {
@@ -226,8 +239,8 @@ int OpenBeneath(int d, const std::string& hostPath, int flags, mode_t mode, int 
 DirHandle OpenDirBeneath(int d, const std::string& hostDir, bool watched, std::uint64_t resolvedAt) {
     if (DirHandle h = KeptHandle(hostDir)) return h;
     int fd = hostDir == drives[d].root ? OpenRoot(d) : OpenBeneath(d, hostDir, O_PATH | O_DIRECTORY);
-    if (fd < 0) return nullptr;
-    auto h = std::make_shared<HostFd>(fd);
+    DirHandle h = DirHandle::Own(fd);
+    if (!h) return h;
     if (watched) Keep(hostDir, h, resolvedAt);
     return h;
 }
@@ -237,7 +250,7 @@ int DirFd(Target& t) {
         t.dir = OpenDirBeneath(t.drive, t.hostDir, t.watched, t.resolvedAt);
         if (!t.dir) return -1;
     }
-    return t.dir->fd;
+    return t.dir.fd();
 }
 
 int OpenEntry(Target& t, int flags, mode_t mode) {

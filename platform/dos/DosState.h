@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "dos/DosNames.h"
@@ -225,7 +226,33 @@ struct HostFd {
     HostFd(const HostFd&) = delete;
     HostFd& operator=(const HostFd&) = delete;
 };
-using DirHandle = std::shared_ptr<const HostFd>;
+// A directory's descriptor shared by the calls that use it and the layer's kept directories,
+// closed with its last holder. Counted here rather than by a shared_ptr, whose control block
+// is an object with a vtable: the sanitizer build cannot check one made while the process has
+// no descriptor left (it tests memory through a pipe), and that is just when this matters.
+class DirHandle {
+public:
+    DirHandle() = default;
+    static DirHandle Own(int fd);  // empty for -1
+    DirHandle(const DirHandle& o) : shared_(o.shared_) {
+        if (shared_) ++shared_->holders;
+    }
+    DirHandle(DirHandle&& o) noexcept : shared_(std::exchange(o.shared_, nullptr)) {}
+    DirHandle& operator=(DirHandle o) noexcept {
+        std::swap(shared_, o.shared_);
+        return *this;
+    }
+    ~DirHandle();
+    explicit operator bool() const { return shared_ != nullptr; }
+    int fd() const { return shared_ ? shared_->fd : -1; }
+
+private:
+    struct Shared {
+        int fd;
+        int holders;
+    };
+    Shared* shared_ = nullptr;
+};
 
 // What the last component of a path names on the host.
 struct Target {
@@ -265,7 +292,7 @@ void AppendHost(std::string& dir, std::string_view name);  // JoinHost in place
 int OpenBeneath(int d, const std::string& hostPath, int flags, mode_t mode = 0, int rootfd = -1);
 // The directory hostDir of drive d opened (O_PATH) beneath the root; kept for later calls
 // while its path surely still leads to it, when every directory down to it was `watched` at
-// the resolve of the path, `resolvedAt` (ListingDepartures() then). nullptr with errno.
+// the resolve of the path, `resolvedAt` (ListingDepartures() then). empty with errno.
 DirHandle OpenDirBeneath(int d, const std::string& hostDir, bool watched, std::uint64_t resolvedAt);
 // The descriptor of a target's directory (opened at the first use), -1 with errno.
 int DirFd(Target& t);

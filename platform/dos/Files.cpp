@@ -261,7 +261,7 @@ int BeginReplacing(Target& t, Replacement& r) {
         const std::size_t slash = target.rfind('/');
         const std::string dir = slash == 0 ? std::string("/") : target.substr(0, slash);
         DirHandle d = OpenDirBeneath(t.drive, dir, false, 0);
-        fd = d ? BeginReplacement(d->fd, dir, target.substr(slash + 1), old.fd, &st, 0, r) : -1;
+        fd = d ? BeginReplacement(d.fd(), dir, target.substr(slash + 1), old.fd, &st, 0, r) : -1;
     } else {
         fd = BeginReplacement(DirFd(t), t.hostDir, t.entry ? t.entry->host : t.dosName, old.fd, &st, 0, r);
     }
