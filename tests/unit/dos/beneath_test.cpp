@@ -164,3 +164,48 @@ TEST_F(Beneath, ARacingSwapDuringBatchesChangesNothingOutsideTheDrive) {
     EXPECT_GT(swaps.load(), 20) << "the race ran";
     EXPECT_EQ(OutsideChanges(), "");
 }
+
+// Links that stay on the drive, relative and absolute, keep working for every kind of call:
+// through a linked directory, and on a linked file (its target is what changes).
+TEST_F(Beneath, LinksThatStayOnTheDriveKeepWorking) {
+    Dir("c/real/plans");
+    Write("c/real/plans/a.dwg", "a");
+    Write("c/real/target.dwg", "old");
+    fs::create_directory_symlink("real/plans", top / "c/REL");
+    fs::create_directory_symlink(top / "c/real/plans", top / "c/ABS");
+    fs::create_symlink(top / "c/real/target.dwg", top / "c/LINKED.DWG");
+    Start();
+    for (const char* dir : {"C:\\REL", "C:\\ABS"}) {
+        SCOPED_TRACE(dir);
+        const std::string d = dir;
+        EXPECT_EQ(List(d + "\\*.*", Directory), ". .. A.DWG");
+        Rename(d + "\\A.DWG", d + "\\B.DWG");
+        EXPECT_EQ(IOResult(), 0);
+        SetFAttr(d + "\\B.DWG", ReadOnly);
+        std::uint16_t attr = 0;
+        GetFAttr(d + "\\B.DWG", attr);
+        EXPECT_EQ(attr, ReadOnly);
+        SetFAttr(d + "\\B.DWG", 0);
+        MkDir(d + "\\NEW");
+        RmDir(d + "\\NEW");
+        EXPECT_EQ(IOResult(), 0);
+        Erase(d + "\\B.DWG");
+        EXPECT_EQ(IOResult(), 0);
+        EXPECT_FALSE(fs::exists(top / "c/real/plans/b.dwg") || fs::exists(top / "c/real/plans/B.DWG"));
+        Write("c/real/plans/a.dwg", "a");
+    }
+    DosFile f;
+    Assign(f, "C:\\LINKED.DWG");
+    Rewrite(f);
+    BlockWrite(f, "new", 3);
+    Close(f);
+    EXPECT_EQ(IOResult(), 0);
+    EXPECT_TRUE(fs::is_symlink(top / "c/LINKED.DWG")) << "a link stays a link";
+    EXPECT_EQ(Read("c/real/target.dwg"), "new");
+    SetFTime("C:\\LINKED.DWG", 0x21016000);
+    EXPECT_EQ(DosError, 0);
+    std::int32_t time = 0;
+    GetFTime("C:\\LINKED.DWG", time);
+    EXPECT_EQ(time, 0x21016000);
+    EXPECT_EQ(OutsideChanges(), "");
+}
