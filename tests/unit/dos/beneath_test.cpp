@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 
 #include <atomic>
 #include <chrono>
@@ -42,10 +43,18 @@ protected:
         std::snprintf(b, sizeof b, "%s%03d.DWG", stem.c_str(), i);
         return b;
     }
-    // Every entry of the outside directory with its contents.
+    // Every entry of the outside directory with its contents, permissions, time and stored
+    // attributes.
     std::map<std::string, std::string> Outside() {
         std::map<std::string, std::string> m;
-        for (const auto& e : fs::directory_iterator(top / "outside")) m[e.path().filename()] = Read("outside/" / e.path().filename());
+        for (const auto& e : fs::directory_iterator(top / "outside")) {
+            struct stat st {};
+            lstat(e.path().c_str(), &st);
+            char attr[16] = "";
+            getxattr(e.path().c_str(), "user.DOSATTRIB", attr, sizeof attr - 1);
+            m[e.path().filename()] = Read("outside" / e.path().filename()) + " " + std::to_string(st.st_mode) + " " +
+                                     std::to_string(st.st_mtim.tv_sec) + " " + attr;
+        }
         return m;
     }
     // What changed outside since the start: "F001.DWG erased", "NEW.DWG made", "F003.DWG
@@ -159,6 +168,38 @@ TEST_F(Beneath, ARacingSwapDuringBatchesChangesNothingOutsideTheDrive) {
         Rename("C:\\SRC\\" + Name("M", i), "C:\\SUB\\" + Name("M", i));
         return IOResult() == 0;
     });
+    done = true;
+    racer.join();
+    EXPECT_GT(swaps.load(), 20) << "the race ran";
+    EXPECT_EQ(OutsideChanges(), "");
+}
+
+// The same with a file of C:\SUB exchanged with a link to an outside file while its attributes
+// and time are set and it is written over.
+TEST_F(Beneath, ARacingLinkInPlaceOfAFileChangesNothingOutside) {
+    fs::create_symlink(top / "outside/F010.DWG", top / "c/FLINK");
+    Start();
+    std::atomic<bool> done{false};
+    std::atomic<int> swaps{0};
+    std::thread racer([&] {
+        while (!done) {
+            if (renameat2(AT_FDCWD, (top / "c/SUB/F010.DWG").c_str(), AT_FDCWD, (top / "c/FLINK").c_str(),
+                          RENAME_EXCHANGE) == 0)
+                ++swaps;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    for (int i = 0; i < 2000 && std::chrono::steady_clock::now() < until; ++i) {
+        SetFAttr("C:\\SUB\\F010.DWG", i % 2 ? ReadOnly | Hidden : 0);
+        SetFTime("C:\\SUB\\F010.DWG", 0x21016000);
+        DosFile f;
+        Assign(f, "C:\\SUB\\F010.DWG");
+        Rewrite(f);
+        BlockWrite(f, "copied", 6);
+        Close(f);
+        IOResult();
+    }
     done = true;
     racer.join();
     EXPECT_GT(swaps.load(), 20) << "the race ran";
