@@ -149,12 +149,13 @@ int Walk(int rootfd, const std::string& root, std::string_view rel, int flags, m
 // The descriptors kept between layer calls: the directories of the last calls (a batch on
 // one directory, or a copy from one into another, opens each once). One stays valid while
 // the path to it is known to lead to it: every directory from the drive's root down to it
-// was watched when it was opened, and no watched listing left the cache since (a move or
-// removal of any of them, or a link swapped in, is told of and drops the listings below).
+// was watched when the path was resolved, and no watched listing left the cache since (a
+// move or removal of any of them, or a link swapped in, is told of and drops the listings
+// below).
 struct KeptFd {
     std::string path;
     DirHandle handle;
-    std::uint64_t departuresAtOpen = 0;
+    std::uint64_t since = 0;  // ListingDepartures() when the path was known to lead to it
 };
 constexpr std::size_t MaxKept = 4;
 std::vector<KeptFd>& Kept() {
@@ -166,7 +167,7 @@ DirHandle KeptHandle(const std::string& hostDir) {
     auto& kept = Kept();
     const std::uint64_t now = ListingDepartures();
     for (std::size_t i = 0; i < kept.size(); ++i) {
-        if (kept[i].departuresAtOpen != now) {
+        if (kept[i].since != now) {
             kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i--));
             continue;
         }
@@ -192,13 +193,7 @@ void ResolveByWalkOnly(bool on) { walkOnly = on; }
 
 void ReleaseKeptDirectories() { Kept().clear(); }
 
-}  // namespace pc::dosl
-
-void pc::detail::ReleaseDirectories() { dosl::ReleaseKeptDirectories(); }
-
-namespace pc::dosl {
-
-int OpenBeneath(int d, const std::string& hostPath, int flags, mode_t mode, int rootfd) {
+int OpenBeneath(int d, const std::string& hostPath, int flags, mode_t mode) {
     const std::string& root = drives[d].root;
     std::string_view rel = hostPath;
     if (root.empty() || !BelowRoot(rel, root, rel)) {
@@ -206,19 +201,16 @@ int OpenBeneath(int d, const std::string& hostPath, int flags, mode_t mode, int 
         return -1;
     }
     while (!rel.empty() && rel[0] == '/') rel.remove_prefix(1);
-    if (rel.empty() && rootfd < 0) return open(root.c_str(), flags | O_CLOEXEC, mode);
-    DirHandle rootHandle;
-    if (rootfd < 0) {
-        rootHandle = KeptHandle(root);
-        if (!rootHandle) {
-            rootHandle = DirHandle::Own(OpenRoot(d));
-            if (!rootHandle) return -1;
-            const Listing* rootListing = CachedListing(root);
-            if (rootListing && rootListing->watch >= 0) Keep(root, rootHandle, ListingDepartures());
-        }
-        rootfd = rootHandle.fd();
+    if (rel.empty()) return open(root.c_str(), flags | O_CLOEXEC, mode);
+    DirHandle rootHandle = KeptHandle(root);
+    if (!rootHandle) {
+        rootHandle = DirHandle::Own(OpenRoot(d));
+        if (!rootHandle) return -1;
+        const Listing* rootListing = CachedListing(root);
+        if (rootListing && rootListing->watch >= 0) Keep(root, rootHandle, ListingDepartures());
     }
-    const std::string relPath(rel.empty() ? "." : rel);
+    const int rootfd = rootHandle.fd();
+    const std::string relPath(rel);
     if (haveOpenat2 && !walkOnly) {
         open_how how{};
         how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
@@ -289,3 +281,5 @@ int StatEntry(Target& t, struct stat& st) {
 }
 
 }  // namespace pc::dosl
+
+void pc::detail::ReleaseDirectories() { pc::dosl::ReleaseKeptDirectories(); }

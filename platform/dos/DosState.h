@@ -288,11 +288,12 @@ void AppendHost(std::string& dir, std::string_view name);  // JoinHost in place
 // the calls on an entry are made on its directory's descriptor without following the entry.
 // Opens hostPath (the root of drive d or a path below it) with `flags` (O_CLOEXEC added); a
 // last component that is a link is followed within the drive unless flags hold O_NOFOLLOW.
-// From rootfd when given, else from the drive's root. -1 with errno.
-int OpenBeneath(int d, const std::string& hostPath, int flags, mode_t mode = 0, int rootfd = -1);
+// -1 with errno.
+int OpenBeneath(int d, const std::string& hostPath, int flags, mode_t mode = 0);
 // The directory hostDir of drive d opened (O_PATH) beneath the root; kept for later calls
 // while its path surely still leads to it, when every directory down to it was `watched` at
-// the resolve of the path, `resolvedAt` (ListingDepartures() then). empty with errno.
+// the resolve of the path, `resolvedAt` (ListingDepartures() then). Empty, errno set, when it
+// cannot be opened.
 DirHandle OpenDirBeneath(int d, const std::string& hostDir, bool watched, std::uint64_t resolvedAt);
 // The descriptor of a target's directory (opened at the first use), -1 with errno.
 int DirFd(Target& t);
