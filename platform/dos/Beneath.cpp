@@ -249,7 +249,7 @@ int OpenEntry(Target& t, int flags, mode_t mode) {
     if (t.isRoot) return OpenBeneath(t.drive, t.hostPath, flags, mode);
     int dirfd = DirFd(t);
     if (dirfd < 0) return -1;
-    const std::string& name = t.entry ? t.entry->host : t.dosName;
+    const std::string& name = t.hostName;
     // A link the listing showed (one that stays on the drive) is followed beneath the root;
     // anything else is the entry itself, never a link put in its place since.
     if (t.entry && t.entry->dirType == DT_LNK && !(flags & O_NOFOLLOW))
@@ -271,7 +271,7 @@ int StatEntry(Target& t, struct stat& st) {
     if (!t.isRoot) {
         int dirfd = DirFd(t);
         if (dirfd < 0) return -1;
-        const std::string& name = t.entry ? t.entry->host : t.dosName;
+        const std::string& name = t.hostName;
         if (fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
         if (!S_ISLNK(st.st_mode)) return 0;
     }

@@ -67,12 +67,12 @@ void MkDir(std::string_view path) {
     if (p.DirLength(p.parts.size()) > MaxDirPath) return SetInOutRes(3);
     if (drives[p.drive].readOnly) return SetInOutRes(150);
     if (WriteRoom(p.drive) == 0) return SetInOutRes(5);
-    if (DirFd(t) < 0 || mkdirat(DirFd(t), t.dosName.c_str(), 0777) != 0) {
+    if (DirFd(t) < 0 || mkdirat(DirFd(t), t.hostName.c_str(), 0777) != 0) {
         int err = errno;
         Invalidate(t.hostDir);
         return SetInOutRes(err == ENOSPC ? 5 : DosCode(err, 3));
     }
-    ListingAdded(t.hostDir, Release(t), t.dosName, t.dosName, Kind::Dir);
+    ListingAdded(t.hostDir, Release(t), t.hostName, t.dosName, Kind::Dir);
 }
 
 void RmDir(std::string_view path) {
@@ -138,6 +138,8 @@ void Rename(std::string_view oldName, std::string_view newName) {
     if (to.isRoot || to.entry) return SetInOutRes(5);  // never replaces
     if (names::IsDeviceName(to.dosName)) return SetInOutRes(5);  // a device is no entry to rename to
     if (drives[pf.drive].readOnly) return SetInOutRes(150);
+    // Moved under the DOS name it is listed as, an entry keeps its host name.
+    TakeSourceName(to, from.entry->host, from.entry->dos);
     bool dir = from.entry->kind == Kind::Dir;
     if (dir) {
         // DOS renames a directory in place; it cannot move one elsewhere.
@@ -150,14 +152,14 @@ void Rename(std::string_view oldName, std::string_view newName) {
     StopPoint("rename");
     const int fromDir = DirFd(from), toDir = DirFd(to);
     const char* fromName = from.entry->host.c_str();
-    int r = fromDir < 0 || toDir < 0 ? -1 : renameat2(fromDir, fromName, toDir, to.dosName.c_str(), RENAME_NOREPLACE);
+    int r = fromDir < 0 || toDir < 0 ? -1 : renameat2(fromDir, fromName, toDir, to.hostName.c_str(), RENAME_NOREPLACE);
     if (r != 0 && errno == EINVAL) {
         // A file system without the no-replace rename: the target was found absent above.
         struct stat st;
-        if (fstatat(toDir, to.dosName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (fstatat(toDir, to.hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
             errno = EEXIST;
         } else {
-            r = renameat(fromDir, fromName, toDir, to.dosName.c_str());
+            r = renameat(fromDir, fromName, toDir, to.hostName.c_str());
         }
     }
     int err = errno;
@@ -171,8 +173,8 @@ void Rename(std::string_view oldName, std::string_view newName) {
     Kind kind = from.entry->kind;
     const Listing* seenFrom = Release(from);
     const Listing* seenTo = Release(to);
-    ListingMoved(from.hostDir, seenFrom, host, to.hostDir, seenTo, to.dosName, to.dosName, kind);
-    if (!dir && IsProgramName(to.dosName)) AddExecuteBits(toDir, to.dosName);
+    ListingMoved(from.hostDir, seenFrom, host, to.hostDir, seenTo, to.hostName, to.dosName, kind);
+    if (!dir && IsProgramName(to.dosName)) AddExecuteBits(toDir, to.hostName);
 }
 
 namespace {
@@ -197,7 +199,7 @@ void SaveBackup(std::string_view name, std::string_view backupName) {
     Target from, to;
     if (int c = FileOntoName(name, backupName, from, to)) return SetInOutRes(c);
     HostFd file(OpenEntry(from, O_PATH));
-    int err = file.fd < 0 ? errno : DirFd(to) < 0 ? errno : dosl::SaveBackup(file.fd, DirFd(to), to.dosName);
+    int err = file.fd < 0 ? errno : DirFd(to) < 0 ? errno : dosl::SaveBackup(file.fd, DirFd(to), to.hostName);
     Invalidate(to.hostDir);
     if (err) SetInOutRes(DosCode(err));
 }
@@ -206,13 +208,12 @@ void ReplaceFile(std::string_view newFile, std::string_view target) {
     Target from, to;
     if (int c = FileOntoName(newFile, target, from, to)) return SetInOutRes(c);
     StopPoint("rename");
-    const std::string toName = to.entry ? to.entry->host : to.dosName;
-    int r = DirFd(from) < 0 || DirFd(to) < 0 ? -1 : renameat(DirFd(from), from.entry->host.c_str(), DirFd(to), toName.c_str());
+    int r = DirFd(from) < 0 || DirFd(to) < 0 ? -1 : renameat(DirFd(from), from.entry->host.c_str(), DirFd(to), to.hostName.c_str());
     int err = errno;
     Invalidate(from.hostDir);
     Invalidate(to.hostDir);
     if (r != 0) return SetInOutRes(DosCode(err));
-    if (IsProgramName(to.dosName)) AddExecuteBits(DirFd(to), toName);
+    if (IsProgramName(to.dosName)) AddExecuteBits(DirFd(to), to.hostName);
 }
 
 }  // namespace pc

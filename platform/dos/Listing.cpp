@@ -440,6 +440,12 @@ const Entry* Listing::FindHost(std::string_view hostName) const {
                                                                                                           : nullptr;
 }
 
+bool Listing::HoldsHost(std::string_view hostName) const {
+    auto at = std::lower_bound(entries.begin(), entries.end(), hostName,
+                               [](const Entry& e, std::string_view n) { return e.host < n; });
+    return at != entries.end() && at->host == hostName && at->kind != Kind::Gone;
+}
+
 namespace {
 
 // Whether a listing without notices still holds: the directory's identity and time stamps
@@ -605,13 +611,18 @@ bool Apply(Listing& l, const OwnChange& c) {
         l.byDos.MakeRoomAt(static_cast<std::uint32_t>(pos));
         l.byDos.Insert(static_cast<std::uint32_t>(pos), l.DosOf());
     }
-    // A real name that looks like an alias is never given to another entry, as on a read; one
-    // the run gave before to another entry is this entry's from now on.
-    if (c.dos.find('~') != std::string_view::npos) {
-        const std::string* named = RememberedNames(c.hostDir).byHost.Find(c.host);
-        if (!named || *named != c.dos) RememberNames(c.hostDir, {{c.host, c.dos}});
-    }
     return true;
+}
+
+// An entry the layer made, whether or not its directory's listing is cached: a real name that
+// looks like an alias is never given to another entry, as on a read; one that a read would
+// name otherwise (it took the host name of the file it was copied or moved from) keeps the
+// DOS name it was made under for the run.
+void RememberMade(const std::string& hostDir, std::string_view host, std::string_view dos) {
+    // A name the run gave before to another entry is this entry's from now on.
+    const std::string* named = RememberedNames(hostDir).byHost.Find(host);
+    if ((dos.find('~') != std::string_view::npos && (!named || *named != dos)) || names::ValidDosName(host) != dos)
+        RememberNames(hostDir, {{host, dos}});
 }
 
 // The changes of one layer call, in order: the host's notices of them are the layer's own
@@ -619,6 +630,8 @@ bool Apply(Listing& l, const OwnChange& c) {
 // change that does not fit the listing drops it, to be read again.
 void ApplyOwn(std::initializer_list<OwnChange> changes) {
     for (const OwnChange& c : changes) RememberGiven(c.hostDir);  // before the entries move
+    for (const OwnChange& c : changes)
+        if (c.added) RememberMade(c.hostDir, c.host, c.dos);
     for (const OwnChange& c : changes) {
         auto it = cache.find(c.hostDir);
         if (it != cache.end() && it->second.get() == c.seen && c.seen->watch >= 0)
@@ -654,11 +667,13 @@ void ListingAdded(const std::string& hostDir, const Listing* seen, std::string_v
 }
 
 void ListingKept(const std::string& hostDir, HiddenChange change, std::string_view hiddenName,
-                 std::string_view entryName) {
+                 std::string_view entryName, std::string_view entryDos) {
     RememberGiven(hostDir);  // before the entries move
+    const bool named = change == HiddenChange::Named || change == HiddenChange::Linked;
+    const std::string_view dos = entryDos.empty() ? entryName : entryDos;
+    if (named) RememberMade(hostDir, entryName, dos);
     auto it = cache.find(hostDir);
     if (it == cache.end()) return;
-    const bool named = change == HiddenChange::Named || change == HiddenChange::Linked;
     if (int wd = it->second->watch; wd >= 0) {
         switch (change) {
         case HiddenChange::Made: ownEvents.push_back(OwnEvent{wd, IN_CREATE, std::string(hiddenName)}); break;
@@ -673,7 +688,7 @@ void ListingKept(const std::string& hostDir, HiddenChange change, std::string_vi
     }
     if (named) {
         if (it->second.use_count() > 1) it->second = std::make_shared<Listing>(*it->second);  // a search reads it
-        if (!Apply(*it->second, OwnChange{hostDir, it->second.get(), true, entryName, entryName, Kind::File})) {
+        if (!Apply(*it->second, OwnChange{hostDir, it->second.get(), true, entryName, dos, Kind::File})) {
             Erase(it);
             return;
         }
