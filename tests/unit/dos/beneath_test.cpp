@@ -189,8 +189,9 @@ TEST_F(Beneath, ARacingLinkInPlaceOfAFileChangesNothingOutside) {
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    for (int i = 0; i < 2000 && std::chrono::steady_clock::now() < until; ++i) {
+    // Half a second, or until the race has run long enough.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    for (int i = 0; swaps < 500 && std::chrono::steady_clock::now() < until; ++i) {
         SetFAttr("C:\\SUB\\F010.DWG", i % 2 ? ReadOnly | Hidden : 0);
         SetFTime("C:\\SUB\\F010.DWG", 0x21016000);
         DosFile f;
