@@ -13,6 +13,10 @@ void StartDos(int argc, char** argv);
 // it shows on the PC's screen as a PC shows its start-up messages (none for a child).
 std::vector<std::string> StartWarnings();
 
+// dos/: the program is about to wait for a key: the directories the layer keeps open between
+// its calls are closed, so that a waiting program holds none (a disk can be unmounted).
+void ReleaseDirectories();
+
 // video/: attaches to the shared PC state of the run or creates it, and chooses the presenter.
 void StartScreen();
 

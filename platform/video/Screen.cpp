@@ -229,6 +229,7 @@ bool KeysHeld() {
 
 void WaitForKeyInBuffer() {
     Started();
+    if (KeyBufferEmpty()) ReleaseDirectories();
     if (g_mode == Mode::Terminal) {
         PresentNow();
         while (KeyBufferEmpty() || KeysHeld()) {
