@@ -16,7 +16,6 @@
 
 namespace calvotest::tmux {
 
-using namespace std::chrono_literals;
 
 inline std::string Quote(const std::string& s) {
     std::string q = "'";
@@ -49,11 +48,11 @@ inline std::string RightTrimmed(std::string s) {
 // hold up the program, tmux and this test for long moments, so the checks wait for what they
 // look for instead of for a fixed time.
 template <class Condition>
-inline bool Eventually(Condition done, std::chrono::seconds limit = 30s) {
+inline bool Eventually(Condition done, std::chrono::seconds limit = std::chrono::seconds(30)) {
     for (auto until = std::chrono::steady_clock::now() + limit;;) {
         if (done()) return true;
         if (std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::sleep_for(50ms);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }
 
@@ -91,7 +90,7 @@ public:
         return WaitDead() && Eventually([&] { return Tm("display -p '#{alternate_on}'") == "0\n"; });
     }
     bool WaitDead() {
-        for (auto until = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < until;) {
+        for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30); std::chrono::steady_clock::now() < until;) {
             // Dead and reaped: tmux knows the status or the signal. A tmux built with
             // utempter can miss the SIGCHLD of a pane that ends quickly (the program stays a
             // zombie): the signal is sent to the server again.
@@ -102,7 +101,7 @@ public:
                 int server = std::atoi(st.c_str() + last + 1);
                 if (server > 0) kill(server, SIGCHLD);
             }
-            std::this_thread::sleep_for(50ms);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return false;
     }
