@@ -507,7 +507,7 @@ void Poll(int timeoutMs) {
         // No terminal to read: nothing will ever come.
         if (timeoutMs < 0) {
             ShutdownScreen();
-            std::_Exit(1);
+            Refuse("there is no terminal to read the keys from");
         }
         return;
     }
