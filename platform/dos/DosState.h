@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dos/DosNames.h"
+#include "dos/EntryStore.h"
 
 namespace pc::dosl {
 
@@ -107,7 +108,7 @@ struct AttributeRecord {
 constexpr std::size_t RecordFrom = 256;
 
 struct Listing {
-    std::vector<Entry> entries;  // ascending host name, each with a DOS name
+    EntryStore<Entry> entries;  // at positions that stay (EntryStore.h)
     NameIndex byDos;  // the entries by DOS name
     // The DOS name of the entry at position i, for byDos.
     auto DosOf() const {

@@ -257,9 +257,8 @@ int BeginReplacing(const std::string& hostPath, Replacement& r) {
 
 // Whether a host entry of the name is in the listing, also one without a DOS name.
 bool HostNameTaken(const Listing& l, std::string_view hostName) {
-    auto at = std::lower_bound(l.entries.begin(), l.entries.end(), hostName,
-                               [](const Entry& e, std::string_view n) { return e.host < n; });
-    return at != l.entries.end() && at->host == hostName && at->kind != Kind::Gone;
+    const Entry* e = l.entries.Host(hostName);
+    return e && e->kind != Kind::Gone;
 }
 
 // Opens or creates f.name. Returns 0 or the DOS code.

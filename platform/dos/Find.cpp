@@ -38,7 +38,7 @@ struct FindState {
     names::Padded mask{};
     std::uint8_t attr = 0;
     int dots = 0;  // 0 ".", 1 "..", 2 the entries
-    std::size_t next = 0;
+    std::size_t next = 0;  // in the listing's order
     std::size_t examined = 0;
     std::vector<Found> ahead;  // looked at in advance, in listing order
     std::size_t aheadPos = 0;
@@ -116,8 +116,8 @@ void FindState::KeepRecord() const {
 // in the host's locks than they save). The threads end before the call returns.
 void FindState::LookAhead() {
     const auto& entries = listing->entries;
-    for (std::size_t i = next; i < entries.size(); ++i)
-        if (Candidate(entries[i])) ahead.push_back(Found{static_cast<std::uint32_t>(i)});
+    for (std::size_t k = next; k < entries.size(); ++k)
+        if (std::uint32_t i = entries.InOrder(k); Candidate(entries[i])) ahead.push_back(Found{i});
     next = entries.size();
     aheadPos = 0;
     unsigned workers = std::min<unsigned>(2, std::max(1u, std::thread::hardware_concurrency()));
@@ -183,7 +183,7 @@ void Next(SearchRec& s) {
                 f->LookAhead();
                 continue;
             }
-            r.index = static_cast<std::uint32_t>(f->next++);
+            r.index = entries.InOrder(f->next++);
             if (!f->Candidate(entries[r.index])) continue;
             if (!f->Open()) return CannotOpen(s);
             ++f->examined;

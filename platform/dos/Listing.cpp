@@ -297,15 +297,17 @@ Kind KindOfLink(const std::string& full, const std::string& root) {
 }
 
 // Attributes read for the entries of the previous listing stay valid for the same entries.
+// (The new listing is the read's alone, in the order of its positions.)
 void CarryAttributes(Listing& l, const Listing& old) {
-    auto o = old.entries.begin();
-    for (Entry& e : l.entries) {
-        while (o != old.entries.end() && o->host < e.host) ++o;
-        if (o == old.entries.end()) break;
-        if (o->host == e.host) {
-            e.attrCtime = o->attrCtime;
-            e.storedAttr = o->storedAttr;
-            e.attrIno = o->attrIno;
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < l.entries.size(); ++i) {
+        Entry& e = l.entries[i];
+        while (k < old.entries.size() && old.entries[old.entries.InOrder(k)].host < e.host) ++k;
+        if (k == old.entries.size()) break;
+        if (const Entry& o = old.entries[old.entries.InOrder(k)]; o.host == e.host) {
+            e.attrCtime = o.attrCtime;
+            e.storedAttr = o.storedAttr;
+            e.attrIno = o.attrIno;
         }
     }
 }
@@ -340,8 +342,8 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, OpenDir& dir, c
     // A large directory holds about one entry per 32 bytes: room made once spares growing the
     // list step by step (a small one grows in a few steps; room for a block's worth would
     // cost more than it spares).
-    if (dst.st_size > 16384)
-        l->entries.reserve(static_cast<std::size_t>(std::min<off_t>(dst.st_size / 32, 1 << 20)));
+    std::vector<Entry> list;
+    if (dst.st_size > 16384) list.reserve(static_cast<std::size_t>(std::min<off_t>(dst.st_size / 32, 1 << 20)));
     alignas(dirent64) static char buf[65536];
     for (;;) {
         ssize_t n = getdents64(dir.fd, buf, sizeof buf);
@@ -352,7 +354,6 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, OpenDir& dir, c
         // allocation, a large one's grows by doubling at most.
         std::size_t read = 0;
         for (ssize_t at = 0; at < n; at += reinterpret_cast<const dirent64*>(buf + at)->d_reclen) ++read;
-        auto& list = l->entries;
         if (list.size() + read > list.capacity()) list.reserve(std::max(list.size() + read, 2 * list.capacity()));
         for (ssize_t at = 0; at < n;) {
             const auto* e = reinterpret_cast<const dirent64*>(buf + at);
@@ -364,19 +365,20 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, OpenDir& dir, c
                 if (!drives[d].readOnly) RemoveIfAbandoned(hostDir, name);
                 continue;
             }
-            Entry& en = l->entries.emplace_back();
+            Entry& en = list.emplace_back();
             en.host = name;
             en.dirType = e->d_type;
         }
     }
     // A large directory on a local disk may keep what a full search found of its files'
     // attributes (AttributeRecord.cpp): read with it, it spares an attribute read per file.
-    if (l->entries.size() >= RecordFrom && l->local) {
+    if (list.size() >= RecordFrom && l->local) {
         l->recordable = true;
         l->record = ReadAttributeRecord(dir.fd);
     }
     if (!mayKeep) dir.Close();
-    std::sort(l->entries.begin(), l->entries.end(), [](const Entry& a, const Entry& b) { return a.host < b.host; });
+    std::sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) { return a.host < b.host; });
+    l->entries.Assign(std::move(list));
     const std::string& root = drives[d].root;
     std::vector<std::string_view> named;
     std::vector<std::uint32_t> namedIndex;
@@ -440,10 +442,8 @@ const Entry* Listing::Find(std::string_view dosName) const {
 }
 
 const Entry* Listing::FindHost(std::string_view hostName) const {
-    auto it = std::lower_bound(entries.begin(), entries.end(), hostName,
-                               [](const Entry& e, std::string_view n) { return e.host < n; });
-    return (it != entries.end() && it->host == hostName && it->kind != Kind::Blocked && it->kind != Kind::Gone) ? &*it
-                                                                                                          : nullptr;
+    const Entry* e = entries.Host(hostName);
+    return e && e->kind != Kind::Blocked && e->kind != Kind::Gone ? e : nullptr;
 }
 
 namespace {
@@ -538,7 +538,7 @@ void Reindex(Listing& l) {
 // Drops the removed entries once they are the most of a listing.
 void Compact(Listing& l) {
     if (l.gone < 64 || l.gone * 2 < l.entries.size()) return;
-    std::erase_if(l.entries, [](const Entry& e) { return e.kind == Kind::Gone; });
+    l.entries.Compact([](const Entry& e) { return e.kind != Kind::Gone; });
     l.gone = 0;
     Reindex(l);
 }
@@ -574,10 +574,8 @@ const Listing* Restamp(const std::string& hostDir, Listing& l) {
 }
 
 bool Apply(Listing& l, const OwnChange& c) {
-    auto at = std::lower_bound(l.entries.begin(), l.entries.end(), c.host,
-                               [](const Entry& e, std::string_view n) { return e.host < n; });
-    std::size_t pos = static_cast<std::size_t>(at - l.entries.begin());
-    bool present = at != l.entries.end() && at->host == c.host;
+    Entry* at = l.entries.Host(c.host);
+    bool present = at != nullptr;
     if (!c.added) {
         if (!present || at->kind == Kind::Gone) return false;
         // Left in place as gone: the indices of the others stay, and removing costs no move.
@@ -597,14 +595,9 @@ bool Apply(Listing& l, const OwnChange& c) {
     if (present) {
         *at = std::move(e);  // a gone entry made again
         --l.gone;
-        l.byDos.Insert(static_cast<std::uint32_t>(pos), l.DosOf());
-    } else if (at == l.entries.end()) {
-        l.entries.push_back(std::move(e));
-        l.byDos.Insert(static_cast<std::uint32_t>(pos), l.DosOf());
+        l.byDos.Insert(l.entries.Position(*at), l.DosOf());
     } else {
-        l.entries.insert(at, std::move(e));
-        l.byDos.MakeRoomAt(static_cast<std::uint32_t>(pos));
-        l.byDos.Insert(static_cast<std::uint32_t>(pos), l.DosOf());
+        l.byDos.Insert(l.entries.Add(std::move(e)), l.DosOf());
     }
     // A real name that looks like an alias is never given to another entry, as on a read.
     if (c.dos.find('~') != std::string_view::npos && !RememberedNames(c.hostDir).given.Find(c.dos))
