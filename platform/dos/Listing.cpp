@@ -61,13 +61,9 @@ void RememberGiven(const std::string& hostDir, Listing& l) {
     indices.swap(l.unremembered);
     std::vector<std::pair<std::string_view, std::string_view>> given;
     given.reserve(indices.size());
-    for (std::uint32_t i : indices) given.emplace_back(l.entries[i].host, l.entries[i].dos);
+    for (std::uint32_t i : indices)
+        if (!l.entries[i].dos.empty()) given.emplace_back(l.entries[i].host, l.entries[i].dos);  // not one removed since
     RememberNames(hostDir, given);
-}
-
-void RememberGiven(const std::string& hostDir) {
-    auto it = cache.find(hostDir);
-    if (it != cache.end()) RememberGiven(it->first, *it->second);
 }
 
 // How many times a listing left the cache (or every listing lost its watch). While it stays
@@ -535,9 +531,11 @@ void Reindex(Listing& l) {
         if (!l.entries[i].dos.empty()) l.byDos.Insert(static_cast<std::uint32_t>(i), l.DosOf());
 }
 
-// Drops the removed entries once they are the most of a listing.
-void Compact(Listing& l) {
+// Drops the removed entries once they are the most of a listing (the others move: their
+// names are remembered first).
+void Compact(const std::string& hostDir, Listing& l) {
     if (l.gone < 64 || l.gone * 2 < l.entries.size()) return;
+    RememberGiven(hostDir, l);
     l.entries.Compact([](const Entry& e) { return e.kind != Kind::Gone; });
     l.gone = 0;
     Reindex(l);
@@ -578,12 +576,15 @@ bool Apply(Listing& l, const OwnChange& c) {
     bool present = at != nullptr;
     if (!c.added) {
         if (!present || at->kind == Kind::Gone) return false;
+        // A name once given stays the run's, also when its entry goes: remembered first. (A
+        // listing that is only added to hands its names over when it is dropped or read again.)
+        RememberGiven(c.hostDir, l);
         // Left in place as gone: the indices of the others stay, and removing costs no move.
         if (!at->dos.empty()) l.byDos.Erase(at->dos, l.DosOf());
         at->dos.clear();
         at->kind = Kind::Gone;
         ++l.gone;
-        Compact(l);
+        Compact(c.hostDir, l);
         return true;
     }
     if ((present && at->kind != Kind::Gone) || l.byDos.Find(c.dos, l.DosOf()) != NameIndex::None) return false;  // not what a new entry finds
@@ -609,7 +610,6 @@ bool Apply(Listing& l, const OwnChange& c) {
 // (taken by the next call); any other notice, a listing that is not the one looked up, or a
 // change that does not fit the listing drops it, to be read again.
 void ApplyOwn(std::initializer_list<OwnChange> changes) {
-    for (const OwnChange& c : changes) RememberGiven(c.hostDir);  // before the entries move
     for (const OwnChange& c : changes) {
         auto it = cache.find(c.hostDir);
         if (it != cache.end() && it->second.get() == c.seen && c.seen->watch >= 0)
@@ -646,7 +646,6 @@ void ListingAdded(const std::string& hostDir, const Listing* seen, std::string_v
 
 void ListingKept(const std::string& hostDir, HiddenChange change, std::string_view hiddenName,
                  std::string_view entryName) {
-    RememberGiven(hostDir);  // before the entries move
     auto it = cache.find(hostDir);
     if (it == cache.end()) return;
     const bool named = change == HiddenChange::Named || change == HiddenChange::Linked;
