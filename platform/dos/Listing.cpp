@@ -25,6 +25,7 @@
 
 #include "dos/DosNames.h"
 #include "dos/DosState.h"
+#include "dos/NoticeSignal.h"
 #include "dos/Replace.h"
 
 namespace pc::dosl {
@@ -151,7 +152,10 @@ int Watch(const std::string& hostDir) {
     if (!notifyTried) {
         notifyTried = true;
         notifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (notifyFd >= 0) std::atexit(StopWatchingAtEnd);
+        if (notifyFd >= 0) {
+            ArmNoticeSignal(notifyFd);
+            std::atexit(StopWatchingAtEnd);
+        }
     }
     if (notifyFd < 0) return -1;
     int wd = inotify_add_watch(notifyFd, hostDir.c_str(), WatchedChanges);
@@ -238,6 +242,10 @@ void ForgetKeptLook(int wd, std::string_view name) {
 void TakeNotices() {
     if (kept.fd >= 0 && ++kept.callsSince > 1) kept.Close();
     if (notifyFd < 0) return;
+    // The queue holds something only when the host signalled it or the layer's own change
+    // left its notice there (NoticeSignal.h).
+    const bool signalled = NoticesMayHaveCome();
+    if (!signalled && ownEvents.empty()) return;
     alignas(inotify_event) char buf[16384];
     for (;;) {
         ssize_t n = read(notifyFd, buf, sizeof buf);
