@@ -997,8 +997,9 @@ TEST_F(Search, TimesArePackedDosTimes) {
 }
 
 
-// A packed time names the moment mktime gives for it, in zones with and without summer time,
-// with half-hour and whole-day changes, on the days of a change and far from one.
+// A packed time names the moment mktime gives for it, and a host time packs as localtime_r
+// shows it, in zones with and without summer time, with half-hour and whole-day changes, on
+// the days of a change and far from one.
 TEST(HostTimes, APackedTimeIsTheMomentMktimeGives) {
     const char* saved = getenv("TZ");
     const std::string before = saved ? saved : "";
@@ -1017,6 +1018,15 @@ TEST(HostTimes, APackedTimeIsTheMomentMktimeGives) {
                                             .tm_isdst = -1, .tm_gmtoff = 0, .tm_zone = nullptr};
                             ASSERT_EQ(dosl::HostTimeOf(PackTime({year, month, day, hour, minute, 58})), mktime(&tm))
                                 << zone << " " << year << "-" << month << "-" << day << " " << hour << ":" << minute;
+                            // The moment and the half hour after it, packed, show what localtime_r shows.
+                            for (time_t t : {mktime(&tm), mktime(&tm) + 1800}) {
+                                struct tm shown;
+                                ASSERT_TRUE(localtime_r(&t, &shown));
+                                ASSERT_EQ(dosl::PackHostTime({t, 0}),
+                                          PackTime({shown.tm_year + 1900, shown.tm_mon + 1, shown.tm_mday, shown.tm_hour,
+                                                    shown.tm_min, shown.tm_sec}))
+                                    << zone << " " << t;
+                            }
                         }
     }
     if (saved) setenv("TZ", before.c_str(), 1);
