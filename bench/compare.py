@@ -262,10 +262,10 @@ def ops_figures():
                     os.remove(os.path.join(dst, n))
             subprocess.run(["cp", "-a", template, src], check=True)
 
-        def expect(copied, moved_or_deleted, src=src, dst=dst, own=own):
+        def expect(copied, moved_or_deleted, src=src, dst=dst, own=set(own)):
             def check(side):
-                names = sorted(os.listdir(dst))
-                made = [n for n in names if n not in set(own)]
+                names = os.listdir(dst)
+                made = [n for n in names if n not in own]
                 if len(names) - len(made) != len(own):
                     raise SystemExit("bench: %s lost files of DST's own" % side)
                 if copied:
