@@ -81,6 +81,14 @@ struct Entry {
     // (IN_ATTRIB), which drops the kept look. Its time may be older than the directory's
     // (an entry made inside it changes that without a word to the parent's watch).
     mutable bool lookKept = false;
+    // Whether a program was given its DOS name (a search reported it, a path named it): only
+    // such names go to the run's memory, which keeps them for the other programs and the
+    // next read; a name that no program saw holds nothing to.
+    mutable bool shown = false;
+    const std::string& Shown() const {
+        shown = true;
+        return dos;
+    }
     mutable std::uint8_t keptAttr = 0;
     mutable std::int32_t keptTime = 0;
 };

@@ -148,7 +148,7 @@ void Next(SearchRec& s) {
         s.Attr = r.attr;
         s.Time = r.time;
         s.Size = r.size;
-        s.Name = entries[r.index].dos;
+        s.Name = entries[r.index].Shown();
         DosError = 0;
         return;
     }

@@ -58,12 +58,15 @@ std::uint64_t directoryReads = 0;
 // costs no remembering.
 void RememberGiven(const std::string& hostDir, Listing& l) {
     if (l.unremembered.empty()) return;
-    std::vector<std::uint32_t> indices;
-    indices.swap(l.unremembered);
     std::vector<std::pair<std::string_view, std::string_view>> given;
-    given.reserve(indices.size());
-    for (std::uint32_t i : indices)
-        if (!l.entries[i].dos.empty()) given.emplace_back(l.entries[i].host, l.entries[i].dos);  // not one removed since
+    std::size_t unseen = 0;  // kept at the front, for a program that may see them later
+    for (std::uint32_t i : l.unremembered) {
+        const Entry& e = l.entries[i];
+        if (e.dos.empty()) continue;  // removed since
+        if (e.shown) given.emplace_back(e.host, e.dos);
+        else l.unremembered[unseen++] = i;
+    }
+    l.unremembered.resize(unseen);
     RememberNames(hostDir, given);
 }
 
@@ -442,7 +445,9 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, OpenDir& dir, c
 
 const Entry* Listing::Find(std::string_view dosName) const {
     std::uint32_t at = byDos.Find(dosName, DosOf());
-    return at == NameIndex::None ? nullptr : &entries[at];
+    if (at == NameIndex::None) return nullptr;
+    entries[at].shown = true;  // named by a program
+    return &entries[at];
 }
 
 const Entry* Listing::FindHost(std::string_view hostName) const {
@@ -539,12 +544,16 @@ void Reindex(Listing& l) {
         if (!l.entries[i].dos.empty()) l.byDos.Insert(static_cast<std::uint32_t>(i), l.DosOf());
 }
 
-// Drops the removed entries once they are the most of a listing (the others move: their
-// names are remembered first).
+// Drops the removed entries once they are the most of a listing (the others move: the names
+// programs saw are remembered first, the others are found again).
 void Compact(const std::string& hostDir, Listing& l) {
     if (l.gone < 64 || l.gone * 2 < l.entries.size()) return;
     RememberGiven(hostDir, l);
+    std::vector<std::string> unseen;  // their names, to find them again
+    for (std::uint32_t i : l.unremembered) unseen.push_back(l.entries[i].host);
     l.entries.Compact([](const Entry& e) { return e.kind != Kind::Gone; });
+    l.unremembered.clear();
+    for (const std::string& host : unseen) l.unremembered.push_back(l.entries.Position(*l.entries.Host(host)));
     l.gone = 0;
     Reindex(l);
 }
@@ -584,9 +593,9 @@ bool Apply(Listing& l, const OwnChange& c) {
     bool present = at != nullptr;
     if (!c.added) {
         if (!present || at->kind == Kind::Gone) return false;
-        // A name once given stays the run's, also when its entry goes: remembered first. (A
-        // listing that is only added to hands its names over when it is dropped or read again.)
-        RememberGiven(c.hostDir, l);
+        // A name once given stays the run's, also when its entry goes (a program named it to
+        // remove it); the listing's other names go when it is dropped or read again.
+        if (at->dos.find('~') != std::string::npos) RememberNames(c.hostDir, {{at->host, at->dos}});
         // Left in place as gone: the indices of the others stay, and removing costs no move.
         if (!at->dos.empty()) l.byDos.Erase(at->dos, l.DosOf());
         at->dos.clear();
