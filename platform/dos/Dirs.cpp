@@ -70,7 +70,7 @@ void MkDir(std::string_view path) {
         Invalidate(t.hostDir);
         return SetInOutRes(err == ENOSPC ? 5 : DosCode(err, 3));
     }
-    ListingAdded(t.hostDir, Release(t), t.dosName, t.dosName, Kind::Dir);
+    ListingAdded(t.hostDir, Release(t), t.hostName, t.dosName, Kind::Dir);
 }
 
 void RmDir(std::string_view path) {
@@ -136,6 +136,8 @@ void Rename(std::string_view oldName, std::string_view newName) {
     if (to.isRoot || to.entry) return SetInOutRes(5);  // never replaces
     if (names::IsDeviceName(to.dosName)) return SetInOutRes(5);  // a device is no entry to rename to
     if (drives[pf.drive].readOnly) return SetInOutRes(150);
+    // Moved under the DOS name it is listed as, an entry keeps its host name.
+    TakeSourceName(to, from.entry->host, from.entry->dos);
     bool dir = from.entry->kind == Kind::Dir;
     if (dir) {
         // DOS renames a directory in place; it cannot move one elsewhere.
@@ -167,7 +169,7 @@ void Rename(std::string_view oldName, std::string_view newName) {
     Kind kind = from.entry->kind;
     const Listing* seenFrom = Release(from);
     const Listing* seenTo = Release(to);
-    ListingMoved(from.hostDir, seenFrom, host, to.hostDir, seenTo, to.dosName, to.dosName, kind);
+    ListingMoved(from.hostDir, seenFrom, host, to.hostDir, seenTo, to.hostName, to.dosName, kind);
     if (!dir && IsProgramName(to.dosName)) AddExecuteBits(to.hostPath);
 }
 

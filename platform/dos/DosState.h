@@ -41,6 +41,9 @@ extern bool inheritedState;
 // added for their own directories (CALVO_PROGRAMDRIVES). A malformed setting stops the
 // program with exit status 88 and a message naming the entry (DriveTable.cpp).
 void SetUpDrives();
+// Whether the programs show the host names of entries (CALVO_LONGNAMES, else "longnames" of
+// the settings file that the drives were read from; off by default).
+extern bool longNamesShown;
 // Maps the program's own host directory as a write-protected drive of its own when it lies on
 // no drive, so that its own path and its support files have DOS names; children inherit it.
 void MapProgramDirectory();
@@ -81,6 +84,8 @@ struct Entry {
     // (IN_ATTRIB), which drops the kept look. Its time may be older than the directory's
     // (an entry made inside it changes that without a word to the parent's watch).
     mutable bool lookKept = false;
+    mutable std::uint8_t keptAttr = 0;
+    mutable std::int32_t keptTime = 0;
     // Whether a program was given its DOS name (a search reported it, a path named it): only
     // such names go to the run's memory, which keeps them for the other programs and the
     // next read; a name that no program saw holds nothing to.
@@ -89,8 +94,6 @@ struct Entry {
         shown = true;
         return dos;
     }
-    mutable std::uint8_t keptAttr = 0;
-    mutable std::int32_t keptTime = 0;
 };
 
 // A time stamp within this distance of a moment may hide a change in the same clock tick.
@@ -135,6 +138,8 @@ struct Listing {
     mutable AttributeRecord record;  // as the directory keeps it (also when this program wrote it)
     const Entry* Find(std::string_view dosName) const;
     const Entry* FindHost(std::string_view hostName) const;
+    // Whether an entry holds the host name, also one without a DOS name (not a gone one).
+    bool HoldsHost(std::string_view hostName) const;
 };
 
 // The listing of a host directory of drive d: from the cache while the directory is
@@ -170,11 +175,11 @@ void ListingRemoved(const std::string& hostDir, const Listing* seen, std::string
 // The layer's own change to a directory that its listing does not show: a file written under
 // a hidden name beside an entry is made, removed, or moved over that entry. The listing stays;
 // the host's notices of the change are the layer's own. A new file written under a hidden
-// name or none at all gets its name (Named, Linked): the listing gains the entry, whose DOS
-// name is its host name.
+// name or none at all gets its name (Named, Linked): the listing gains the entry under the
+// DOS name `entryDos` (its host name when empty).
 enum class HiddenChange { Made, Removed, MovedOver, Named, Linked };
 void ListingKept(const std::string& hostDir, HiddenChange change, std::string_view hiddenName,
-                 std::string_view entryName = {});
+                 std::string_view entryName = {}, std::string_view entryDos = {});
 // An entry renamed (also into another directory; the two may be the same).
 void ListingMoved(const std::string& fromDir, const Listing* seenFrom, std::string_view fromHost,
                   const std::string& toDir, const Listing* seenTo, std::string_view toHost, std::string_view toDos,
@@ -223,6 +228,7 @@ constexpr std::size_t MaxDirPath = 63;
 struct Target {
     std::string hostDir;   // host directory that holds it
     std::string hostPath;  // host path of the entry (or of the name to create)
+    std::string hostName;  // the last component of hostPath
     std::string dosName;   // the DOS name (the entry's, or the one to create)
     const Entry* entry = nullptr;  // nullptr when it does not exist
     std::shared_ptr<const Listing> listing;
@@ -231,6 +237,12 @@ struct Target {
 // Resolves all but the last component as directories and looks up the last one. Returns 0 or
 // a DOS code (15, 152, 3, 2 for a malformed last name).
 int ResolveTarget(std::string_view path, Target& t, DosPath* parsed = nullptr, bool takeNotices = true);
+
+// A target that names no entry yet, made by copying or moving the entry `sourceHost` listed
+// as `sourceDos` (a file a program has open, a rename's old name): when the target's DOS
+// name is that DOS name, it takes the source's host name, unless another entry of its
+// directory holds that, so that a user's long names survive the programs' copies and moves.
+void TakeSourceName(Target& t, std::string_view sourceHost, std::string_view sourceDos);
 
 // The DOS path of a host path ("" when it lies on no drive or cannot be named).
 std::string HostToDos(const std::string& hostPath);
@@ -248,10 +260,11 @@ void AppendHost(std::string& dir, std::string_view name);  // JoinHost in place
 // is opened, at the program's end). A failure is reported by that file's next operation.
 void FlushHeldWrites();
 // Gives the new files this program is writing (unnamed or under hidden names until they are
-// closed) their names now, all of them or the one of a host path: before a child program
+// closed) their names now, all of them or the one of a DOS name: before a child program
 // runs, and when the program opens that name again. From then on they are written in place.
 // True when a file got its name.
-bool NameNewFiles(const std::string* hostPath = nullptr);
+// `hostDir`, `dosName`: only the file that is to get that DOS name there.
+bool NameNewFiles(const std::string* hostDir = nullptr, std::string_view dosName = {});
 
 // --- host failures ------------------------------------------------------------------------
 // errno as the DOS code for the same situation; `notFound` is the code for ENOENT (2 or 3).

@@ -78,6 +78,12 @@ std::string ParseEntry(std::string_view entry, DriveSettings& out) {
 
 }  // namespace
 
+int OnOff(std::string_view value) {
+    std::string v(value);
+    for (char& c : v) c = Upper(c);
+    return v == "ON" ? 1 : v == "OFF" ? 0 : -1;
+}
+
 bool ParseDriveList(std::string_view setting, DriveSettings& out, std::string& error) {
     out = DriveSettings();
     error.clear();
@@ -120,6 +126,14 @@ bool ParseSettingsFile(std::string_view text, std::string_view origin, DriveSett
                 wrong = "acad names a DOS directory with its drive, as in acad = C:\\ACAD";
             else
                 out.acadDir = std::string(dir);
+        } else if (key == "LONGNAMES") {
+            const int value = OnOff(Trim(line.substr(eq + 1)));
+            if (out.longNames >= 0)
+                wrong = "longnames is given twice";
+            else if (value < 0)
+                wrong = "longnames is on or off, as in longnames = on";
+            else
+                out.longNames = value;
         } else {
             wrong = ParseEntry(line, out);
         }

@@ -22,7 +22,11 @@ struct DriveSetting {
 struct DriveSettings {
     std::vector<DriveSetting> drives;  // in the order given, each letter once
     std::string acadDir;               // settings file only: "acad = C:\ACAD"
+    int longNames = -1;                // settings file only: "longnames = on" 1, "off" 0, not given -1
 };
+
+// "on" 1, "off" 0 (either in any case), anything else -1.
+int OnOff(std::string_view value);
 
 // Parses a CALVO_DRIVES value: ";"-separated LETTER=DIRECTORY[:OPTION...] or LETTER=!notready
 // entries; empty entries are skipped. False on the first malformed entry, with `error` naming
@@ -30,7 +34,8 @@ struct DriveSettings {
 bool ParseDriveList(std::string_view setting, DriveSettings& out, std::string& error);
 
 // Parses a settings file: one entry a line (the same entries, blanks around "=" allowed),
-// "acad = X:\DIR" for the AutoCAD directory, blank lines and lines beginning with "#" skipped.
+// "acad = X:\DIR" for the AutoCAD directory, "longnames = on" or "off" for showing the host
+// names of entries, blank lines and lines beginning with "#" skipped.
 // `origin` names the file in the error ("FILE line 3: ...").
 bool ParseSettingsFile(std::string_view text, std::string_view origin, DriveSettings& out, std::string& error);
 

@@ -92,9 +92,18 @@ std::string OwnDirectory() {
 
 }  // namespace
 
+bool longNamesShown = false;
+
 void SetUpDrives() {
     std::string base;
-    for (const DriveSetting& s : ReadSettings(base).drives) Map(s, base);
+    const DriveSettings settings = ReadSettings(base);
+    for (const DriveSetting& s : settings.drives) Map(s, base);
+    longNamesShown = settings.longNames == 1;
+    if (const char* v = std::getenv("CALVO_LONGNAMES")) {
+        const int on = OnOff(v);
+        if (on < 0) Stop(std::string("CALVO_LONGNAMES \"") + v + "\": it is on or off, as in CALVO_LONGNAMES=on");
+        longNamesShown = on == 1;
+    }
     // Drives that programs of the run added for their own directories (set by the layer).
     DriveSettings added;
     std::string error;

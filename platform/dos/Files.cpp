@@ -36,6 +36,8 @@ struct OpenFile {
     bool writeProtected = false;  // opened for writing on a write-protected disk
     bool wrote = false;
     std::string hostPath;
+    std::string dosName;     // the DOS name it was opened or made under
+    std::string listedHost;  // the host name of the entry it was opened on ("" when made)
     // A file made by Rewrite over an existing one is written beside it and takes its place when
     // it is closed (by Close, going out of use, or the program's end, as DOS closes the files
     // a program leaves open); a write that failed (the disk full, a fault) or Abandon keeps it
@@ -73,6 +75,23 @@ struct OpenFile {
     bool open() const { return fd >= 0; }
     void drop();
 };
+
+namespace {
+// The files open on existing entries, latest last: what a file made now may be a copy of.
+std::vector<const OpenFile*>& OpenOnEntries() {
+    static auto* files = new std::vector<const OpenFile*>;
+    return *files;
+}
+
+// The host name of the latest file open under the DOS name (a copy being made reads it),
+// "" when none is.
+std::string_view OpenSourceOf(std::string_view dosName) {
+    const auto& files = OpenOnEntries();
+    for (auto it = files.rbegin(); it != files.rend(); ++it)
+        if ((*it)->dosName == dosName) return (*it)->listedHost;
+    return {};
+}
+}  // namespace
 
 int FinishReplacement(OpenFile& f);
 
@@ -200,6 +219,8 @@ void ReleaseRoom(OpenFile& f) {
 }  // namespace
 
 void OpenFile::drop() {
+    if (!listedHost.empty()) std::erase(OpenOnEntries(), this);
+    listedHost.clear();
     if (fd >= 0) {
         FlushHeld(*this);
         ReleaseRoom(*this);
@@ -255,12 +276,6 @@ int BeginReplacing(const std::string& hostPath, Replacement& r) {
     return fd;
 }
 
-// Whether a host entry of the name is in the listing, also one without a DOS name.
-bool HostNameTaken(const Listing& l, std::string_view hostName) {
-    const Entry* e = l.entries.Host(hostName);
-    return e && e->kind != Kind::Gone;
-}
-
 // Opens or creates f.name. Returns 0 or the DOS code.
 int OpenHost(OpenFile& f, Open how, std::uint8_t createAttr = 0) {
     // Another handle on a file being written sees everything written so far.
@@ -281,7 +296,7 @@ int OpenHost(OpenFile& f, Open how, std::uint8_t createAttr = 0) {
     DosPath p;
     bool create = how == Open::Create;
     if (int c = ResolveTarget(f.name, t, &p)) return create && c == 2 ? 3 : c;
-    if (!t.entry && !t.isRoot && NameNewFiles(&t.hostPath)) {
+    if (!t.entry && !t.isRoot && NameNewFiles(&t.hostDir, t.dosName)) {
         // A new file of this program, still being written: another handle finds it by name.
         t.listing.reset();
         if (int c = ResolveTarget(f.name, t, &p)) return create && c == 2 ? 3 : c;
@@ -289,6 +304,8 @@ int OpenHost(OpenFile& f, Open how, std::uint8_t createAttr = 0) {
     f.drive = p.drive;
     if (t.isRoot) return create ? 3 : 2;
     if (!t.entry && !create) return 2;
+    // A copy made under the DOS name of the file it is read from keeps that file's host name.
+    if (!t.entry) TakeSourceName(t, OpenSourceOf(t.dosName), t.dosName);
     if (t.entry && t.entry->kind == Kind::Dir) return 5;
     bool ro = drives[p.drive].readOnly;
     bool existingReadOnly = false;
@@ -335,7 +352,7 @@ int OpenHost(OpenFile& f, Open how, std::uint8_t createAttr = 0) {
         fd = ::open(t.hostPath.c_str(), flags, mode);
     } else if (exists) {
         fd = openExisting();
-    } else if (HostNameTaken(*t.listing, t.dosName)) {
+    } else if (t.listing->HoldsHost(t.hostName)) {
         // The name is an entry that DOS cannot use (a link out of the drive, a device).
         errno = EACCES;
         fd = -1;
@@ -373,7 +390,7 @@ int OpenHost(OpenFile& f, Open how, std::uint8_t createAttr = 0) {
     }
     const Listing* seen = t.listing.get();
     t.listing.reset();
-    if (create && !exists && !replacing.active()) ListingAdded(t.hostDir, seen, t.dosName, t.dosName, Kind::File);
+    if (create && !exists && !replacing.active()) ListingAdded(t.hostDir, seen, t.hostName, t.dosName, Kind::File);
     else if (create && exists && !t.entry) Invalidate(t.hostDir);  // made by another program meanwhile
     f.drop();
     f.fd = fd;
@@ -390,6 +407,11 @@ int OpenHost(OpenFile& f, Open how, std::uint8_t createAttr = 0) {
     }
     f.created = create;
     f.hostPath = hostPath;
+    f.dosName = t.dosName;
+    if (t.entry) {
+        f.listedHost = t.hostName;
+        OpenOnEntries().push_back(&f);
+    }
     f.canRead = how != Open::Write;
     f.canWrite = how != Open::Read;
     f.writeProtected = ro;
@@ -539,17 +561,18 @@ int FinishReplacement(OpenFile& f) {
     } else {
         f.hostPath = JoinHost(dir, name);
         if (!fresh) ListingKept(dir, HiddenChange::MovedOver, hidden, name);
-        else if (tookFreeName) ListingKept(dir, hidden.empty() ? HiddenChange::Linked : HiddenChange::Named, hidden, name);
+        else if (tookFreeName)
+            ListingKept(dir, hidden.empty() ? HiddenChange::Linked : HiddenChange::Named, hidden, name, f.dosName);
         else Invalidate(dir);  // another program's file of that name was replaced
     }
     return code;
 }
 
 namespace dosl {
-bool NameNewFiles(const std::string* hostPath) {
+bool NameNewFiles(const std::string* hostDir, std::string_view dosName) {
     std::vector<OpenFile*> named;
     for (OpenFile* f : Replacing())
-        if (f->replacing.fresh && (!hostPath || JoinHost(f->replacing.hostDir, f->replacing.finalName) == *hostPath))
+        if (f->replacing.fresh && (!hostDir || (f->replacing.hostDir == *hostDir && f->dosName == dosName)))
             named.push_back(f);
     for (OpenFile* f : named) {
         FlushHeld(*f);

@@ -108,7 +108,6 @@ bool Allowed(std::uint8_t entryAttr, std::uint8_t asked) {
     return (entryAttr & (Hidden | SysFile | Directory) & ~asked) == 0;
 }
 
-
 void CannotOpen(SearchRec& s) {
     DosError = DosCode(errno, 3);
     s.state.reset();

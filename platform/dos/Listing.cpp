@@ -455,6 +455,11 @@ const Entry* Listing::FindHost(std::string_view hostName) const {
     return e && e->kind != Kind::Blocked && e->kind != Kind::Gone ? e : nullptr;
 }
 
+bool Listing::HoldsHost(std::string_view hostName) const {
+    const Entry* e = entries.Host(hostName);
+    return e && e->kind != Kind::Gone;
+}
+
 namespace {
 
 // Whether a listing without notices still holds: the directory's identity and time stamps
@@ -595,7 +600,8 @@ bool Apply(Listing& l, const OwnChange& c) {
         if (!present || at->kind == Kind::Gone) return false;
         // A name once given stays the run's, also when its entry goes (a program named it to
         // remove it); the listing's other names go when it is dropped or read again.
-        if (at->dos.find('~') != std::string::npos) RememberNames(c.hostDir, {{at->host, at->dos}});
+        if (at->dos.find('~') != std::string::npos || names::ValidDosName(at->host) != at->dos)
+            RememberNames(c.hostDir, {{at->host, at->dos}});
         // Left in place as gone: the indices of the others stay, and removing costs no move.
         if (!at->dos.empty()) l.byDos.Erase(at->dos, l.DosOf());
         at->dos.clear();
@@ -617,16 +623,25 @@ bool Apply(Listing& l, const OwnChange& c) {
     } else {
         l.byDos.Insert(l.entries.Add(std::move(e)), l.DosOf());
     }
-    // A real name that looks like an alias is never given to another entry, as on a read.
-    if (c.dos.find('~') != std::string_view::npos && !RememberedNames(c.hostDir).given.Find(c.dos))
-        RememberNames(c.hostDir, {{c.host, c.dos}});
     return true;
+}
+
+// An entry the layer made, whether or not its directory's listing is cached: a real name that
+// looks like an alias is never given to another entry, as on a read; one that a read would
+// name otherwise (it took the host name of the file it was copied or moved from) keeps the
+// DOS name it was made under for the run.
+void RememberMade(const std::string& hostDir, std::string_view host, std::string_view dos) {
+    if ((dos.find('~') != std::string_view::npos && !RememberedNames(hostDir).given.Find(dos)) ||
+        names::ValidDosName(host) != dos)
+        RememberNames(hostDir, {{host, dos}});
 }
 
 // The changes of one layer call, in order: the host's notices of them are the layer's own
 // (taken by the next call); any other notice, a listing that is not the one looked up, or a
 // change that does not fit the listing drops it, to be read again.
 void ApplyOwn(std::initializer_list<OwnChange> changes) {
+    for (const OwnChange& c : changes)
+        if (c.added) RememberMade(c.hostDir, c.host, c.dos);
     for (const OwnChange& c : changes) {
         auto it = cache.find(c.hostDir);
         if (it != cache.end() && it->second.get() == c.seen && c.seen->watch >= 0)
@@ -662,10 +677,12 @@ void ListingAdded(const std::string& hostDir, const Listing* seen, std::string_v
 }
 
 void ListingKept(const std::string& hostDir, HiddenChange change, std::string_view hiddenName,
-                 std::string_view entryName) {
+                 std::string_view entryName, std::string_view entryDos) {
+    const bool named = change == HiddenChange::Named || change == HiddenChange::Linked;
+    const std::string_view dos = entryDos.empty() ? entryName : entryDos;
+    if (named) RememberMade(hostDir, entryName, dos);
     auto it = cache.find(hostDir);
     if (it == cache.end()) return;
-    const bool named = change == HiddenChange::Named || change == HiddenChange::Linked;
     if (int wd = it->second->watch; wd >= 0) {
         switch (change) {
         case HiddenChange::Made: ownEvents.push_back(OwnEvent{wd, IN_CREATE, std::string(hiddenName)}); break;
@@ -680,7 +697,7 @@ void ListingKept(const std::string& hostDir, HiddenChange change, std::string_vi
     }
     if (named) {
         if (it->second.use_count() > 1) it->second = std::make_shared<Listing>(*it->second);  // a search reads it
-        if (!Apply(*it->second, OwnChange{hostDir, it->second.get(), true, entryName, entryName, Kind::File})) {
+        if (!Apply(*it->second, OwnChange{hostDir, it->second.get(), true, entryName, dos, Kind::File})) {
             Erase(it);
             return;
         }

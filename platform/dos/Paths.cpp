@@ -5,6 +5,7 @@
 #include "dos/Dos.h"
 #include "dos/DosNames.h"
 #include "dos/DosState.h"
+#include "dos/Replace.h"
 
 namespace pc::dosl {
 
@@ -127,8 +128,17 @@ int ResolveTarget(std::string_view path, Target& t, DosPath* parsed, bool takeNo
     if (int c = ResolveDir(p, p.parts.size() - 1, t.hostDir, &t.listing, takeNotices)) return c;
     t.entry = t.listing->Find(p.parts.back());
     t.dosName = t.entry ? t.entry->dos : p.parts.back();
-    t.hostPath = JoinHost(t.hostDir, t.entry ? t.entry->host : p.parts.back());
+    t.hostName = t.entry ? t.entry->host : names::HostForm(p.parts.back());
+    t.hostPath = JoinHost(t.hostDir, t.hostName);
     return 0;
+}
+
+void TakeSourceName(Target& t, std::string_view sourceHost, std::string_view sourceDos) {
+    if (t.entry || t.isRoot || !t.listing || sourceHost.empty() || sourceDos != t.dosName || sourceHost == t.hostName)
+        return;
+    if (t.listing->HoldsHost(sourceHost) || IsReplacementName(sourceHost)) return;
+    t.hostName = sourceHost;
+    t.hostPath = JoinHost(t.hostDir, t.hostName);
 }
 
 std::string HostToDos(const std::string& hostPath) {

@@ -247,7 +247,7 @@ std::string HostDirOf(std::string_view dosDir) {
         if (known == 0) return {};
         --known;
     }
-    for (std::size_t i = known; i < p.parts.size(); ++i) host = JoinHost(host, p.parts[i]);
+    for (std::size_t i = known; i < p.parts.size(); ++i) host = JoinHost(host, names::HostForm(p.parts[i]));
     return host;
 }
 

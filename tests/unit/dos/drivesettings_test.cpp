@@ -87,10 +87,16 @@ TEST(SettingsFile, LinesCommentsAndTheAutoCadDirectory) {
         "D = ~/drawings\n"
         "   # an indented comment\n"
         "ACAD = C:\\R12\\ACAD\n"
+        "longnames = On\n"
         "B = !notready";
     ASSERT_TRUE(ParseSettingsFile(text, "settings", s, error)) << error;
     EXPECT_EQ(Parsed(s), "A=/opt/dist ro|C=C|D=~/drawings|B= notready");
     EXPECT_EQ(s.acadDir, "C:\\R12\\ACAD");
+    EXPECT_EQ(s.longNames, 1);
+    ASSERT_TRUE(ParseSettingsFile("LONGNAMES=off\n", "settings", s, error)) << error;
+    EXPECT_EQ(s.longNames, 0);
+    ASSERT_TRUE(ParseSettingsFile("C=/c\n", "settings", s, error)) << error;
+    EXPECT_EQ(s.longNames, -1) << "not given: off, unless CALVO_LONGNAMES says otherwise";
 }
 
 TEST(SettingsFile, MalformedLinesAreNamedByNumber) {
@@ -103,6 +109,8 @@ TEST(SettingsFile, MalformedLinesAreNamedByNumber) {
         {"D=/x :rw\n", "pc/settings line 1 \"D=/x :rw\": unknown option \":rw\" (the options are :ro, :notready, :readfail, :readfail=N, :full=N)"},
         {"acad = ACAD\n", "pc/settings line 1 \"acad = ACAD\": acad names a DOS directory with its drive, as in acad = C:\\ACAD"},
         {"acad = C:\\A\nacad = C:\\B\n", "pc/settings line 2 \"acad = C:\\B\": the AutoCAD directory is given twice"},
+        {"longnames = yes\n", "pc/settings line 1 \"longnames = yes\": longnames is on or off, as in longnames = on"},
+        {"longnames = on\nlongnames = off\n", "pc/settings line 2 \"longnames = off\": longnames is given twice"},
         {"drive C = /x\n", "pc/settings line 1 \"drive C = /x\": \"drive C\" is not a drive letter A-Z"},
     };
     for (const Case& c : cases) {

@@ -218,12 +218,12 @@ TEST_F(Search, MasksAndAttributesFindTheseEntries) {
         const char* found;
     };
     const Case cases[] = {
-        {"*.*", 0, "LINK.DWG:20 PLAN_T~1.DWG:20 PLAN1.DWG:20"},
-        {"*.*", Directory, ".:10 ..:10 LINK.DWG:20 LINKED:10 PLANS:10 PLAN_T~1.DWG:20 PLAN1.DWG:20"},
-        {"*.*", Hidden, "PROFIL~1:22 LINK.DWG:20 PLAN_T~1.DWG:20 PLAN1.DWG:20"},
-        {"*.*", Hidden | Directory, ".:10 ..:10 GIT~1:12 PROFIL~1:22 HIDDEN~1:12 LINK.DWG:20 LINKED:10 PLANS:10 PLAN_T~1.DWG:20 PLAN1.DWG:20"},
-        {"*.*", AnyFile, ".:10 ..:10 GIT~1:12 PROFIL~1:22 HIDDEN~1:12 LINK.DWG:20 LINKED:10 PLANS:10 PLAN_T~1.DWG:20 SYSDIR:14 PLAN1.DWG:20 SYS.BIN:04"},
-        {"*.DWG", 0, "LINK.DWG:20 PLAN_T~1.DWG:20 PLAN1.DWG:20"},
+        {"*.*", 0, "LINK.DWG:20 PLANTW~1.DWG:20 PLAN1.DWG:20"},
+        {"*.*", Directory, ".:10 ..:10 LINK.DWG:20 LINKED:10 PLANS:10 PLANTW~1.DWG:20 PLAN1.DWG:20"},
+        {"*.*", Hidden, "PROFIL~1:22 LINK.DWG:20 PLANTW~1.DWG:20 PLAN1.DWG:20"},
+        {"*.*", Hidden | Directory, ".:10 ..:10 GIT~1:12 PROFIL~1:22 HIDDEN~1:12 LINK.DWG:20 LINKED:10 PLANS:10 PLANTW~1.DWG:20 PLAN1.DWG:20"},
+        {"*.*", AnyFile, ".:10 ..:10 GIT~1:12 PROFIL~1:22 HIDDEN~1:12 LINK.DWG:20 LINKED:10 PLANS:10 PLANTW~1.DWG:20 SYSDIR:14 PLAN1.DWG:20 SYS.BIN:04"},
+        {"*.DWG", 0, "LINK.DWG:20 PLANTW~1.DWG:20 PLAN1.DWG:20"},
         {"P*", Directory, "PLANS:10"},
         {"*.", Directory | Hidden, ".:10 ..:10 GIT~1:12 PROFIL~1:22 HIDDEN~1:12 LINKED:10 PLANS:10"},
         {"?????.*", SysFile, "LINK.DWG:20 PLAN1.DWG:20 SYS.BIN:04"},
@@ -757,18 +757,18 @@ TEST_F(Search, TheLayersOwnChangesKeepTheListingAndOutsideOnesAreSeen) {
         Close(f);
     };
     const Case cases[] = {
-        {"a file made", [&] { create("NEW.DWG"); }, "A_LONG~1.DWG NEW.DWG PLAN.DWG SUB", ". .. X.TXT"},
-        {"a file made with an alias-like name", [&] { create("A_LONG~7.DWG"); },
-         "A_LONG~1.DWG A_LONG~7.DWG NEW.DWG PLAN.DWG SUB", ". .. X.TXT"},
+        {"a file made", [&] { create("NEW.DWG"); }, "ALONGN~1.DWG NEW.DWG PLAN.DWG SUB", ". .. X.TXT"},
+        {"a file made with an alias-like name", [&] { create("ALONGN~7.DWG"); },
+         "ALONGN~1.DWG ALONGN~7.DWG NEW.DWG PLAN.DWG SUB", ". .. X.TXT"},
         {"an existing file written again", [&] { create("PLAN.DWG"); },
-         "A_LONG~1.DWG A_LONG~7.DWG NEW.DWG PLAN.DWG SUB", ". .. X.TXT"},
-        {"a file erased", [] { Erase("A_LONG~7.DWG"); }, "A_LONG~1.DWG NEW.DWG PLAN.DWG SUB", ". .. X.TXT"},
-        {"the erased file made again", [&] { create("A_LONG~7.DWG"); },
-         "A_LONG~1.DWG A_LONG~7.DWG NEW.DWG PLAN.DWG SUB", ". .. X.TXT"},
-        {"... and erased again", [] { Erase("A_LONG~7.DWG"); }, "A_LONG~1.DWG NEW.DWG PLAN.DWG SUB", ". .. X.TXT"},
+         "ALONGN~1.DWG ALONGN~7.DWG NEW.DWG PLAN.DWG SUB", ". .. X.TXT"},
+        {"a file erased", [] { Erase("ALONGN~7.DWG"); }, "ALONGN~1.DWG NEW.DWG PLAN.DWG SUB", ". .. X.TXT"},
+        {"the erased file made again", [&] { create("ALONGN~7.DWG"); },
+         "ALONGN~1.DWG ALONGN~7.DWG NEW.DWG PLAN.DWG SUB", ". .. X.TXT"},
+        {"... and erased again", [] { Erase("ALONGN~7.DWG"); }, "ALONGN~1.DWG NEW.DWG PLAN.DWG SUB", ". .. X.TXT"},
         {"a file renamed in place", [] { Rename("NEW.DWG", "OLD.DWG"); },
-         "A_LONG~1.DWG OLD.DWG PLAN.DWG SUB", ". .. X.TXT"},
-        {"an aliased file moved", [] { Rename("A_LONG~1.DWG", "SUB\\MOVED.DWG"); }, "OLD.DWG PLAN.DWG SUB",
+         "ALONGN~1.DWG OLD.DWG PLAN.DWG SUB", ". .. X.TXT"},
+        {"an aliased file moved", [] { Rename("ALONGN~1.DWG", "SUB\\MOVED.DWG"); }, "OLD.DWG PLAN.DWG SUB",
          ". .. MOVED.DWG X.TXT"},
         {"a file moved back", [] { Rename("SUB\\X.TXT", "X.TXT"); }, "OLD.DWG PLAN.DWG X.TXT SUB", ". .. MOVED.DWG"},
         {"a directory made", [] { MkDir("SUB\\DEEP"); }, "OLD.DWG PLAN.DWG X.TXT SUB", ". .. DEEP MOVED.DWG"},
@@ -780,7 +780,7 @@ TEST_F(Search, TheLayersOwnChangesKeepTheListingAndOutsideOnesAreSeen) {
     Write("c/PLAN.DWG");
     Write("c/sub/X.TXT");
     Start();
-    ASSERT_EQ(List("*.*"), "A_LONG~1.DWG PLAN.DWG SUB");
+    ASSERT_EQ(List("*.*"), "ALONGN~1.DWG PLAN.DWG SUB");
     ASSERT_EQ(List("SUB\\*.*"), ". .. X.TXT");
     // A listing read in the clock tick of a change is read again at its next use: the reads
     // here come after it.

@@ -121,16 +121,16 @@ TEST(DeleteFile, KeepsTheCursorLineInALongScrolledList) {
     EXPECT_TRUE(OnHost(b, "F11.DWG"));
 }
 
-// The pane keeps the names it shows after a delete: the line still showing VERY_L~2.DWG is
+// The pane keeps the names it shows after a delete: the line still showing VERYLO~2.DWG is
 // "Very Long B.dwg", and deleting it deletes that file, not the one after it.
 TEST(DeleteFile, NamesOfLongHostNamesStayWithTheirFiles) {
     BrowserDrive b;
     StartInDwg(b, {{"Very Long A.dwg", 100}, {"Very Long B.dwg", 200}, {"Very Long C.dwg", 300}});
     RunResult r = RunBrowser(b, "<Enter><Del>Y<snap first><Del><snap ask>Y<snap second><Esc><Esc><Esc>");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
-    EXPECT_EQ(PaneFile(r.snap("first"), 1), "VERY_L~2.DWG") << ScreenText(r, "first");
-    EXPECT_EQ(r.snap("ask").text(18, 5, 29), " Delete File VERY_L~2.DWG ?  ");
-    EXPECT_EQ(PaneFile(r.snap("second"), 1), "VERY_L~3.DWG") << ScreenText(r, "second");
+    EXPECT_EQ(PaneFile(r.snap("first"), 1), "VERYLO~2.DWG") << ScreenText(r, "first");
+    EXPECT_EQ(r.snap("ask").text(18, 5, 29), " Delete File VERYLO~2.DWG ?  ");
+    EXPECT_EQ(PaneFile(r.snap("second"), 1), "VERYLO~3.DWG") << ScreenText(r, "second");
     EXPECT_FALSE(OnHost(b, "Very Long A.dwg"));
     EXPECT_FALSE(OnHost(b, "Very Long B.dwg"));
     EXPECT_TRUE(OnHost(b, "Very Long C.dwg"));
