@@ -593,6 +593,16 @@ const Listing* Restamp(const std::string& hostDir, Listing& l) {
     return &l;
 }
 
+// An entry the layer made or removes, whether or not its directory's listing is cached: a
+// real name that looks like an alias is never given to another entry, as on a read; one that
+// a read would name otherwise (an alias, or the host name of the file it was copied or moved
+// from) keeps the DOS name it was made under for the run.
+void RememberMade(const std::string& hostDir, std::string_view host, std::string_view dos) {
+    if ((dos.find('~') != std::string_view::npos && !RememberedNames(hostDir).given.Find(dos)) ||
+        names::ValidDosName(host) != dos)
+        RememberNames(hostDir, {{host, dos}});
+}
+
 bool Apply(Listing& l, const OwnChange& c) {
     Entry* at = l.entries.Host(c.host);
     bool present = at != nullptr;
@@ -600,8 +610,7 @@ bool Apply(Listing& l, const OwnChange& c) {
         if (!present || at->kind == Kind::Gone) return false;
         // A name once given stays the run's, also when its entry goes (a program named it to
         // remove it); the listing's other names go when it is dropped or read again.
-        if (at->dos.find('~') != std::string::npos || names::ValidDosName(at->host) != at->dos)
-            RememberNames(c.hostDir, {{at->host, at->dos}});
+        RememberMade(c.hostDir, at->host, at->dos);
         // Left in place as gone: the indices of the others stay, and removing costs no move.
         if (!at->dos.empty()) l.byDos.Erase(at->dos, l.DosOf());
         at->dos.clear();
@@ -624,16 +633,6 @@ bool Apply(Listing& l, const OwnChange& c) {
         l.byDos.Insert(l.entries.Add(std::move(e)), l.DosOf());
     }
     return true;
-}
-
-// An entry the layer made, whether or not its directory's listing is cached: a real name that
-// looks like an alias is never given to another entry, as on a read; one that a read would
-// name otherwise (it took the host name of the file it was copied or moved from) keeps the
-// DOS name it was made under for the run.
-void RememberMade(const std::string& hostDir, std::string_view host, std::string_view dos) {
-    if ((dos.find('~') != std::string_view::npos && !RememberedNames(hostDir).given.Find(dos)) ||
-        names::ValidDosName(host) != dos)
-        RememberNames(hostDir, {{host, dos}});
 }
 
 // The changes of one layer call, in order: the host's notices of them are the layer's own
