@@ -41,6 +41,9 @@ extern bool inheritedState;
 // added for their own directories (CALVO_PROGRAMDRIVES). A malformed setting stops the
 // program with exit status 88 and a message naming the entry (DriveTable.cpp).
 void SetUpDrives();
+// The host drawing editor that runs in place of ACAD.EXE (HostEditor.cpp): its program and
+// arguments, from CALVO_EDITOR or the settings file's editor line; empty: none.
+extern std::vector<std::string> hostEditor;
 // Whether the programs show the host names of entries (CALVO_LONGNAMES, else "longnames" of
 // the settings file that the drives were read from; off by default).
 extern bool longNamesShown;
@@ -265,6 +268,28 @@ void FlushHeldWrites();
 // True when a file got its name.
 // `hostDir`, `dosName`: only the file that is to get that DOS name there.
 bool NameNewFiles(const std::string* hostDir = nullptr, std::string_view dosName = {});
+
+// --- programs -----------------------------------------------------------------------------
+// What Exec runs: a DOS program's host file, or the host editor in ACAD.EXE's place.
+struct ChildLaunch {
+    std::string file;               // the host file executed
+    std::vector<std::string> argv;  // its arguments, argv[0] first, each passed as it is
+    std::string cwd;                // the host directory it starts in
+    bool hostEditor = false;        // a directory it cannot enter is a failure to start it
+    bool ownWindow = false;         // graphical: the PC keeps the terminal and shows that it waits
+    std::string drawing;            // the host editor's drawing as a DOS path, for the messages
+};
+// The host editor (HostEditor.cpp). RunsHostEditor: whether Exec of this program file starts
+// it. PrepareHostEditor: its launch for a DOS command tail, 0 or the DOS code of why it
+// cannot start (the reason is shown). The others show on the PC's screen that it waits for a
+// graphical one, why one did not start (errno), and how it ended (wait status) with the last
+// line it wrote on `outFd` (-1: none).
+bool RunsHostEditor(const Target& program);
+int PrepareHostEditor(std::string_view tail, ChildLaunch& run);
+int HostEditorOutput();  // an unnamed host file for a graphical editor's output, -1 when none
+void ShowEditorWaiting(const ChildLaunch& run);
+void ShowEditorNotStarted(int err);
+void ShowEditorEnded(int status, int outFd);
 
 // --- host failures ------------------------------------------------------------------------
 // errno as the DOS code for the same situation; `notFound` is the code for ENOENT (2 or 3).

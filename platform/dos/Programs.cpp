@@ -365,18 +365,28 @@ void Exec(std::string_view path, std::string_view commandTail, const std::vector
         return;
     }
     std::string tail(commandTail.substr(0, 126));
-    std::vector<std::string> argvs{t.hostPath};
-    std::size_t p = 0;
-    while (p < tail.size()) {
-        std::size_t b = tail.find_first_not_of(" \t", p);
-        if (b == std::string::npos) break;
-        std::size_t e = tail.find_first_of(" \t", b);
-        if (e == std::string::npos) e = tail.size();
-        argvs.push_back(tail.substr(b, e - b));
-        p = e;
+    ChildLaunch run;
+    if (RunsHostEditor(t)) {
+        if (int c = PrepareHostEditor(tail, run)) {
+            DosError = c;
+            return;
+        }
+    } else {
+        run.file = t.hostPath;
+        run.argv = {t.hostPath};
+        std::size_t p = 0;
+        while (p < tail.size()) {
+            std::size_t b = tail.find_first_not_of(" \t", p);
+            if (b == std::string::npos) break;
+            std::size_t e = tail.find_first_of(" \t", b);
+            if (e == std::string::npos) e = tail.size();
+            run.argv.push_back(tail.substr(b, e - b));
+            p = e;
+        }
+        run.cwd = CurrentHostDir(currentDrive);
+        if (run.cwd.empty()) run.cwd = drives[currentDrive].root;
     }
-    std::string cwd = CurrentHostDir(currentDrive);
-    if (cwd.empty()) cwd = drives[currentDrive].root;
+    const std::string& cwd = run.cwd;
     std::vector<std::string> envs;
     auto replaced = [&](const char* e) {
         for (const std::string& x : extraEnv) {
@@ -395,7 +405,7 @@ void Exec(std::string_view path, std::string_view commandTail, const std::vector
     int retfd[2] = {-1, -1};
     if (pipe2(retfd, O_CLOEXEC | O_NONBLOCK) == 0) envs.push_back("CALVO_DOSRETURN=" + std::to_string(retfd[1]));
     std::vector<char*> av, ev;
-    for (auto& a : argvs) av.push_back(a.data());
+    for (auto& a : run.argv) av.push_back(a.data());
     av.push_back(nullptr);
     for (auto& e : envs) ev.push_back(e.data());
     ev.push_back(nullptr);
@@ -410,29 +420,47 @@ void Exec(std::string_view path, std::string_view commandTail, const std::vector
         DosError = 4;
         return;
     }
+    // A program in a window of its own reads no keys from the terminal and writes nothing on
+    // it, which shows the PC's screen meanwhile; what it writes is kept for its last line.
+    int outFd = -1, nullFd = -1;
+    if (run.ownWindow) {
+        outFd = HostEditorOutput();
+        nullFd = open("/dev/null", O_RDWR | O_CLOEXEC);
+    }
     FlushHeldWrites();  // the child sees every file as written so far
     NameNewFiles();     // and under its name
     WriteNames();       // and every DOS name given so far
-    pc::detail::BeforeChild();
+    pc::detail::BeforeChild(run.ownWindow);
     pid_t pid = fork();
     if (pid == 0) {
         pc::detail::ChildInterrupts();
-        if (!cwd.empty() && chdir(cwd.c_str()) != 0) {
-            // stays in the parent's directory
+        // A DOS program whose directory cannot be entered stays in the parent's directory.
+        if (!cwd.empty() && chdir(cwd.c_str()) != 0 && run.hostEditor) {
+            int err = errno;
+            ssize_t w = write(pipefd[1], &err, sizeof err);
+            (void)w;
+            _exit(127);
         }
         if (retfd[1] >= 0) fcntl(retfd[1], F_SETFD, 0);
-        execve(av[0], av.data(), ev.data());
+        if (nullFd >= 0) {
+            dup2(nullFd, 0);
+            dup2(outFd >= 0 ? outFd : nullFd, 1);
+            dup2(outFd >= 0 ? outFd : nullFd, 2);
+        }
+        execve(run.file.c_str(), av.data(), ev.data());
         int err = errno;
         ssize_t w = write(pipefd[1], &err, sizeof err);
         (void)w;
         _exit(127);
     }
+    if (nullFd >= 0) close(nullFd);
     pc::detail::ChildStarted(pid);
     close(pipefd[1]);
     if (retfd[1] >= 0) close(retfd[1]), retfd[1] = -1;
     if (pid < 0) {
         closeReturn();
         close(pipefd[0]);
+        if (outFd >= 0) close(outFd);
         pc::detail::AfterChild();
         DosError = 8;
         return;
@@ -442,6 +470,11 @@ void Exec(std::string_view path, std::string_view commandTail, const std::vector
     do n = read(pipefd[0], &err, sizeof err);
     while (n < 0 && errno == EINTR);
     close(pipefd[0]);
+    bool started = n != static_cast<ssize_t>(sizeof err);
+    if (run.ownWindow && started) {
+        ShowEditorWaiting(run);
+        pc::detail::ShowScreenNow();
+    }
     int status = pc::detail::WaitForChild(pid);
     pc::detail::AfterChild();
     InvalidateAll();  // the child may have changed any directory
@@ -452,9 +485,16 @@ void Exec(std::string_view path, std::string_view commandTail, const std::vector
         while ((got = read(retfd[0], buf, sizeof buf)) > 0 || (got < 0 && errno == EINTR))
             if (got > 0) returned.append(buf, static_cast<std::size_t>(got));
         closeReturn();
-        if (n != static_cast<ssize_t>(sizeof err)) TakeReturnedState(returned);
+        if (started) TakeReturnedState(returned);
     }
-    if (n == static_cast<ssize_t>(sizeof err)) {
+    if (run.hostEditor) {
+        if (started)
+            ShowEditorEnded(status, outFd);
+        else
+            ShowEditorNotStarted(err);
+    }
+    if (outFd >= 0) close(outFd);
+    if (!started) {
         DosError = ExecErrorCode(err);
         return;
     }

@@ -354,7 +354,7 @@ TEST(Installer, MainPathScreensAndFiles) {
     // names they are made under are those the files are listed as.
     for (const std::string& name : ShippedList()) {
         EXPECT_EQ(m.C("CALVO/" + name), ReadFile(DistDir() / name)) << name;
-        if (name != Upper(name)) EXPECT_FALSE(m.HasC("CALVO/" + Upper(name))) << name;
+        if (name != Upper(name)) { EXPECT_FALSE(m.HasC("CALVO/" + Upper(name))) << name; }
     }
     EXPECT_EQ(m.C("ACAD/CALVO.LSP"), Lsp("CALVO"));
     EXPECT_EQ(m.C("ACAD/CALVO.SCR"), Scr("CALVO"));

@@ -106,10 +106,10 @@ TEST_F(KeptNames, CopiesAndMovesLeaveTheseHostNames) {
         EXPECT_EQ(c.op(c.from, c.to), c.code);
         EXPECT_EQ(Hosts("c/SRC"), c.srcAfter);
         const bool toD = std::string(c.to).rfind("D:", 0) == 0;
-        if (!toD) EXPECT_EQ(Hosts("c/DST"), c.dstAfter);
-        if (toD) EXPECT_EQ(Hosts("d"), c.code ? "" : "Site Plan Rev 3.dwg");
-        if (toD) EXPECT_EQ(List("D:\\*.*", 0), c.code ? "" : "SITEPL~1.DWG");
-        if (!toD) EXPECT_EQ(List("DST\\*.*", 0), c.dstList);
+        if (!toD) { EXPECT_EQ(Hosts("c/DST"), c.dstAfter); }
+        if (toD) { EXPECT_EQ(Hosts("d"), c.code ? "" : "Site Plan Rev 3.dwg"); }
+        if (toD) { EXPECT_EQ(List("D:\\*.*", 0), c.code ? "" : "SITEPL~1.DWG"); }
+        if (!toD) { EXPECT_EQ(List("DST\\*.*", 0), c.dstList); }
         if (c.code == 0) {
             // The program's name for the new file reaches it: its date, its attributes, a
             // second copy from it.
