@@ -597,10 +597,11 @@ const Listing* Restamp(const std::string& hostDir, Listing& l) {
 // real name that looks like an alias is never given to another entry, as on a read; one that
 // a read would name otherwise (an alias, or the host name of the file it was copied or moved
 // from) keeps the DOS name it was made under for the run.
+// (Without asking the memory whether it has the name already: that would take the run's
+// records of the directory, one write and two reads of the memory per file a copy makes; a
+// record again of the same name changes nothing.)
 void RememberMade(const std::string& hostDir, std::string_view host, std::string_view dos) {
-    if ((dos.find('~') != std::string_view::npos && !RememberedNames(hostDir).given.Find(dos)) ||
-        names::ValidDosName(host) != dos)
-        RememberNames(hostDir, {{host, dos}});
+    if (dos.find('~') != std::string_view::npos || names::ValidDosName(host) != dos) RememberNames(hostDir, {{host, dos}});
 }
 
 bool Apply(Listing& l, const OwnChange& c) {
