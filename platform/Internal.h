@@ -7,6 +7,10 @@ namespace pc::detail {
 // from the host's working directory) and the command line.
 void StartDos(int argc, char** argv);
 
+// dos/: the program is about to wait for a key: the directories the layer keeps open between
+// its calls are closed, so that a waiting program holds none (a disk can be unmounted).
+void ReleaseDirectories();
+
 // video/: attaches to the shared PC state of the run or creates it, and chooses the presenter.
 void StartScreen();
 

@@ -31,6 +31,7 @@ struct Found {
 struct FindState {
     std::shared_ptr<const Listing> listing;
     std::string hostDir;
+    int drive = 0;
     int fd = -1;
     names::Padded mask{};
     std::uint8_t attr = 0;
@@ -44,7 +45,7 @@ struct FindState {
     // The directory is opened at the first entry looked at: a search that its mask and the
     // types decide alone (no entry of a mask) never opens it.
     bool Open() {
-        if (fd < 0) fd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) fd = OpenBeneath(drive, hostDir, O_RDONLY | O_DIRECTORY);
         return fd >= 0;
     }
     // An entry the search may report at all, decided by its name and the type the directory
@@ -71,9 +72,17 @@ struct FindState {
             return;
         }
         struct stat st;
-        r.present = fstatat(fd, e.host.c_str(), &st, 0) == 0;
+        r.present = fstatat(fd, e.host.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
         if (!r.present) return;
-        r.attr = AttrOf(*listing, e, fd, hostDir, st);
+        // A link (one that stays on the drive, or one put in place of the entry since) is
+        // looked at where it leads beneath the drive's root.
+        HostFd target(-1);
+        if (S_ISLNK(st.st_mode)) {
+            target.fd = OpenBeneath(drive, JoinHost(hostDir, e.host), O_PATH);
+            r.present = target.fd >= 0 && fstat(target.fd, &st) == 0;
+            if (!r.present) return;
+        }
+        r.attr = AttrOf(*listing, e, fd, target.fd, st);
         r.time = PackHostTime(st.st_mtim);
         r.size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::int64_t>(st.st_size);
         if (keepable && S_ISDIR(st.st_mode) && st.st_dev == listing->dev) {
@@ -108,6 +117,16 @@ bool Allowed(std::uint8_t entryAttr, std::uint8_t asked) {
     return (entryAttr & (Hidden | SysFile | Directory) & ~asked) == 0;
 }
 
+// ".." of a directory below the root: the host's own, which lies on the drive, except for
+// the drive's root itself reached through a link, whose ".." is looked up by its path.
+bool ParentStat(const FindState& f, struct stat& st) {
+    const Listing* root = CachedListing(drives[f.drive].root);
+    if (root && (root->dev != f.listing->dev || root->ino != f.listing->ino)) return fstatat(f.fd, "..", &st, 0) == 0;
+    const std::size_t slash = f.hostDir.rfind('/');
+    HostFd parent(OpenBeneath(f.drive, slash == 0 ? std::string("/") : f.hostDir.substr(0, slash), O_PATH));
+    return parent.fd >= 0 && fstat(parent.fd, &st) == 0;
+}
+
 void CannotOpen(SearchRec& s) {
     DosError = DosCode(errno, 3);
     s.state.reset();
@@ -125,7 +144,7 @@ void Next(SearchRec& s) {
         if (!(f->attr & Directory) || !names::MatchPadded(f->mask, names::PadName(name))) continue;
         if (!f->Open()) return CannotOpen(s);
         struct stat st;
-        if (fstatat(f->fd, name, &st, 0) != 0) continue;
+        if (which == 0 ? fstat(f->fd, &st) != 0 : !ParentStat(*f, st)) continue;
         s.Attr = Directory;
         s.Time = PackHostTime(st.st_mtim);
         s.Size = 0;
@@ -186,6 +205,7 @@ void FindFirst(std::string_view pathMask, std::uint8_t attr, SearchRec& s) {
     auto f = std::make_shared<FindState>();
     f->listing = std::move(listing);
     f->hostDir = std::move(host);
+    f->drive = p.drive;
     f->mask = names::PadMask(canon);
     f->attr = attr;
     f->dots = p.parts.empty() || (attr & SubdirectoriesOnly) ? 2 : 0;
@@ -201,8 +221,8 @@ void FindNext(SearchRec& s) { Next(s); }
 
 namespace {
 // The entry a resolved path names, stat'ed; DosError and false when there is none.
-bool Existing(const Target& t, struct stat& st) {
-    if (t.isRoot || !t.entry || stat(t.hostPath.c_str(), &st) != 0) {
+bool Existing(Target& t, struct stat& st) {
+    if (t.isRoot || !t.entry || StatEntry(t, st) != 0) {
         DosError = 2;
         return false;
     }
@@ -229,7 +249,7 @@ bool SameFile(std::string_view a, std::string_view b) {
     if (ResolveTarget(a, ta) != 0 || ta.isRoot || !ta.entry) return false;
     if (ResolveTarget(b, tb, nullptr, false) != 0 || tb.isRoot || !tb.entry) return false;
     struct stat sa, sb;
-    if (stat(ta.hostPath.c_str(), &sa) != 0 || stat(tb.hostPath.c_str(), &sb) != 0) return false;
+    if (StatEntry(ta, sa) != 0 || StatEntry(tb, sb) != 0) return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
@@ -242,10 +262,16 @@ int DriveOf(std::string_view name) {
 }
 
 // Existing, for the services that change an entry: a write-protected disk refuses (150).
-bool ExistingOnWritableDisk(std::string_view name, Target& t, struct stat& st) {
+// The entry is opened (a link's target on the drive) and `file` acts on what was looked at.
+bool ExistingOnWritableDisk(std::string_view name, Target& t, struct stat& st, HostFd& file) {
     if (!Existing(name, t, st)) return false;
     if (drives[DriveOf(name)].readOnly) {
         DosError = 150;
+        return false;
+    }
+    file.fd = OpenEntry(t, O_PATH);
+    if (file.fd < 0 || fstat(file.fd, &st) != 0) {
+        DosError = DosCode(errno);
         return false;
     }
     return true;
@@ -268,14 +294,22 @@ void GetFAttr(std::string_view name, std::uint16_t& attr) {
     }
     if (!Existing(t, st)) return;
     // The attribute the listing's last look at the unchanged file read stays the answer.
-    attr = AttrOf(*t.listing, *t.entry, -1, t.hostDir, st);
+    const bool link = t.entry->dirType == DT_LNK;
+    HostFd target(link ? OpenEntry(t, O_PATH) : -1);
+    if (DirFd(t) < 0 || (link && target.fd < 0)) {
+        DosError = DosCode(errno);
+        return;
+    }
+    attr = AttrOf(*t.listing, *t.entry, DirFd(t), target.fd, st);
     DosError = 0;
 }
 
 void SetFAttr(std::string_view name, std::uint16_t attr) {
     Target t;
     struct stat st;
-    if (!ExistingOnWritableDisk(name, t, st)) return;
+    HostFd file(-1);
+    if (!ExistingOnWritableDisk(name, t, st, file)) return;
+    const std::string path = FdPath(file.fd);
     if (attr & (VolumeID | Directory)) {
         DosError = 5;
         return;
@@ -283,7 +317,7 @@ void SetFAttr(std::string_view name, std::uint16_t attr) {
     bool dir = S_ISDIR(st.st_mode);
     const std::uint8_t stored = static_cast<std::uint8_t>((attr & (ReadOnly | Hidden | SysFile | Archive)) | (dir ? Directory : 0));
     if (dir) {
-        StoreXattr(t.hostPath, stored);
+        StoreXattr(path, stored);
         DosError = 0;
         return;
     }
@@ -292,12 +326,12 @@ void SetFAttr(std::string_view name, std::uint16_t attr) {
     mode_t m = st.st_mode & 07777;
     mode_t want = (attr & ReadOnly) ? (m & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)) : (m | S_IWUSR);
     mode_t whileStoring = m | S_IWUSR;
-    if (whileStoring != m && chmod(t.hostPath.c_str(), whileStoring) != 0) {
+    if (whileStoring != m && chmod(path.c_str(), whileStoring) != 0) {
         DosError = DosCode(errno);
         return;
     }
-    StoreXattr(t.hostPath, stored);
-    if (want != whileStoring && chmod(t.hostPath.c_str(), want) != 0) {
+    StoreXattr(path, stored);
+    if (want != whileStoring && chmod(path.c_str(), want) != 0) {
         DosError = DosCode(errno);
         return;
     }
@@ -315,7 +349,8 @@ void GetFTime(std::string_view name, std::int32_t& time) {
 void SetFTime(std::string_view name, std::int32_t time) {
     Target t;
     struct stat st;
-    if (!ExistingOnWritableDisk(name, t, st)) return;
+    HostFd file(-1);
+    if (!ExistingOnWritableDisk(name, t, st, file)) return;
     if (ReadOnlyMode(st)) {
         DosError = 5;
         return;
@@ -325,7 +360,7 @@ void SetFTime(std::string_view name, std::int32_t time) {
     ts[0].tv_nsec = UTIME_OMIT;
     ts[1].tv_sec = HostTimeOf(time);
     ts[1].tv_nsec = 0;
-    DosError = utimensat(AT_FDCWD, t.hostPath.c_str(), ts, 0) == 0 ? 0 : DosCode(errno);
+    DosError = utimensat(AT_FDCWD, FdPath(file.fd).c_str(), ts, 0) == 0 ? 0 : DosCode(errno);
 }
 
 }  // namespace pc

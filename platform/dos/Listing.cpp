@@ -286,18 +286,12 @@ void TakeNotices() {
 
 bool Same(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
-bool Inside(const std::string& path, const std::string& root) {
-    if (root == "/") return !path.empty() && path[0] == '/';
-    return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-                            path[root.size()] == '/');
-}
-
-Kind KindOfLink(const std::string& full, const std::string& root) {
-    char buf[PATH_MAX];
-    if (!realpath(full.c_str(), buf)) return Kind::Blocked;  // dangling or a loop
-    if (!Inside(buf, root)) return Kind::Blocked;            // leads out of the drive
+// A link is an entry when it leads to a file or directory of the drive: resolved as every
+// host call resolves it, beneath the drive's root (dangling, a loop or a way out: none).
+Kind KindOfLink(int d, const std::string& full) {
+    HostFd target(OpenBeneath(d, full, O_PATH));
     struct stat st;
-    if (stat(buf, &st) != 0) return Kind::Blocked;
+    if (target.fd < 0 || fstat(target.fd, &st) != 0) return Kind::Blocked;
     if (S_ISDIR(st.st_mode)) return Kind::Dir;
     if (S_ISREG(st.st_mode)) return Kind::File;
     return Kind::Blocked;
@@ -322,7 +316,7 @@ void CarryAttributes(Listing& l, const Listing& old) {
 // An open directory, closed when it goes out of scope or once it is read.
 struct OpenDir {
     int fd;
-    explicit OpenDir(const std::string& path) : fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    OpenDir(int d, const std::string& path) : fd(OpenBeneath(d, path, O_RDONLY | O_DIRECTORY)) {}
     ~OpenDir() { Close(); }
     void Close() {
         if (fd >= 0) close(fd);
@@ -369,7 +363,7 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, OpenDir& dir, c
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
             // A file being written to replace another is no entry of its own.
             if (IsReplacementName(name)) {
-                if (!drives[d].readOnly) RemoveIfAbandoned(hostDir, name);
+                if (!drives[d].readOnly) RemoveIfAbandoned(dir.fd, name);
                 continue;
             }
             Entry& en = list.emplace_back();
@@ -383,10 +377,8 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, OpenDir& dir, c
         l->recordable = true;
         l->record = ReadAttributeRecord(dir.fd);
     }
-    if (!mayKeep) dir.Close();
     std::sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) { return a.host < b.host; });
     l->entries.Assign(std::move(list));
-    const std::string& root = drives[d].root;
     std::vector<std::string_view> named;
     std::vector<std::uint32_t> namedIndex;
     named.reserve(l->entries.size());
@@ -396,7 +388,7 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, OpenDir& dir, c
         unsigned char t = en.dirType;
         if (t == DT_UNKNOWN) {
             struct stat st;
-            if (lstat(JoinHost(hostDir, en.host).c_str(), &st) != 0)
+            if (fstatat(dir.fd, en.host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
                 t = DT_UNKNOWN;
             else if (S_ISDIR(st.st_mode))
                 t = DT_DIR;
@@ -404,11 +396,12 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, OpenDir& dir, c
                 t = DT_REG;
             else if (S_ISLNK(st.st_mode))
                 t = DT_LNK;
+            en.dirType = t;  // the calls on the entry tell a link by it
         }
         switch (t) {
         case DT_REG: en.kind = Kind::File; break;
         case DT_DIR: en.kind = Kind::Dir; break;
-        case DT_LNK: en.kind = KindOfLink(JoinHost(hostDir, en.host), root); break;
+        case DT_LNK: en.kind = KindOfLink(d, JoinHost(hostDir, en.host)); break;
         default: en.kind = Kind::Blocked; break;  // devices, pipes, sockets are no DOS files
         }
         if (en.kind != Kind::Blocked) {
@@ -416,6 +409,7 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, OpenDir& dir, c
             namedIndex.push_back(static_cast<std::uint32_t>(i));
         }
     }
+    if (!mayKeep) dir.Close();
     std::vector<std::size_t> fresh;
     fresh.reserve(named.size());
     std::vector<std::string> dos = names::AssignDosNames(named, RememberedNames(hostDir), fresh);
@@ -508,7 +502,7 @@ std::shared_ptr<const Listing> GetListing(const std::string& hostDir, int d, boo
     clock_gettime(CLOCK_REALTIME, &readStart);
     struct stat st;
     const std::uint64_t departuresAtOpen = departures;
-    OpenDir dir(hostDir);  // ENOTDIR for anything but a directory
+    OpenDir dir(d, hostDir);  // ENOTDIR for anything but a directory
     if (dir.fd < 0 || fstat(dir.fd, &st) != 0) return nullptr;
     auto l = ReadListing(hostDir, dir, st, readStart, d, bySearch, watchedAbove && bySearch);
     if (!l) return nullptr;
@@ -534,6 +528,11 @@ void RememberAllGiven() {
     for (auto& [dir, l] : cache) RememberGiven(dir, *l);
 }
 std::uint64_t DirectoryReads() { return directoryReads; }
+std::uint64_t ListingDepartures() { return departures; }
+const Listing* CachedListing(const std::string& hostDir) {
+    auto it = cache.find(hostDir);
+    return it == cache.end() ? nullptr : it->second.get();
+}
 void InvalidateAll() {
     kept.Close();
     DropAll();
@@ -597,9 +596,10 @@ const Listing* Restamp(const std::string& hostDir, Listing& l) {
 // real name that looks like an alias is never given to another entry, as on a read; one that
 // a read would name otherwise (an alias, or the host name of the file it was copied or moved
 // from) keeps the DOS name it was made under for the run.
-// (Without asking the memory whether it has the name already: that would take the run's
-// records of the directory, one write and two reads of the memory per file a copy makes; a
-// record again of the same name changes nothing.)
+// Recorded without asking the memory first (that would take the run's records of the
+// directory: one write and two reads of the memory per file a copy makes): a record of what
+// the memory holds changes nothing, and a name the run gave another entry before becomes
+// this entry's from now on.
 void RememberMade(const std::string& hostDir, std::string_view host, std::string_view dos) {
     if (dos.find('~') != std::string_view::npos || names::ValidDosName(host) != dos) RememberNames(hostDir, {{host, dos}});
 }

@@ -223,6 +223,7 @@ void PresentNow() {
 
 void WaitForKeyInBuffer() {
     Started();
+    if (KeyBufferEmpty()) ReleaseDirectories();
     if (g_mode == Mode::Terminal) {
         PresentNow();
         while (KeyBufferEmpty()) {

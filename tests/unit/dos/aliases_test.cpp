@@ -155,6 +155,32 @@ TEST_F(Aliases, ANewRunNumbersAfresh) {
 
 // Real host names are what they are, but a gone one that looks like an alias is never given to
 // another entry; a case variant that had to take an alias keeps it when the other one goes.
+// Another program renames the file of VERYLO~1.DWG away and makes a real file of that very
+// name: the held name still finds nothing (Del must not erase the new file), and the new file
+// has a name of its own. A file the layer itself makes under the name is that name.
+TEST_F(Aliases, AHeldAliasNeverReachesAFileAnotherProgramMakesUnderIt) {
+    StartWithThree();
+    fs::rename(top / "c/Very Long A.dwg", top / "c/Renamed.dwg");
+    Write("c/VERYLO~1.DWG", "new");
+    Erase("VERYLO~1.DWG");
+    EXPECT_EQ(IOResult(), 2);
+    EXPECT_EQ(Read("c/VERYLO~1.DWG"), "new");
+    EXPECT_EQ(List("*.DWG"), "RENAMED.DWG VERYLO~4.DWG VERYLO~2.DWG VERYLO~3.DWG");
+    EXPECT_EQ(Content("VERYLO~4.DWG"), "new");
+    Erase("VERYLO~4.DWG");
+    EXPECT_EQ(IOResult(), 0);
+    EXPECT_FALSE(Host("c/VERYLO~1.DWG"));
+    DosFile f;
+    Assign(f, "VERYLO~1.DWG");
+    Rewrite(f);
+    BlockWrite(f, "made", 4);
+    Close(f);
+    ASSERT_EQ(IOResult(), 0);
+    Write("c/other.txt");  // another program's change: the directory is read again
+    EXPECT_EQ(List("VERYLO~1.DWG"), "VERYLO~1.DWG");
+    EXPECT_EQ(Content("VERYLO~1.DWG"), "made");
+}
+
 TEST_F(Aliases, HostNamesThatCollideWithAliases) {
     Write("c/Very Long A.dwg", "A");
     Write("c/VERYLO~2.DWG", "real");
