@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dos/DosNames.h"
+#include "dos/EntryStore.h"
 
 namespace pc::dosl {
 
@@ -90,6 +91,14 @@ struct Entry {
     mutable bool lookKept = false;
     mutable std::uint8_t keptAttr = 0;
     mutable std::int32_t keptTime = 0;
+    // Whether a program was given its DOS name (a search reported it, a path named it): only
+    // such names go to the run's memory, which keeps them for the other programs and the
+    // next read; a name that no program saw holds nothing to.
+    mutable bool shown = false;
+    const std::string& Shown() const {
+        shown = true;
+        return dos;
+    }
 };
 
 // A time stamp within this distance of a moment may hide a change in the same clock tick.
@@ -115,7 +124,7 @@ struct AttributeRecord {
 constexpr std::size_t RecordFrom = 256;
 
 struct Listing {
-    std::vector<Entry> entries;  // ascending host name, each with a DOS name
+    EntryStore<Entry> entries;  // at positions that stay (EntryStore.h)
     NameIndex byDos;  // the entries by DOS name
     // The DOS name of the entry at position i, for byDos.
     auto DosOf() const {

@@ -6,10 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "dos/Dos.h"
@@ -39,10 +36,7 @@ struct FindState {
     names::Padded mask{};
     std::uint8_t attr = 0;
     int dots = 0;  // 0 ".", 1 "..", 2 the entries
-    std::size_t next = 0;
-    std::size_t examined = 0;
-    std::vector<Found> ahead;  // looked at in advance, in listing order
-    std::size_t aheadPos = 0;
+    std::size_t next = 0;  // in the listing's order
     timespec start{};       // before the listing was looked up
     bool recording = false;  // a search of every file that may leave the directory a record
     ~FindState() {
@@ -97,7 +91,6 @@ struct FindState {
             e.lookKept = true;
         }
     }
-    void LookAhead();
     void KeepRecord() const;
 };
 
@@ -119,43 +112,10 @@ void FindState::KeepRecord() const {
     ListingRestamped(hostDir, listing.get());
 }
 
-// A search that goes on past its first entries through a large directory looks at all the
-// remaining candidates at once, on two threads (each entry is a stat, which the host serves
-// in parallel; a second thread nearly halves the wait, more of them cost more processor time
-// in the host's locks than they save). The threads end before the call returns.
-void FindState::LookAhead() {
-    const auto& entries = listing->entries;
-    for (std::size_t i = next; i < entries.size(); ++i)
-        if (Candidate(entries[i])) ahead.push_back(Found{static_cast<std::uint32_t>(i)});
-    next = entries.size();
-    aheadPos = 0;
-    unsigned workers = std::min<unsigned>(2, std::max(1u, std::thread::hardware_concurrency()));
-    std::size_t n = ahead.size();
-    if (n < 1024 || workers < 2) {
-        for (Found& r : ahead) Look(r);
-        return;
-    }
-    std::atomic<std::size_t> cursor{0};
-    auto work = [&] {
-        for (std::size_t k; (k = cursor.fetch_add(256)) < n;)
-            for (std::size_t j = k; j < std::min(n, k + 256); ++j) Look(ahead[j]);
-    };
-    std::vector<std::thread> pool;
-    try {
-        for (unsigned w = 1; w < workers; ++w) pool.emplace_back(work);
-    } catch (const std::system_error&) {
-        // No more threads: the others and this one share the work.
-    }
-    work();
-    for (auto& t : pool) t.join();
-}
-
 bool Allowed(std::uint8_t entryAttr, std::uint8_t asked) {
     if ((asked & SubdirectoriesOnly) && !(entryAttr & Directory)) return false;  // a file now
     return (entryAttr & (Hidden | SysFile | Directory) & ~asked) == 0;
 }
-
-constexpr std::size_t LookAheadAfter = 64;  // entries examined one by one before
 
 // ".." of a directory below the root: the host's own, which lies on the drive, except for
 // the drive's root itself reached through a link, whose ".." is looked up by its path.
@@ -193,28 +153,20 @@ void Next(SearchRec& s) {
         return;
     }
     const auto& entries = f->listing->entries;
-    for (;;) {
+    // One entry looked at a time: the host serves stats in parallel, but more threads cost
+    // more processor time in its locks than they save, and a search that stops early (a full
+    // list) looks at no entry it does not report.
+    while (f->next < entries.size()) {
         Found r;
-        if (f->aheadPos < f->ahead.size()) {
-            r = f->ahead[f->aheadPos++];
-        } else if (f->next < entries.size()) {
-            if (f->examined >= LookAheadAfter && entries.size() - f->next > 4 * LookAheadAfter) {
-                f->LookAhead();
-                continue;
-            }
-            r.index = static_cast<std::uint32_t>(f->next++);
-            if (!f->Candidate(entries[r.index])) continue;
-            if (!f->Open()) return CannotOpen(s);
-            ++f->examined;
-            f->Look(r);
-        } else {
-            break;
-        }
+        r.index = entries.InOrder(f->next++);
+        if (!f->Candidate(entries[r.index])) continue;
+        if (!f->Open()) return CannotOpen(s);
+        f->Look(r);
         if (!r.present || !Allowed(r.attr, f->attr)) continue;
         s.Attr = r.attr;
         s.Time = r.time;
         s.Size = r.size;
-        s.Name = entries[r.index].dos;
+        s.Name = entries[r.index].Shown();
         DosError = 0;
         return;
     }

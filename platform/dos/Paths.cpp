@@ -166,7 +166,7 @@ std::string HostToDos(const std::string& hostPath) {
         if (!en) return {};
         // A directory deeper than DOS can name lies on no drive for a DOS program.
         if (dos.size() - 2 > MaxDirPath) return {};
-        dos += "\\" + en->dos;
+        dos += "\\" + en->Shown();
         if (en->kind == Kind::Dir && dos.size() - 2 > MaxDirPath) return {};
         dir = JoinHost(dir, en->host);
         p = e;

@@ -1,6 +1,7 @@
 // Aliases of host names stay with their entries for the whole run, in every program of it: a
 // program that still holds a name after its entry went away must never reach another file.
 #include "DosFixture.h"
+#include "dos/DosState.h"
 
 using namespace pc;
 
@@ -31,6 +32,20 @@ protected:
     }
     bool Host(const std::string& rel) { return fs::exists(top / rel); }
 };
+
+// The run's memory keeps the names that a program was given (a search reported them, a path
+// named them), not those of entries that a search passed over.
+TEST_F(Aliases, OnlyTheNamesAProgramSawAreRemembered) {
+    for (const char* n : {"Very Long A.dwg", "Very Long X.txt", "Very Long Y.txt"}) Write(std::string("c/") + n, "x");
+    Start();
+    ASSERT_EQ(List("*.DWG"), "VERYLO~1.DWG");
+    ASSERT_EQ(Content("VERYLO~2.TXT"), "x");
+    dosl::RememberAllGiven();
+    const auto& memory = dosl::RememberedNames(fs::canonical(top / "c").string());
+    EXPECT_TRUE(memory.byHost.Find("Very Long A.dwg"));
+    EXPECT_TRUE(memory.byHost.Find("Very Long Y.txt"));
+    EXPECT_FALSE(memory.byHost.Find("Very Long X.txt"));
+}
 
 // However the entry of VERYLO~1.DWG goes away, the names of the others stay, a name held for
 // a gone entry finds nothing, and a new file never gets a name the directory gave before.
