@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pc::detail {
 
@@ -14,19 +15,20 @@ namespace pc::detail {
 constexpr std::size_t ShownLength = 60;
 std::string ShownText(std::string_view text, std::size_t most = ShownLength);
 
-// runtime/: the host's limits at the start (Limits.cpp). A program needs 20 descriptors: 9 of
-// its own all the time (the three standard ones, the terminal, the PC's shared state, the
-// names memory, the directory watch, the two ends of the signal pipe), up to 5 of the layer's
-// for a moment (a directory being read, the one kept open, a replacement's directory, two
-// name holds), and the programs' own files (3 at once at most: TagFile.LST with a copy's
-// source and destination) with room to spare. Below that the program is refused at its
-// start with one line and exit status 4 (a soft limit is raised to the hard one first). A
-// DOS file whose descriptor would be one of the last 5 is refused with DOS code 4 (Too Many
-// Open Files), as DOS refuses a handle past its FILES, so the layer keeps what it needs. When
+// runtime/: the host's limits at the start (Limits.cpp). A program needs 32 descriptors: a
+// tagged copy on one drive uses 21 at its peak (about 10 of the program's own all the time:
+// the standard ones, the terminal, the PC's shared state, the names memory, the watch, the
+// signal pipe; the drive's root and the layer's kept directories, up to 5; TagFile.LST, the
+// source, the destination with its directory's handle, a name hold), and 32 leaves a third
+// to spare. Below that the program is refused at its start with one line and exit status 4
+// (a soft limit is raised to the hard one first). A DOS file whose descriptor would be one of
+// the last 8 is refused with DOS code 4 (Too Many Open Files), as DOS refuses a handle past
+// its FILES, so the layer keeps what one more call needs (the path's directories, a
+// replacement's directory handle, a hold, a directory read, the kept ones). When
 // the host refuses memory, the program gives the terminal back and stops with run-time error
 // 203 (heap overflow) and the reason; any other abnormal end gives the terminal back first.
-constexpr int NeededDescriptors = 20;
-constexpr int ReservedDescriptors = 5;
+constexpr int NeededDescriptors = 32;
+constexpr int ReservedDescriptors = 8;
 constexpr int TooManyOpenFiles = 4;
 constexpr int HeapOverflow = 203;
 constexpr std::size_t MemoryReserveBytes = 64 * 1024;
@@ -36,9 +38,21 @@ bool InLayersReserve(int fd);
 // dos/: sets up drives, the current drive and directories (inherited from the parent or taken
 // from the host's working directory) and the command line.
 void StartDos(int argc, char** argv);
+// dos/: the first program of a run: the warnings of the drive settings, one line each, which
+// it shows on the PC's screen as a PC shows its start-up messages (none for a child).
+std::vector<std::string> StartWarnings();
+
+// dos/: the program is about to wait for a key: the directories the layer keeps open between
+// its calls are closed, so that a waiting program holds none (a disk can be unmounted).
+void ReleaseDirectories();
 
 // video/: attaches to the shared PC state of the run or creates it, and chooses the presenter.
 void StartScreen();
+
+// video/: the program's standard output stream (std::cout) writes on the console.
+void StandardOutputToConsole();
+// video/: host texts (UTF-8) written on the console as lines; what CP437 lacks shows as "?".
+void WriteLinesOnConsole(const std::vector<std::string>& lines);
 
 // video/: around a child program run by Exec. BeforeChild presents the screen and lets the
 // child have the terminal and the shared state (a child in a window of its own leaves the

@@ -19,7 +19,9 @@ void Startup(int argc, char** argv) {
     // The shared PC state first: its descriptor is in the environment before the DOS side
     // takes its copy, so that every child inherits it.
     detail::StartScreen();
+    detail::StandardOutputToConsole();
     detail::StartDos(argc, argv);
+    detail::WriteLinesOnConsole(detail::StartWarnings());
     std::atexit(AtExit);
 }
 

@@ -198,7 +198,10 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string_view>& sor
     for (std::size_t i = 0; i < sorted.size(); ++i) {
         if (!result[i].empty()) continue;
         result[i] = ValidDosName(sorted[i]);
-        if (result[i].empty() || !taken.TryEmplace(result[i], true).second) {
+        // A name the run gave to another host name (an alias whose entry went away) is not
+        // this one's, even when it is its host name: a program may still hold it, and it
+        // must never reach another file.
+        if (result[i].empty() || memory.given.Find(result[i]) || !taken.TryEmplace(result[i], true).second) {
             result[i].clear();
             needAlias.push_back(i);
         } else if (result[i].find('~') != std::string::npos && !memory.given.Find(result[i])) {

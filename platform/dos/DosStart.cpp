@@ -88,10 +88,15 @@ namespace pc {
 using namespace dosl;
 
 namespace detail {
+std::vector<std::string> StartWarnings() { return inheritedState ? std::vector<std::string>{} : SettingsWarnings(); }
+
 void StartDos(int argc, char** argv) {
     for (Drive& d : drives) d = Drive();
     currentDrive = 2;
     InvalidateAll();
+    ReleaseKeptDirectories();
+    const char* resolve = std::getenv("CALVO_RESOLVE");
+    ResolveByWalkOnly(resolve && std::string_view(resolve) == "walk");
     SetUpDrives();
     InitPrograms(argc, argv);
     ResetMemory();
@@ -103,7 +108,6 @@ void StartDos(int argc, char** argv) {
     inheritedState = inherited;
     StartNames(inherited);
     MapProgramDirectory();
-    if (!inherited) WarnMissingDirectories();
     // A child started by a host program that changed directory (a shell) starts where that
     // program left the host's working directory.
     if (inherited) {

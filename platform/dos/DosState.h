@@ -9,9 +9,11 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "dos/DosNames.h"
+#include "dos/EntryStore.h"
 
 namespace pc::dosl {
 
@@ -49,8 +51,9 @@ extern bool longNamesShown;
 // Maps the program's own host directory as a write-protected drive of its own when it lies on
 // no drive, so that its own path and its support files have DOS names; children inherit it.
 void MapProgramDirectory();
-// One line on standard error for each mapped directory that does not exist.
-void WarnMissingDirectories();
+// The warnings of the drive settings, one line each: a mapped directory that does not exist
+// or is not a directory (the drive is not ready), settings overridden by CALVO_DRIVES.
+std::vector<std::string> SettingsWarnings();
 // The rest of a program's start: its command line and own path (Programs.cpp), the memory
 // figures (Memory.cpp).
 void InitPrograms(int argc, char** argv);
@@ -75,7 +78,7 @@ struct Entry {
     std::string host;  // host name
     std::string dos;   // its DOS name
     Kind kind = Kind::File;
-    unsigned char dirType = 0;  // the type the directory read reported (DT_*)
+    unsigned char dirType = 0;  // the type the directory read reported (DT_*; looked up where it reported none)
     // The stored DOS attributes as last read, valid while the entry's change time is the same
     // (setting an extended attribute or the permissions changes it).
     mutable timespec attrCtime{-1, 0};
@@ -88,6 +91,14 @@ struct Entry {
     mutable bool lookKept = false;
     mutable std::uint8_t keptAttr = 0;
     mutable std::int32_t keptTime = 0;
+    // Whether a program was given its DOS name (a search reported it, a path named it): only
+    // such names go to the run's memory, which keeps them for the other programs and the
+    // next read; a name that no program saw holds nothing to.
+    mutable bool shown = false;
+    const std::string& Shown() const {
+        shown = true;
+        return dos;
+    }
 };
 
 // A time stamp within this distance of a moment may hide a change in the same clock tick.
@@ -113,7 +124,7 @@ struct AttributeRecord {
 constexpr std::size_t RecordFrom = 256;
 
 struct Listing {
-    std::vector<Entry> entries;  // ascending host name, each with a DOS name
+    EntryStore<Entry> entries;  // at positions that stay (EntryStore.h)
     NameIndex byDos;  // the entries by DOS name
     // The DOS name of the entry at position i, for byDos.
     auto DosOf() const {
@@ -159,6 +170,11 @@ bool KeepWatched(const std::string& hostDir, const Listing* seen);
 void ListingRestamped(const std::string& hostDir, const Listing* seen);
 // How many times this program has read a host directory (for tests and benchmarks).
 std::uint64_t DirectoryReads();
+// How many times a listing left the cache (or every listing lost its watch): while it stays
+// the same, every listing watched at some moment is still cached and watched.
+std::uint64_t ListingDepartures();
+// The cached listing of a host directory, as it stands (nullptr: none), without looking at it.
+const Listing* CachedListing(const std::string& hostDir);
 
 // The layer's own change to a host directory whose listing `seen` it was looked up in: the
 // cached listing takes the change instead of being read again, while a change by anyone else
@@ -212,14 +228,53 @@ int ParsePath(std::string_view path, bool wildcardsLast, DosPath& out);
 // on the host), and its listing when asked for. Returns 0, 3 (missing, not a directory, too
 // long for DOS) or the drive's code. The host's notices of changes are taken first; a call
 // that resolves a second path has them already (takeNotices false).
+// `watched`: every directory from the drive's root down to it is watched.
 int ResolveDir(const DosPath& p, std::size_t count, std::string& hostDir,
-               std::shared_ptr<const Listing>* listing = nullptr, bool takeNotices = true, bool bySearch = false);
+               std::shared_ptr<const Listing>* listing = nullptr, bool takeNotices = true, bool bySearch = false,
+               bool* watched = nullptr);
 
 // A DOS directory path below the drive longer than DOS allows cannot be made or entered.
 constexpr std::size_t MaxDirPath = 63;
 
+// A host descriptor, closed with its last holder.
+struct HostFd {
+    int fd = -1;
+    explicit HostFd(int f) : fd(f) {}
+    ~HostFd();
+    HostFd(const HostFd&) = delete;
+    HostFd& operator=(const HostFd&) = delete;
+};
+// A directory's descriptor shared by the calls that use it and the layer's kept directories,
+// closed with its last holder. Counted here rather than by a shared_ptr, whose control block
+// is an object with a vtable: the sanitizer build cannot check one made while the process has
+// no descriptor left (it tests memory through a pipe), and that is just when this matters.
+class DirHandle {
+public:
+    DirHandle() = default;
+    static DirHandle Own(int fd);  // empty for -1
+    DirHandle(const DirHandle& o) : shared_(o.shared_) {
+        if (shared_) ++shared_->holders;
+    }
+    DirHandle(DirHandle&& o) noexcept : shared_(std::exchange(o.shared_, nullptr)) {}
+    DirHandle& operator=(DirHandle o) noexcept {
+        std::swap(shared_, o.shared_);
+        return *this;
+    }
+    ~DirHandle();
+    explicit operator bool() const { return shared_ != nullptr; }
+    int fd() const { return shared_ ? shared_->fd : -1; }
+
+private:
+    struct Shared {
+        int fd;
+        int holders;
+    };
+    Shared* shared_ = nullptr;
+};
+
 // What the last component of a path names on the host.
 struct Target {
+    int drive = -1;
     std::string hostDir;   // host directory that holds it
     std::string hostPath;  // host path of the entry (or of the name to create)
     std::string hostName;  // the last component of hostPath
@@ -227,6 +282,9 @@ struct Target {
     const Entry* entry = nullptr;  // nullptr when it does not exist
     std::shared_ptr<const Listing> listing;
     bool isRoot = false;
+    bool watched = false;  // every directory from the root to hostDir is watched
+    std::uint64_t resolvedAt = 0;  // ListingDepartures() when it was resolved
+    DirHandle dir;         // hostDir opened beneath the root, at its first use (DirFd)
 };
 // Resolves all but the last component as directories and looks up the last one. Returns 0 or
 // a DOS code (15, 152, 3, 2 for a malformed last name).
@@ -248,6 +306,35 @@ std::string CurrentHostDir(int d);
 std::string StateForChild(const std::string& childCwd);
 std::string JoinHost(const std::string& dir, std::string_view name);
 void AppendHost(std::string& dir, std::string_view name);  // JoinHost in place
+
+// --- host calls beneath a drive's root (Beneath.cpp) ------------------------------------
+// Every host call on a path of a drive acts on what the layer resolved: the path is opened
+// beneath the drive's root, no link or ".." leads out of it (ENOENT for one that would), and
+// the calls on an entry are made on its directory's descriptor without following the entry.
+// Opens hostPath (the root of drive d or a path below it) with `flags` (O_CLOEXEC added); a
+// last component that is a link is followed within the drive unless flags hold O_NOFOLLOW.
+// -1 with errno.
+int OpenBeneath(int d, const std::string& hostPath, int flags, mode_t mode = 0);
+// The directory hostDir of drive d opened (O_PATH) beneath the root; kept for later calls
+// while its path surely still leads to it, when every directory down to it was `watched` at
+// the resolve of the path, `resolvedAt` (ListingDepartures() then). Empty, errno set, when it
+// cannot be opened.
+DirHandle OpenDirBeneath(int d, const std::string& hostDir, bool watched, std::uint64_t resolvedAt);
+// The descriptor of a target's directory (opened at the first use), -1 with errno.
+int DirFd(Target& t);
+// Opens a target's entry: a link the listing showed is followed within the drive, anything
+// else is opened in the directory without following it (a name to create is created there,
+// never through a link). -1 with errno.
+int OpenEntry(Target& t, int flags, mode_t mode = 0);
+// stat of a target's entry (a link followed within the drive); 0 or -1 with errno.
+int StatEntry(Target& t, struct stat& st);
+// The path by which the host reaches an open descriptor, for the calls that take only a
+// path (extended attributes, permissions): "/proc/self/fd/N".
+std::string FdPath(int fd);
+// CALVO_RESOLVE=walk: every path walked by hand, as where the kernel has no openat2.
+void ResolveByWalkOnly(bool on);
+// Closes the directories kept between calls (before a program waits, before a child runs).
+void ReleaseKeptDirectories();
 
 // --- files ------------------------------------------------------------------------------
 // Hands the bytes that open files hold back to the host (before a child runs, before a file
@@ -291,9 +378,10 @@ bool ReadOnlyMode(const struct stat& st);  // a file without the owner's write p
 // The DOS attribute byte of a host entry (stat'ed with st).
 std::uint8_t AttrOf(const std::string& hostPath, std::string_view hostName, const struct stat& st);
 // The same for an entry of listing l, reading the extended attribute only when the entry
-// changed since it was last read and the directory's attribute record cannot answer (relative
-// to dirfd, the directory open, or through the full path when dirfd is -1).
-std::uint8_t AttrOf(const Listing& l, const Entry& e, int dirfd, const std::string& hostDir, const struct stat& st);
+// changed since it was last read and the directory's attribute record cannot answer: of the
+// entry in dirfd (the directory, opened beneath the drive's root), never following it, or of
+// entryFd (a link's target, opened beneath the root) when it is not -1.
+std::uint8_t AttrOf(const Listing& l, const Entry& e, int dirfd, int entryFd, const struct stat& st);
 // The entries an attribute record speaks of: regular files without a leading dot.
 bool RecordCovers(const Entry& e);
 AttributeRecord ReadAttributeRecord(int dirfd);
@@ -303,6 +391,7 @@ AttributeRecord ReadAttributeRecord(int dirfd);
 bool WriteAttributeRecord(int dirfd, const timespec& searchStart, const Listing& l, AttributeRecord& written);
 // Stores hidden, system and archive (silently nothing where the file system cannot).
 void StoreXattr(const std::string& hostPath, std::uint8_t attr);
+void StoreXattr(int fd, std::uint8_t attr);  // on an open file (not O_PATH)
 std::int32_t PackHostTime(const timespec& t);
 time_t HostTimeOf(std::int32_t packed);  // local time of a packed DOS date and time
 bool IsProgramName(std::string_view dosName);  // .EXE, .COM, .BAT

@@ -173,24 +173,30 @@ void MapProgramDirectory() {
     setenv(ProgramDrivesVar, (before && *before ? std::string(before) + ";" + entry : entry).c_str(), 1);
 }
 
-void WarnMissingDirectories() {
+std::vector<std::string> SettingsWarnings() {
+    std::vector<std::string> lines;
+    const char* file = std::getenv("CALVO_SETTINGS");
+    if (origin == "CALVO_DRIVES" && file && *file)
+        lines.push_back("CALVO_DRIVES is set: its drives are used instead of those in " + detail::ShownText(file));
     for (int d = 0; d < 26; ++d) {
         const Drive& dr = drives[d];
         struct stat st;
         if (!dr.mapped || dr.notReady || dr.configured.empty()) continue;
-        if (stat(dr.configured.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
-        std::fprintf(stderr, "%s: drive %c: is not ready: %s is not a directory\n", detail::ShownText(origin).c_str(),
-                     'A' + d, detail::ShownText(dr.configured).c_str());
+        bool there = stat(dr.configured.c_str(), &st) == 0;
+        if (there && S_ISDIR(st.st_mode)) continue;
+        lines.push_back(detail::ShownText(origin) + ": drive " + static_cast<char>('A' + d) + ": is not ready: " +
+                        detail::ShownText(dr.configured) + (there ? " is not a directory" : " does not exist"));
     }
     // Settings that map no drive leave the program only its own write-protected one.
-    if (settingsDrives > 0) return;
-    int own = 25;
-    while (own >= 0 && !drives[own].mapped) --own;
-    if (own < 0)
-        std::fprintf(stderr, "%s: no drive is set; the program has no drive\n", detail::ShownText(origin).c_str());
-    else
-        std::fprintf(stderr, "%s: no drive is set; the only drive is %c:, the program's own directory (write-protected)\n",
-                     detail::ShownText(origin).c_str(), 'A' + own);
+    if (settingsDrives == 0) {
+        int own = 25;
+        while (own >= 0 && !drives[own].mapped) --own;
+        lines.push_back(detail::ShownText(origin) + ": no drive is set; " +
+                        (own < 0 ? std::string("the program has no drive")
+                                 : std::string("the only drive is ") + static_cast<char>('A' + own) +
+                                       ":, the program's own directory (write-protected)"));
+    }
+    return lines;
 }
 
 }  // namespace pc::dosl

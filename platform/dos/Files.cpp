@@ -1,4 +1,5 @@
 // Untyped files (record size 1) and text files with CR LF line ends.
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/falloc.h>
 #include <sys/stat.h>
@@ -261,18 +262,31 @@ bool IsDevice(std::string_view path) {
     return names::IsDeviceName(last);
 }
 
-// Starts writing the file that is to replace the existing host file at hostPath: beside the
-// file itself (a link's target; a link stays a link). Returns the descriptor, or -1 (errno)
-// when the file is to be written in place instead: one whose directory the host lets nobody
-// create files in.
-int BeginReplacing(const std::string& hostPath, Replacement& r) {
-    char real[PATH_MAX];
-    struct stat old;
-    if (!realpath(hostPath.c_str(), real) || stat(real, &old) != 0 || !S_ISREG(old.st_mode)) {
+// Starts writing the file that is to replace the existing file the target names: beside the
+// file itself (a link's target on the drive; a link stays a link). Returns the descriptor, or
+// -1 (errno) when the file is to be written in place instead: one whose directory the host
+// lets nobody create files in.
+int BeginReplacing(Target& t, Replacement& r) {
+    HostFd old(OpenEntry(t, O_PATH));
+    struct stat st;
+    if (old.fd < 0 || fstat(old.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         errno = 0;
         return -1;
     }
-    int fd = BeginReplacement(real, &old, 0, r);
+    int fd;
+    if (t.entry && t.entry->dirType == DT_LNK) {
+        // The link's target, where the host found it (beneath the drive's root).
+        char real[PATH_MAX];
+        ssize_t n = readlink(FdPath(old.fd).c_str(), real, sizeof real - 1);
+        if (n <= 0) return -1;
+        const std::string target(real, static_cast<std::size_t>(n));
+        const std::size_t slash = target.rfind('/');
+        const std::string dir = slash == 0 ? std::string("/") : target.substr(0, slash);
+        DirHandle d = OpenDirBeneath(t.drive, dir, false, 0);
+        fd = d ? BeginReplacement(d.fd(), dir, target.substr(slash + 1), old.fd, &st, 0, r) : -1;
+    } else {
+        fd = BeginReplacement(DirFd(t), t.hostDir, t.hostName, old.fd, &st, 0, r);
+    }
     if (fd < 0 && (errno == EACCES || errno == EPERM)) errno = 0;
     return fd;
 }
@@ -312,7 +326,7 @@ int OpenHost(OpenFile& f, Open how, std::uint8_t createAttr = 0) {
     bool existingReadOnly = false;
     if (t.entry && how != Open::Read) {  // reading is allowed whatever the attribute
         struct stat st;
-        if (stat(t.hostPath.c_str(), &st) != 0) return DosCode(errno);
+        if (StatEntry(t, st) != 0) return DosCode(errno);
         existingReadOnly = ReadOnlyMode(st);
     }
     int flags = O_CLOEXEC;
@@ -344,13 +358,13 @@ int OpenHost(OpenFile& f, Open how, std::uint8_t createAttr = 0) {
     Replacement replacing;
     bool exists = t.entry != nullptr;
     auto openExisting = [&] {
-        int r = BeginReplacing(t.hostPath, replacing);
-        if (r < 0 && errno == 0) r = ::open(t.hostPath.c_str(), flags, mode);
+        int r = BeginReplacing(t, replacing);
+        if (r < 0 && errno == 0) r = OpenEntry(t, flags, mode);
         return r;
     };
     int fd;
     if (!create) {
-        fd = ::open(t.hostPath.c_str(), flags, mode);
+        fd = OpenEntry(t, flags, mode);
     } else if (exists) {
         fd = openExisting();
     } else if (t.listing->HoldsHost(t.hostName)) {
@@ -358,16 +372,16 @@ int OpenHost(OpenFile& f, Open how, std::uint8_t createAttr = 0) {
         errno = EACCES;
         fd = -1;
     } else if (!storedAttr) {
-        fd = BeginNewFile(t.hostPath, mode, replacing);
+        fd = DirFd(t) < 0 ? -1 : BeginNewFile(DirFd(t), t.hostDir, t.hostName, mode, replacing);
     } else {
         // A file made with attributes (a swap file) is a program's own scratch file: it has
         // its name from the start.
-        fd = ::open(t.hostPath.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+        fd = OpenEntry(t, flags | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
         if (fd < 0 && errno == EEXIST) {
             // Another program made the file since it was looked up: it is replaced like any
             // other (a link or an entry that DOS cannot name there is refused).
             struct stat made;
-            exists = lstat(t.hostPath.c_str(), &made) == 0 && S_ISREG(made.st_mode);
+            exists = fstatat(DirFd(t), t.hostName.c_str(), &made, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(made.st_mode);
             if (exists) fd = openExisting();
             else errno = EACCES;
         }
@@ -383,11 +397,11 @@ int OpenHost(OpenFile& f, Open how, std::uint8_t createAttr = 0) {
     const std::string hostPath = replacing.tempName.empty() ? t.hostPath : replacing.tempPath();
     if (create) {
         if (storedAttr) {
-            StoreXattr(hostPath, static_cast<std::uint8_t>(storedAttr | Archive));
+            StoreXattr(fd, static_cast<std::uint8_t>(storedAttr | Archive));
         } else if (!replacing.active()) {
             // The old file truncated in place keeps its attributes; a new host file (also one
             // written beside the old) has none stored.
-            removexattr(hostPath.c_str(), "user.DOSATTRIB");
+            fremovexattr(fd, "user.DOSATTRIB");
         }
         if (createAttr & ReadOnly) {
             struct stat st;
@@ -535,11 +549,11 @@ std::int64_t WriteHolding(OpenFile& f, const char* p, std::int64_t n, int& err) 
 // After data was written the file carries the archive attribute again.
 void MarkArchive(const OpenFile& f) {
     char buf[32];
-    ssize_t n = getxattr(f.hostPath.c_str(), "user.DOSATTRIB", buf, sizeof buf - 1);
+    ssize_t n = fgetxattr(f.fd, "user.DOSATTRIB", buf, sizeof buf - 1);
     if (n <= 2 || buf[0] != '0') return;
     buf[n] = 0;
     unsigned long v = std::strtoul(buf + 2, nullptr, 16);
-    if (!(v & Archive)) StoreXattr(f.hostPath, static_cast<std::uint8_t>(v | Archive));
+    if (!(v & Archive)) StoreXattr(f.fd, static_cast<std::uint8_t>(v | Archive));
 }
 
 }  // namespace

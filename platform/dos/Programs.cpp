@@ -354,8 +354,11 @@ void Exec(std::string_view path, std::string_view commandTail, const std::vector
         DosError = c;
         return;
     }
+    // The program and the directory it starts in are opened beneath their drives' roots,
+    // and the child is started from those descriptors.
     struct stat st;
-    if (t.isRoot || !t.entry || t.entry->kind != Kind::File || stat(t.hostPath.c_str(), &st) != 0) {
+    HostFd program(t.isRoot || !t.entry || t.entry->kind != Kind::File ? -1 : OpenEntry(t, O_PATH));
+    if (program.fd < 0 || fstat(program.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         DosError = 2;
         return;
     }
@@ -387,6 +390,9 @@ void Exec(std::string_view path, std::string_view commandTail, const std::vector
         if (run.cwd.empty()) run.cwd = drives[currentDrive].root;
     }
     const std::string& cwd = run.cwd;
+    // A DOS program starts in its directory opened beneath the drive's root; the host editor,
+    // a host program of the settings, is started by its path in the directory it names.
+    HostFd startDir(run.hostEditor || cwd.empty() ? -1 : OpenBeneath(currentDrive, cwd, O_PATH | O_DIRECTORY));
     std::vector<std::string> envs;
     auto replaced = [&](const char* e) {
         for (const std::string& x : extraEnv) {
@@ -430,16 +436,20 @@ void Exec(std::string_view path, std::string_view commandTail, const std::vector
     FlushHeldWrites();  // the child sees every file as written so far
     NameNewFiles();     // and under its name
     WriteNames();       // and every DOS name given so far
+    ReleaseKeptDirectories();  // the child may move them; the parent's path to them may change
     pc::detail::BeforeChild(run.ownWindow);
     pid_t pid = fork();
     if (pid == 0) {
         pc::detail::ChildInterrupts();
         // A DOS program whose directory cannot be entered stays in the parent's directory.
-        if (!cwd.empty() && chdir(cwd.c_str()) != 0 && run.hostEditor) {
+        if (run.hostEditor && !cwd.empty() && chdir(cwd.c_str()) != 0) {
             int err = errno;
             ssize_t w = write(pipefd[1], &err, sizeof err);
             (void)w;
             _exit(127);
+        }
+        if (startDir.fd >= 0 && fchdir(startDir.fd) != 0) {
+            // stays in the parent's directory
         }
         if (retfd[1] >= 0) fcntl(retfd[1], F_SETFD, 0);
         if (nullFd >= 0) {
@@ -447,7 +457,16 @@ void Exec(std::string_view path, std::string_view commandTail, const std::vector
             dup2(outFd >= 0 ? outFd : nullFd, 1);
             dup2(outFd >= 0 ? outFd : nullFd, 2);
         }
-        execve(run.file.c_str(), av.data(), ev.data());
+        if (run.hostEditor) {
+            execve(run.file.c_str(), av.data(), ev.data());
+        } else {
+            execveat(program.fd, "", av.data(), ev.data(), AT_EMPTY_PATH);
+            if (errno == ENOENT) {
+                // A script: its interpreter opens it by the descriptor's path, which must stay open.
+                fcntl(program.fd, F_SETFD, 0);
+                execveat(program.fd, "", av.data(), ev.data(), AT_EMPTY_PATH);
+            }
+        }
         int err = errno;
         ssize_t w = write(pipefd[1], &err, sizeof err);
         (void)w;

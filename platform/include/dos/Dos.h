@@ -199,6 +199,8 @@ public:
     struct Host {
         int fd = -1;
         std::string path;
+        int dirfd = -1;    // the companion's directory, held: the hold acts in it alone
+        std::string name;  // the companion's name in it
     };
     Host& host() { return host_; }
     const Host& host() const { return host_; }

@@ -182,7 +182,9 @@ TEST(DriveSettings, AMalformedSettingStopsTheProgramBeforeTheScreen) {
     EXPECT_EQ(overridden.exitCode, 0) << overridden.stderrText;
 }
 
-// A mapped directory that does not exist is a drive that is not ready, with one warning.
+// A mapped directory that does not exist is a drive that is not ready; the first program of
+// the run shows one warning for it on the PC's screen (and, before it takes the screen over,
+// as a line of its output), nothing on standard error.
 TEST(DriveSettings, AMissingDirectoryIsADriveNotReadyWithOneWarning) {
     TempDir tmp;
     fs::path dir = tmp.mkdir("cad");
@@ -192,8 +194,9 @@ TEST(DriveSettings, AMissingDirectoryIsADriveNotReadyWithOneWarning) {
     o.hostCwd = dir.string();
     o.keys = "<Alt-D><idle>D<snap notready><Enter><idle><Esc><idle><Esc><idle><Esc>";
     RunResult r = RunHeadless(o);
-    EXPECT_EQ(r.stderrText, "CALVO_DRIVES: drive D: is not ready: " + (tmp.path() / "gone").string() +
-                                " is not a directory\n");
+    const std::string warning = "CALVO_DRIVES: drive D: is not ready: " + (tmp.path() / "gone").string() + " does not exist";
+    EXPECT_EQ(r.stderrText, "");
+    EXPECT_EQ(r.stdoutText.substr(0, warning.size() + 1), warning + "\n");
     ASSERT_TRUE(r.has("notready")) << r.stderrText;
     EXPECT_TRUE(Shows(r.snap("notready"), "Drive Not Ready")) << Screen(r.snap("notready"));
 }
@@ -230,9 +233,9 @@ TEST(DriveSettings, OnlyARegularFileOfSaneSizeIsASettingsFile) {
     }
 }
 
-// Settings that set no drive start the program on its own write-protected drive, and say so;
-// a host directory that the settings reach is outside text in the warnings: a newline in it
-// is shown escaped and keeps the warning on one line.
+// Settings that set no drive start the program on its own write-protected drive, and say so
+// among the start's warnings; a host directory that the settings reach is outside text there:
+// a newline in it is shown escaped and keeps the warning on one line.
 TEST(DriveSettings, NoDriveSetAndOutsideNamesInWarningsAreSaidInOneLine) {
     TempDir tmp;
     tmp.write("empty", "");
@@ -248,7 +251,7 @@ TEST(DriveSettings, NoDriveSetAndOutsideNamesInWarningsAreSaidInOneLine) {
         {(tmp.path() / "empty").string(), (tmp.path() / "empty").string() + ": " + own},
         {(tmp.path() / "comments").string(), (tmp.path() / "comments").string() + ": " + own},
         {(odd / "settings").string(), (tmp.path() / "new\\x0aline\\x1b[2J/settings").string() + ": drive D: is not ready: " +
-                                          (tmp.path() / "new\\x0aline\\x1b[2J/gone").string() + " is not a directory\n"},
+                                          (tmp.path() / "new\\x0aline\\x1b[2J/gone").string() + " does not exist\n"},
     };
     for (const Case& c : cases) {
         RunOptions o;
@@ -259,8 +262,48 @@ TEST(DriveSettings, NoDriveSetAndOutsideNamesInWarningsAreSaidInOneLine) {
             o.env["CALVO_SETTINGS"] = c.settingsFile;
         o.keys = "<Esc><Esc>";
         RunResult r = RunHeadless(o);
-        EXPECT_EQ(r.stderrText.substr(0, r.stderrText.find('\n') + 1), c.message);
+        EXPECT_EQ(r.stdoutText.substr(0, r.stdoutText.find('\n') + 1), c.message);
     }
+}
+
+// The PC shows the warnings of its settings at boot, before the first prompt, where the user
+// sees them: a drawing folder misspelt, a file where a folder should be, and the settings
+// set aside by CALVO_DRIVES.
+TEST(OwnPc, SettingsWarningsAreShownAtBootBeforeThePrompt) {
+    TempDir home;
+    fs::path machine = home.path() / "pc";
+    ASSERT_EQ(Boot(machine, "EXIT<Enter>").exitCode, 0);
+    home.write("notes.txt", "a file");
+    WriteFile(machine / "settings", ReadFile(machine / "settings") + "D = " + (home.path() / "Drawings").string() +
+                                         "\nE = " + (home.path() / "notes.txt").string() + "\n");
+    RunResult r = Boot(machine, "<snap boot>EXIT<Enter>");
+    ASSERT_TRUE(r.has("boot")) << r.stderrText;
+    const Snapshot& boot = r.snap("boot");
+    // Each warning begins a row of its own, above the prompt (a long path goes on below).
+    auto rowOf = [&](const std::string& start) {
+        for (int row = 1; row <= 25; ++row)
+            if (boot.row(row).rfind(start, 0) == 0) return row;
+        return 99;
+    };
+    const std::string settings = (machine / "settings").string();
+    EXPECT_LT(rowOf(settings + ": drive D: is not ready: "), boot.cursorRow) << Screen(boot);
+    EXPECT_LT(rowOf(settings + ": drive E: is not ready: "), boot.cursorRow) << Screen(boot);
+    std::string text;
+    for (int row = 1; row <= 25; ++row) text += boot.row(row);
+    EXPECT_NE(text.find((home.path() / "Drawings").string() + " does not exist"), std::string::npos) << Screen(boot);
+    EXPECT_NE(text.find((home.path() / "notes.txt").string() + " is not a directory"), std::string::npos) << Screen(boot);
+    EXPECT_EQ(boot.row(boot.cursorRow).substr(0, 4), "C:\\>") << Screen(boot);
+    EXPECT_EQ(r.stderrText.find("is not ready"), std::string::npos) << r.stderrText;
+
+    RunOptions o;
+    o.hostProgram = Launcher.string();
+    o.args = {DistDir().string(), STANDINS_DIR, machine.string()};
+    o.keys = "<snap boot>EXIT<Enter>";
+    o.drivesSetting = "C=" + (machine / "C").string();
+    RunResult overridden = RunHeadless(o);
+    ASSERT_TRUE(overridden.has("boot")) << overridden.stderrText;
+    EXPECT_TRUE(Shows(overridden.snap("boot"), "CALVO_DRIVES is set: its drives are used instead of those in"))
+        << Screen(overridden.snap("boot"));
 }
 
 }  // namespace

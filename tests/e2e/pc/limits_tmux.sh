@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The host's limits in a real terminal (tmux, 80x25): each program under ulimit -n 10, 8 and 6
-# says in one line why it cannot run and never takes the terminal; at ulimit -n 20 the browser
+# says in one line why it cannot run and never takes the terminal; at ulimit -n 32 the browser
 # runs and copies; a browser that runs out of memory (ulimit -v on a directory of 40000 names)
 # gives the terminal back before it says so.
 #   limits_tmux.sh DISTDIR SANITIZED(0|1)
@@ -43,16 +43,16 @@ ended() {
   [ "$(tm display -p '#{alternate_on}')" = 0 ] || { echo "the terminal was not given back"; exit 1; }
 }
 
-for n in 10 8 6; do
+for n in 31 10 8 6; do
   for program in CALVORIN.EXE CVINSTAL.EXE CVCONFIG.EXE SKIMMO.EXE HXSETUP.EXE; do
     run "-n $n" $program
-    wait_for "$program: the host lets this program have $n files open at once (ulimit -n); it needs 20"
+    wait_for "$program: the host lets this program have $n files open at once (ulimit -n); it needs 32"
     ended 4
   done
 done
 
 # Enough descriptors: the browser lists C:\ and copies PLAN.DWG into SUB.
-run "-n 20" CALVORIN.EXE
+run "-n 32" CALVORIN.EXE
 wait_for "PLAN     DWG"
 tm send-keys Space; sleep 0.3
 tm send-keys M-c; wait_for "Copy or Move files?"

@@ -1,6 +1,7 @@
 // Aliases of host names stay with their entries for the whole run, in every program of it: a
 // program that still holds a name after its entry went away must never reach another file.
 #include "DosFixture.h"
+#include "dos/DosState.h"
 
 using namespace pc;
 
@@ -31,6 +32,20 @@ protected:
     }
     bool Host(const std::string& rel) { return fs::exists(top / rel); }
 };
+
+// The run's memory keeps the names that a program was given (a search reported them, a path
+// named them), not those of entries that a search passed over.
+TEST_F(Aliases, OnlyTheNamesAProgramSawAreRemembered) {
+    for (const char* n : {"Very Long A.dwg", "Very Long X.txt", "Very Long Y.txt"}) Write(std::string("c/") + n, "x");
+    Start();
+    ASSERT_EQ(List("*.DWG"), "VERYLO~1.DWG");
+    ASSERT_EQ(Content("VERYLO~2.TXT"), "x");
+    dosl::RememberAllGiven();
+    const auto& memory = dosl::RememberedNames(fs::canonical(top / "c").string());
+    EXPECT_TRUE(memory.byHost.Find("Very Long A.dwg"));
+    EXPECT_TRUE(memory.byHost.Find("Very Long Y.txt"));
+    EXPECT_FALSE(memory.byHost.Find("Very Long X.txt"));
+}
 
 // However the entry of VERYLO~1.DWG goes away, the names of the others stay, a name held for
 // a gone entry finds nothing, and a new file never gets a name the directory gave before.
@@ -140,6 +155,32 @@ TEST_F(Aliases, ANewRunNumbersAfresh) {
 
 // Real host names are what they are, but a gone one that looks like an alias is never given to
 // another entry; a case variant that had to take an alias keeps it when the other one goes.
+// Another program renames the file of VERYLO~1.DWG away and makes a real file of that very
+// name: the held name still finds nothing (Del must not erase the new file), and the new file
+// has a name of its own. A file the layer itself makes under the name is that name.
+TEST_F(Aliases, AHeldAliasNeverReachesAFileAnotherProgramMakesUnderIt) {
+    StartWithThree();
+    fs::rename(top / "c/Very Long A.dwg", top / "c/Renamed.dwg");
+    Write("c/VERYLO~1.DWG", "new");
+    Erase("VERYLO~1.DWG");
+    EXPECT_EQ(IOResult(), 2);
+    EXPECT_EQ(Read("c/VERYLO~1.DWG"), "new");
+    EXPECT_EQ(List("*.DWG"), "RENAMED.DWG VERYLO~4.DWG VERYLO~2.DWG VERYLO~3.DWG");
+    EXPECT_EQ(Content("VERYLO~4.DWG"), "new");
+    Erase("VERYLO~4.DWG");
+    EXPECT_EQ(IOResult(), 0);
+    EXPECT_FALSE(Host("c/VERYLO~1.DWG"));
+    DosFile f;
+    Assign(f, "VERYLO~1.DWG");
+    Rewrite(f);
+    BlockWrite(f, "made", 4);
+    Close(f);
+    ASSERT_EQ(IOResult(), 0);
+    Write("c/other.txt");  // another program's change: the directory is read again
+    EXPECT_EQ(List("VERYLO~1.DWG"), "VERYLO~1.DWG");
+    EXPECT_EQ(Content("VERYLO~1.DWG"), "made");
+}
+
 TEST_F(Aliases, HostNamesThatCollideWithAliases) {
     Write("c/Very Long A.dwg", "A");
     Write("c/VERYLO~2.DWG", "real");

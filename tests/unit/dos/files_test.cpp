@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include <memory>
 #include <vector>
@@ -472,7 +474,7 @@ TEST_F(Files, CreateWithAttributesAndTimesOfAnOpenFile) {
     EXPECT_EQ(IOResult(), 0);
 }
 
-// The layer keeps the last 5 descriptors the host allows for its own: a DOS file that would
+// The layer keeps the last 8 descriptors the host allows for its own: a DOS file that would
 // take one of them is Too Many Open Files (4), and listings and new files go on working while
 // the program's files fill the rest.
 TEST_F(Files, TooManyOpenFilesLeavesTheLayerItsDescriptors) {
@@ -484,7 +486,7 @@ TEST_F(Files, TooManyOpenFilesLeavesTheLayerItsDescriptors) {
     int highest = dup(0);  // the next free descriptor
     close(highest);
     struct rlimit low = saved;
-    low.rlim_cur = static_cast<rlim_t>(highest + 8);
+    low.rlim_cur = static_cast<rlim_t>(highest + 12);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
     std::vector<std::unique_ptr<DosFile>> files;
     int code = 0;
@@ -495,7 +497,8 @@ TEST_F(Files, TooManyOpenFilesLeavesTheLayerItsDescriptors) {
         code = IOResult();
     }
     EXPECT_EQ(code, 4);
-    EXPECT_LE(files.size(), 4u) << "at most three files open: five descriptors stay the layer's";
+    ASSERT_GE(files.size(), 3u) << "the four descriptors below the layer's last eight take files";
+    EXPECT_LE(files.size(), 5u) << "at most four files open: eight descriptors stay the layer's";
     Write("c/b.txt");
     EXPECT_EQ(List("*.*", AnyFile & ~Directory), "A.TXT B.TXT");
     files.pop_back();
@@ -701,4 +704,52 @@ TEST_F(Files, ReplaceFileAndSaveBackupChangeANameInOneStep) {
     EXPECT_EQ(Read("c/acad.pgp"), "new");
     EXPECT_EQ(Read("c/ACADPGP.OLD"), "old");
     EXPECT_EQ(HostNames(top / "c"), (std::vector<std::string>{"ACADPGP.OLD", "acad.pgp", "locked.pgp"}));
+}
+
+// Setting the attribute an entry already shows changes nothing on the host: no extended
+// attribute is written and the change time stays (a viewer sets a file's attribute to
+// archive and back around its look at it); a different attribute is stored.
+TEST_F(Files, SettingTheAttributeAnEntryShowsLeavesTheHostFileAlone) {
+    Start();
+    fs::path plain = Write("c/PLAIN.DWG");
+    fs::path hidden = Write("c/HIDDEN.DWG");
+    ASSERT_EQ(setxattr(hidden.c_str(), "user.DOSATTRIB", "0x22", 4, 0), 0);
+    fs::path readOnly = Write("c/RO.DWG");
+    fs::permissions(readOnly, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    Dir("c/SUB");
+    auto ctime = [](const fs::path& p) {
+        struct stat st{};
+        stat(p.c_str(), &st);
+        return std::pair(st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
+    };
+    auto stored = [](const fs::path& p) {
+        char buf[16] = {};
+        return getxattr(p.c_str(), "user.DOSATTRIB", buf, sizeof buf - 1) < 0 ? std::string("none") : std::string(buf);
+    };
+    struct Case {
+        const char* name;
+        fs::path host;
+        std::uint16_t shown;
+    } const cases[] = {{"PLAIN.DWG", plain, Archive},
+                       {"HIDDEN.DWG", hidden, Hidden | Archive},
+                       {"RO.DWG", readOnly, ReadOnly | Archive},
+                       {"SUB", top / "c/SUB", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::uint16_t attr = 0;
+        GetFAttr(c.name, attr);
+        ASSERT_EQ(attr & ~Directory, c.shown);
+        std::string before = stored(c.host);
+        auto changed = ctime(c.host);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a write would show in the change time
+        SetFAttr(c.name, c.shown);
+        EXPECT_EQ(DosError, 0);
+        EXPECT_EQ(stored(c.host), before);
+        EXPECT_EQ(ctime(c.host), changed);
+    }
+    SetFAttr("PLAIN.DWG", Archive | SysFile);
+    EXPECT_EQ(stored(plain), "0x24");
+    SetFAttr("PLAIN.DWG", Archive);
+    EXPECT_EQ(stored(plain), "0x20") << "once stored, the attribute is written as set";
 }
