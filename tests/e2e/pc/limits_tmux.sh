@@ -8,7 +8,8 @@ set -euo pipefail
 command -v tmux >/dev/null || { echo "tmux is not installed: skipped"; exit 0; }
 dist=$1 sanitized=$2
 tmp=$(mktemp -d)
-sock=$tmp/sock
+runs=0
+sock=$tmp/sock.0
 tm() { LANG=C.UTF-8 tmux -u -S "$sock" "$@"; }
 trap 'tm kill-server 2>/dev/null || true; rm -rf "$tmp"' EXIT
 mkdir -p "$tmp/c/SUB"
@@ -19,7 +20,10 @@ cp -r "$dist" "$tmp/c/CALVO"
 # run LIMIT PROGRAM [DIR]: starts PROGRAM under the limit ("-n 10") on C:=DIR in a new pane,
 # which stays when it ends.
 run() {
+  # Each run has a server of its own: a new one on the old socket may find the old one ending.
   tm kill-server 2>/dev/null || true
+  runs=$((runs + 1))
+  sock=$tmp/sock.$runs
   tm -f /dev/null new-session -d -x 80 -y 25 \
     "bash -c 'ulimit $1; cd \"${3:-$tmp/c}\"; exec env CALVO_DRIVES=C=\"${3:-$tmp/c}\" TERM=xterm-256color \"$tmp/c/CALVO/$2\"'" \; \
     set -g status off \; set -g remain-on-exit on
