@@ -279,10 +279,14 @@ TEST(OwnPc, SettingsWarningsAreShownAtBootBeforeThePrompt) {
     RunResult r = Boot(machine, "<snap boot>EXIT<Enter>");
     ASSERT_TRUE(r.has("boot")) << r.stderrText;
     const Snapshot& boot = r.snap("boot");
-    // Each warning begins a row of its own, above the prompt (a long path goes on below).
+    // Each warning begins a row of its own, above the prompt (a long path goes on below, so
+    // a warning may run on into the next rows).
     auto rowOf = [&](const std::string& start) {
-        for (int row = 1; row <= 25; ++row)
-            if (boot.row(row).rfind(start, 0) == 0) return row;
+        for (int row = 1; row <= 25; ++row) {
+            std::string from;
+            for (int next = row; next <= 25; ++next) from += boot.row(next);
+            if (from.rfind(start, 0) == 0) return row;
+        }
         return 99;
     };
     const std::string settings = (machine / "settings").string();
