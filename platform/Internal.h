@@ -21,7 +21,7 @@ std::string ShownText(std::string_view text, std::size_t most = ShownLength);
 // signal pipe; the drive's root and the layer's kept directories, up to 5; TagFile.LST, the
 // source, the destination with its directory's handle, a name hold), and 32 leaves a third
 // to spare. Below that the program is refused at its start with one line and exit status 4
-// (a soft limit is raised to the hard one first). A DOS file whose descriptor would be one of
+// (a soft limit below it is raised towards the hard one first). A DOS file whose descriptor would be one of
 // the last 8 is refused with DOS code 4 (Too Many Open Files), as DOS refuses a handle past
 // its FILES, so the layer keeps what one more call needs (the path's directories, a
 // replacement's directory handle, a hold, a directory read, the kept ones). When

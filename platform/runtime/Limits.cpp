@@ -51,15 +51,15 @@ void TakeLimits() {
     memoryReserve = new char[MemoryReserveBytes];
     std::set_new_handler(OutOfMemory);
     std::set_terminate(Terminated);
-    // As many descriptors as the host allows this process; too few, and the program is
-    // refused before it takes the terminal.
+    // A soft limit below what the program needs is raised towards the hard one (only that far:
+    // children inherit it); too few even so, and the program is refused before it takes the
+    // terminal.
     struct rlimit files {};
-    if (getrlimit(RLIMIT_NOFILE, &files) != 0) return;
-    if (files.rlim_cur < files.rlim_max) {
-        files.rlim_cur = files.rlim_max;
-        if (setrlimit(RLIMIT_NOFILE, &files) != 0) getrlimit(RLIMIT_NOFILE, &files);
-    }
-    if (files.rlim_cur >= static_cast<rlim_t>(NeededDescriptors)) return;
+    const auto needed = static_cast<rlim_t>(NeededDescriptors);
+    if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur >= needed) return;
+    files.rlim_cur = files.rlim_max < needed ? files.rlim_max : needed;
+    if (setrlimit(RLIMIT_NOFILE, &files) != 0) getrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_cur >= needed) return;
     std::fprintf(stderr, "%s: the host lets this program have %d files open at once (ulimit -n); it needs %d\n",
                  program_invocation_short_name, static_cast<int>(files.rlim_cur), NeededDescriptors);
     std::exit(TooManyOpenFiles);

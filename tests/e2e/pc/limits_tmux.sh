@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The host's limits in a real terminal (tmux, 80x25): each program under ulimit -n 10, 8 and 6
-# says in one line why it cannot run and never takes the terminal; at ulimit -n 32 the browser
-# runs and copies; a browser that runs out of memory (ulimit -v on a directory of 40000 names)
-# gives the terminal back before it says so.
+# The host's limits in a real terminal (tmux, 80x25): each program under ulimit -n 31, 10, 8
+# and 6 says in one line why it cannot run and never takes the terminal; a soft limit of 10
+# alone is raised; at ulimit -n 32 the browser runs and copies; a browser that runs out of
+# memory (ulimit -v on a directory of 40000 names) gives the terminal back before it says so.
 #   limits_tmux.sh DISTDIR SANITIZED(0|1)
 set -euo pipefail
 command -v tmux >/dev/null || { echo "tmux is not installed: skipped"; exit 0; }
@@ -54,6 +54,13 @@ for n in 31 10 8 6; do
     ended 4
   done
 done
+
+# A soft limit alone is raised as far as the program needs.
+run "-S -n 10" CALVORIN.EXE
+wait_for "PLAN     DWG"
+tm send-keys Escape; sleep 0.5
+tm send-keys Escape
+ended 0
 
 # Enough descriptors: the browser lists C:\ and copies PLAN.DWG into SUB.
 run "-n 32" CALVORIN.EXE
