@@ -10,7 +10,7 @@ dist=$1 sanitized=$2
 tmp=$(mktemp -d)
 runs=0
 sock=$tmp/sock.0
-tm() { LANG=C.UTF-8 tmux -u -S "$sock" "$@"; }
+source "$(dirname "$0")/tmux_lib.sh"
 trap 'tm kill-server 2>/dev/null || true; rm -rf "$tmp"' EXIT
 mkdir -p "$tmp/c/SUB"
 echo "a drawing" > "$tmp/c/PLAN.DWG"
@@ -28,7 +28,9 @@ run() {
     "bash -c 'ulimit $1; cd \"${3:-$tmp/c}\"; exec env CALVO_DRIVES=C=\"${3:-$tmp/c}\" TERM=xterm-256color \"$tmp/c/CALVO/$2\"'" \; \
     set -g status off \; set -g remain-on-exit on
 }
-wait_for() {
+# wait_for_line TEXT: until the pane or its history shows TEXT on one line, a line the
+# terminal wrapped taken whole.
+wait_for_line() {
   for _ in $(seq 600); do
     tm capture-pane -pJ -S - | grep -qF -- "$1" && return 0
     sleep 0.05
@@ -37,20 +39,14 @@ wait_for() {
 }
 # ended STATUS: the pane's program ended with STATUS and left the terminal as it found it.
 ended() {
-  for _ in $(seq 600); do
-    state=$(tm display -p '#{pane_dead}:#{pane_dead_status}:#{pid}')
-    [[ $state == 1:[0-9]* ]] && break
-    [[ $state == 1::* ]] && kill -CHLD "${state##*:}" 2>/dev/null
-    sleep 0.05
-  done
-  [ "$(tm display -p '#{pane_dead}:#{pane_dead_status}')" = "1:$1" ] || { echo "not ended with $1"; tm capture-pane -p; exit 1; }
+  ended_with "$1"
   [ "$(tm display -p '#{alternate_on}')" = 0 ] || { echo "the terminal was not given back"; exit 1; }
 }
 
 for n in 31 10 8 6; do
   for program in CALVORIN.EXE CVINSTAL.EXE CVCONFIG.EXE SKIMMO.EXE HXSETUP.EXE; do
     run "-n $n" $program
-    wait_for "$program: the host lets this program have $n files open at once (ulimit -n); it needs 32"
+    wait_for_line "$program: the host lets this program have $n files open at once (ulimit -n); it needs 32"
     ended 4
   done
 done
@@ -83,7 +79,7 @@ if [ "$sanitized" = 0 ]; then
   mkdir "$tmp/big"
   (cd "$tmp/big" && seq -f "drawing number %05g of the site.dwg" 40000 | xargs touch)
   run "-v 4100" CALVORIN.EXE "$tmp/big"
-  wait_for "Runtime error 203: out of memory: the host gives this program no more (ulimit -v)"
+  wait_for_line "Runtime error 203: out of memory: the host gives this program no more (ulimit -v)"
   ended 203
 fi
 echo "ok"
