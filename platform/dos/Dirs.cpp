@@ -135,11 +135,12 @@ void Rename(std::string_view oldName, std::string_view newName) {
     // Renaming moves an entry within its drive only, whatever the host file systems are.
     if (pt.drive != pf.drive) return SetInOutRes(17);
     if (int c = ResolveTarget(newName, to, &pt, false)) return SetInOutRes(c == 2 ? 5 : c);
+    // Moved under the DOS name it is listed as, an entry keeps its host name; moved beside
+    // another file listed under that name, it leaves that file alone.
+    const bool beside = TakeSourceName(to, from.entry->host, from.entry->dos);
     if (to.isRoot || to.entry) return SetInOutRes(5);  // never replaces
     if (names::IsDeviceName(to.dosName)) return SetInOutRes(5);  // a device is no entry to rename to
     if (drives[pf.drive].readOnly) return SetInOutRes(150);
-    // Moved under the DOS name it is listed as, an entry keeps its host name.
-    TakeSourceName(to, from.entry->host, from.entry->dos);
     bool dir = from.entry->kind == Kind::Dir;
     if (dir) {
         // DOS renames a directory in place; it cannot move one elsewhere.
@@ -173,7 +174,12 @@ void Rename(std::string_view oldName, std::string_view newName) {
     Kind kind = from.entry->kind;
     const Listing* seenFrom = Release(from);
     const Listing* seenTo = Release(to);
-    ListingMoved(from.hostDir, seenFrom, host, to.hostDir, seenTo, to.hostName, to.dosName, kind);
+    if (beside) {
+        ListingRemoved(from.hostDir, seenFrom, host);
+        Invalidate(to.hostDir);  // the next read names it
+    } else {
+        ListingMoved(from.hostDir, seenFrom, host, to.hostDir, seenTo, to.hostName, to.dosName, kind);
+    }
     if (!dir && IsProgramName(to.dosName)) AddExecuteBits(toDir, to.hostName);
 }
 

@@ -290,11 +290,16 @@ struct Target {
 // a DOS code (15, 152, 3, 2 for a malformed last name).
 int ResolveTarget(std::string_view path, Target& t, DosPath* parsed = nullptr, bool takeNotices = true);
 
-// A target that names no entry yet, made by copying or moving the entry `sourceHost` listed
-// as `sourceDos` (a file a program has open, a rename's old name): when the target's DOS
-// name is that DOS name, it takes the source's host name, unless another entry of its
-// directory holds that, so that a user's long names survive the programs' copies and moves.
-void TakeSourceName(Target& t, std::string_view sourceHost, std::string_view sourceDos);
+// A target made by copying or moving the entry `sourceHost` listed as `sourceDos` (a file a
+// program has open, a rename's old name) under that DOS name takes the source's host name, so
+// that a user's long names survive the programs' copies and moves. Where no entry of the
+// directory is listed under it, it is made under the source's host name, unless another entry
+// holds that. Where one is listed under it that holds the source's host name (in any case),
+// it is that entry. Where a different host file is listed under it (the same alias in that
+// directory), that file stays: the target is the destination's entry of the source's host
+// name, or else a new entry of that name beside it, which the next read of the directory
+// names as new (returns true then).
+bool TakeSourceName(Target& t, std::string_view sourceHost, std::string_view sourceDos);
 
 // The DOS path of a host path ("" when it lies on no drive or cannot be named).
 std::string HostToDos(const std::string& hostPath);

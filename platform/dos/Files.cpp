@@ -47,6 +47,9 @@ struct OpenFile {
     Replacement replacing;
     int writeFailure = 0;  // the DOS code of the first failed write, 0 while none failed
     bool created = false;  // made or emptied by this open: its stored attribute holds archive
+    // Made beside another file listed under its DOS name (a copy that keeps its source's host
+    // name there): it is not that name, and the next read of its directory gives it its own.
+    bool besideListed = false;
     std::int64_t writtenEnd = 0;  // the end of the bytes this handle gave the host
     // A file opened for reading gets the host's sequential read-ahead once it is read on past
     // its first read (a small file is read whole in one): reads still to go, -1 for none.
@@ -239,7 +242,7 @@ void OpenFile::drop() {
     fd = -1;
     canRead = canWrite = writeProtected = wrote = false;
     writeFailure = 0;
-    created = false;
+    created = besideListed = false;
     writtenEnd = 0;
     readsBeforeAdvice = -1;
 }
@@ -319,8 +322,9 @@ int OpenHost(OpenFile& f, Open how, std::uint8_t createAttr = 0) {
     f.drive = p.drive;
     if (t.isRoot) return create ? 3 : 2;
     if (!t.entry && !create) return 2;
-    // A copy made under the DOS name of the file it is read from keeps that file's host name.
-    if (!t.entry) TakeSourceName(t, OpenSourceOf(t.dosName), t.dosName);
+    // A copy made under the DOS name of the file it is read from keeps that file's host name;
+    // made beside another file listed under that name, it leaves that file alone.
+    const bool beside = create && TakeSourceName(t, OpenSourceOf(t.dosName), t.dosName);
     if (t.entry && t.entry->kind == Kind::Dir) return 5;
     bool ro = drives[p.drive].readOnly;
     bool existingReadOnly = false;
@@ -410,8 +414,12 @@ int OpenHost(OpenFile& f, Open how, std::uint8_t createAttr = 0) {
     }
     const Listing* seen = t.listing.get();
     t.listing.reset();
-    if (create && !exists && !replacing.active()) ListingAdded(t.hostDir, seen, t.hostName, t.dosName, Kind::File);
-    else if (create && exists && !t.entry) Invalidate(t.hostDir);  // made by another program meanwhile
+    if (create && !exists && !replacing.active()) {
+        if (beside) Invalidate(t.hostDir);  // the next read names it
+        else ListingAdded(t.hostDir, seen, t.hostName, t.dosName, Kind::File);
+    } else if (create && exists && !t.entry) {
+        Invalidate(t.hostDir);  // made by another program meanwhile
+    }
     f.drop();
     f.fd = fd;
     f.readsBeforeAdvice = how == Open::Read ? 1 : -1;
@@ -426,6 +434,7 @@ int OpenHost(OpenFile& f, Open how, std::uint8_t createAttr = 0) {
         Replacing().insert(&f);
     }
     f.created = create;
+    f.besideListed = beside;
     f.hostPath = hostPath;
     f.dosName = t.dosName;
     if (t.entry) {
@@ -581,9 +590,9 @@ int FinishReplacement(OpenFile& f) {
     } else {
         f.hostPath = JoinHost(dir, name);
         if (!fresh) ListingKept(dir, HiddenChange::MovedOver, hidden, name);
-        else if (tookFreeName)
+        else if (tookFreeName && !f.besideListed)
             ListingKept(dir, hidden.empty() ? HiddenChange::Linked : HiddenChange::Named, hidden, name, f.dosName);
-        else Invalidate(dir);  // another program's file of that name was replaced
+        else Invalidate(dir);  // named by the next read, or another program's file of that name was replaced
     }
     return code;
 }

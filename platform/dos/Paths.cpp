@@ -136,12 +136,38 @@ int ResolveTarget(std::string_view path, Target& t, DosPath* parsed, bool takeNo
     return 0;
 }
 
-void TakeSourceName(Target& t, std::string_view sourceHost, std::string_view sourceDos) {
-    if (t.entry || t.isRoot || !t.listing || sourceHost.empty() || sourceDos != t.dosName || sourceHost == t.hostName)
-        return;
-    if (t.listing->HoldsHost(sourceHost) || IsReplacementName(sourceHost)) return;
+namespace {
+// Host names that differ in letter case alone name the same file for DOS, which ignores case.
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return true;
+}
+}  // namespace
+
+bool TakeSourceName(Target& t, std::string_view sourceHost, std::string_view sourceDos) {
+    if (t.isRoot || !t.listing || sourceHost.empty() || sourceDos != t.dosName || IsReplacementName(sourceHost))
+        return false;
+    if (!t.entry) {
+        if (sourceHost == t.hostName || t.listing->HoldsHost(sourceHost)) return false;
+    } else if (SameIgnoringCase(t.entry->host, sourceHost)) {
+        return false;
+    } else if (const Entry* own = t.listing->FindHost(sourceHost)) {
+        // The destination holds the source's host name under another alias: that file is the
+        // one a copy replaces (and a move is refused by), as on the host.
+        t.entry = own;
+        t.dosName = own->dos;
+        t.hostName = own->host;
+        t.hostPath = JoinHost(t.hostDir, t.hostName);
+        return false;
+    }
+    const bool beside = t.entry != nullptr;
+    t.entry = nullptr;
     t.hostName = sourceHost;
     t.hostPath = JoinHost(t.hostDir, t.hostName);
+    return beside;
 }
 
 std::string HostToDos(const std::string& hostPath) {

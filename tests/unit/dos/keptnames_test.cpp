@@ -35,6 +35,22 @@ protected:
         Rename(from, to);
         return IOResult();
     }
+    // What a DOS name reads.
+    static std::string DosRead(const std::string& name) {
+        DosFile f;
+        Assign(f, name);
+        const int mode = FileMode;
+        FileMode = 0;
+        Reset(f);
+        FileMode = mode;
+        if (IOResult()) return "(none)";
+        char buf[64];
+        std::int64_t n = 0;
+        BlockRead(f, buf, sizeof buf, &n);
+        Close(f);
+        IOResult();
+        return std::string(buf, static_cast<std::size_t>(n));
+    }
     // The host names of a directory, sorted, joined by "|".
     std::string Hosts(const std::string& rel) {
         std::vector<std::string> names;
@@ -58,39 +74,62 @@ TEST_F(KeptNames, CopiesAndMovesLeaveTheseHostNames) {
         const char* srcAfter;
         const char* dstAfter;
         const char* dstList;  // C:\DST\*.* afterwards, as the program sees it
+        const char* toHolds;  // what the DOS name `to` reads afterwards ("" where it is on D:)
     };
     const Case cases[] = {
         {"copy of a long name", {"Site Plan Rev 3.dwg"}, {}, KeptNames::Copy, "SRC\\SITEPL~1.DWG", "DST\\SITEPL~1.DWG",
-         0, "Site Plan Rev 3.dwg", "Site Plan Rev 3.dwg", "SITEPL~1.DWG"},
+         0, "Site Plan Rev 3.dwg", "Site Plan Rev 3.dwg", "SITEPL~1.DWG", "Site Plan Rev 3.dwg"},
         {"copy of a long upper-case name", {"GROUND-FLOOR_v12.DWG"}, {}, KeptNames::Copy, "SRC\\GROUND~1.DWG",
-         "DST\\GROUND~1.DWG", 0, "GROUND-FLOOR_v12.DWG", "GROUND-FLOOR_v12.DWG", "GROUND~1.DWG"},
+         "DST\\GROUND~1.DWG", 0, "GROUND-FLOOR_v12.DWG", "GROUND-FLOOR_v12.DWG", "GROUND~1.DWG",
+         "GROUND-FLOOR_v12.DWG"},
         {"copy of an 8.3 name in lower case", {"A-101.dwg"}, {}, KeptNames::Copy, "SRC\\A-101.DWG", "DST\\A-101.DWG", 0,
-         "A-101.dwg", "A-101.dwg", "A-101.DWG"},
+         "A-101.dwg", "A-101.dwg", "A-101.DWG", "A-101.dwg"},
         {"copy to another drive", {"Site Plan Rev 3.dwg"}, {}, KeptNames::Copy, "SRC\\SITEPL~1.DWG", "D:\\SITEPL~1.DWG",
-         0, "Site Plan Rev 3.dwg", "", ""},
+         0, "Site Plan Rev 3.dwg", "", "", ""},
         {"copy under another DOS name is made as that name", {"Site Plan Rev 3.dwg"}, {}, KeptNames::Copy,
-         "SRC\\SITEPL~1.DWG", "DST\\SITEPL~1.BAK", 0, "Site Plan Rev 3.dwg", "SITEPL~1.BAK", "SITEPL~1.BAK"},
-        {"copy onto an existing name replaces that file under its own name", {"Site Plan Rev 3.dwg"},
+         "SRC\\SITEPL~1.DWG", "DST\\SITEPL~1.BAK", 0, "Site Plan Rev 3.dwg", "SITEPL~1.BAK", "SITEPL~1.BAK", "Site Plan Rev 3.dwg"},
+        {"copy onto another host file of that DOS name is made beside it", {"Site Plan Rev 3.dwg"},
          {"Site Plan Rev 9.dwg"}, KeptNames::Copy, "SRC\\SITEPL~1.DWG", "DST\\SITEPL~1.DWG", 0, "Site Plan Rev 3.dwg",
-         "Site Plan Rev 9.dwg", "SITEPL~1.DWG"},
+         "Site Plan Rev 3.dwg|Site Plan Rev 9.dwg", "SITEPL~2.DWG SITEPL~1.DWG", "old"},
+        {"copy onto the same host name replaces it", {"Site Plan Rev 3.dwg"}, {"Site Plan Rev 3.dwg"},
+         KeptNames::Copy, "SRC\\SITEPL~1.DWG", "DST\\SITEPL~1.DWG", 0, "Site Plan Rev 3.dwg", "Site Plan Rev 3.dwg",
+         "SITEPL~1.DWG", "Site Plan Rev 3.dwg"},
+        {"copy onto another host file of that DOS name replaces the file of its host name",
+         {"Site Plan Rev 3.dwg"}, {"Site Plan Rev 1.dwg", "Site Plan Rev 3.dwg"}, KeptNames::Copy,
+         "SRC\\SITEPL~1.DWG", "DST\\SITEPL~1.DWG", 0, "Site Plan Rev 3.dwg", "Site Plan Rev 1.dwg|Site Plan Rev 3.dwg",
+         "SITEPL~1.DWG SITEPL~2.DWG", "old"},
+        {"copy of an 8.3 name onto its case variant replaces it", {"A-101.dwg"}, {"A-101.DWG"}, KeptNames::Copy,
+         "SRC\\A-101.DWG", "DST\\A-101.DWG", 0, "A-101.dwg", "A-101.DWG", "A-101.DWG", "A-101.dwg"},
         {"copy whose host name another entry of the destination holds",
          {"Site Plan Rev 1.dwg", "Site Plan Rev 2.dwg", "Site Plan Rev 3.dwg"}, {"Site Plan Rev 3.dwg"},
          KeptNames::Copy, "SRC\\SITEPL~3.DWG", "DST\\SITEPL~3.DWG", 0,
          "Site Plan Rev 1.dwg|Site Plan Rev 2.dwg|Site Plan Rev 3.dwg", "SITEPL~3.DWG|Site Plan Rev 3.dwg",
-         "SITEPL~3.DWG SITEPL~1.DWG"},
+         "SITEPL~3.DWG SITEPL~1.DWG", "Site Plan Rev 3.dwg"},
         {"move of a long name", {"Site Plan Rev 3.dwg", "GROUND-FLOOR_v12.DWG"}, {}, KeptNames::Move,
-         "SRC\\SITEPL~1.DWG", "DST\\SITEPL~1.DWG", 0, "GROUND-FLOOR_v12.DWG", "Site Plan Rev 3.dwg", "SITEPL~1.DWG"},
+         "SRC\\SITEPL~1.DWG", "DST\\SITEPL~1.DWG", 0, "GROUND-FLOOR_v12.DWG", "Site Plan Rev 3.dwg", "SITEPL~1.DWG",
+         "Site Plan Rev 3.dwg"},
         {"move of an 8.3 name in lower case", {"A-101.dwg"}, {}, KeptNames::Move, "SRC\\A-101.DWG", "DST\\A-101.DWG", 0,
-         "", "A-101.dwg", "A-101.DWG"},
+         "", "A-101.dwg", "A-101.DWG", "A-101.dwg"},
         {"move to another drive is refused", {"Site Plan Rev 3.dwg"}, {}, KeptNames::Move, "SRC\\SITEPL~1.DWG",
-         "D:\\SITEPL~1.DWG", 17, "Site Plan Rev 3.dwg", "", ""},
-        {"move onto an existing name is refused", {"Site Plan Rev 3.dwg"}, {"Site Plan Rev 9.dwg"}, KeptNames::Move,
-         "SRC\\SITEPL~1.DWG", "DST\\SITEPL~1.DWG", 5, "Site Plan Rev 3.dwg", "Site Plan Rev 9.dwg", "SITEPL~1.DWG"},
+         "D:\\SITEPL~1.DWG", 17, "Site Plan Rev 3.dwg", "", "", ""},
+        {"move onto another host file of that DOS name is made beside it", {"Site Plan Rev 3.dwg"},
+         {"Site Plan Rev 9.dwg"}, KeptNames::Move, "SRC\\SITEPL~1.DWG", "DST\\SITEPL~1.DWG", 0, "",
+         "Site Plan Rev 3.dwg|Site Plan Rev 9.dwg", "SITEPL~2.DWG SITEPL~1.DWG", "old"},
+        {"move onto the same host name is refused", {"Site Plan Rev 3.dwg"}, {"Site Plan Rev 3.dwg"},
+         KeptNames::Move, "SRC\\SITEPL~1.DWG", "DST\\SITEPL~1.DWG", 5, "Site Plan Rev 3.dwg", "Site Plan Rev 3.dwg",
+         "SITEPL~1.DWG", "old"},
+        {"move onto another host file of that DOS name, its host name taken there, is refused",
+         {"Site Plan Rev 3.dwg"}, {"Site Plan Rev 1.dwg", "Site Plan Rev 3.dwg"}, KeptNames::Move,
+         "SRC\\SITEPL~1.DWG", "DST\\SITEPL~1.DWG", 5, "Site Plan Rev 3.dwg", "Site Plan Rev 1.dwg|Site Plan Rev 3.dwg",
+         "SITEPL~1.DWG SITEPL~2.DWG", "old"},
+        {"move of an 8.3 name onto its case variant is refused", {"A-101.dwg"}, {"A-101.DWG"}, KeptNames::Move,
+         "SRC\\A-101.DWG", "DST\\A-101.DWG", 5, "A-101.dwg", "A-101.DWG", "A-101.DWG", "old"},
         {"move whose host name another entry of the destination holds",
          {"Site Plan Rev 1.dwg", "Site Plan Rev 3.dwg"}, {"Site Plan Rev 3.dwg"}, KeptNames::Move, "SRC\\SITEPL~2.DWG",
-         "DST\\SITEPL~2.DWG", 0, "Site Plan Rev 1.dwg", "SITEPL~2.DWG|Site Plan Rev 3.dwg", "SITEPL~2.DWG SITEPL~1.DWG"},
+         "DST\\SITEPL~2.DWG", 0, "Site Plan Rev 1.dwg", "SITEPL~2.DWG|Site Plan Rev 3.dwg", "SITEPL~2.DWG SITEPL~1.DWG",
+         "Site Plan Rev 3.dwg"},
         {"rename in place to a typed name", {"Site Plan Rev 3.dwg"}, {}, KeptNames::Move, "SRC\\SITEPL~1.DWG",
-         "SRC\\PLAN3.DWG", 0, "PLAN3.DWG", "", ""},
+         "SRC\\PLAN3.DWG", 0, "PLAN3.DWG", "", "", "Site Plan Rev 3.dwg"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -110,9 +149,9 @@ TEST_F(KeptNames, CopiesAndMovesLeaveTheseHostNames) {
         if (toD) { EXPECT_EQ(Hosts("d"), c.code ? "" : "Site Plan Rev 3.dwg"); }
         if (toD) { EXPECT_EQ(List("D:\\*.*", 0), c.code ? "" : "SITEPL~1.DWG"); }
         if (!toD) { EXPECT_EQ(List("DST\\*.*", 0), c.dstList); }
+        if (!toD) { EXPECT_EQ(DosRead(c.to), c.toHolds); }
         if (c.code == 0) {
-            // The program's name for the new file reaches it: its date, its attributes, a
-            // second copy from it.
+            // The program's name for the file reaches a file: its date, a second copy from it.
             std::int32_t time = 0;
             GetFTime(c.to, time);
             EXPECT_EQ(DosError, 0);
