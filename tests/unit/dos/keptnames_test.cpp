@@ -185,6 +185,51 @@ TEST_F(KeptNames, TheDosNameStaysForTheRunAndItsChildren) {
     EXPECT_EQ(List("DST\\*.DWG"), "SITEPL~1.DWG SITEPL~2.DWG SITEPL~4.DWG") << "~3 was given in the run";
 }
 
+// A copy and a move onto the alias that another host file of the destination is listed
+// under leave that file alone: the program's handle writes, dates and closes the new file,
+// the DOS name it asked for still reads the old one, and the new file has an alias of its own
+// in the run and in a child program.
+TEST_F(KeptNames, AFileBesideAnotherOfItsAliasHasItsOwn) {
+    fs::copy_file(DOS_TEST_CHILD, top / "c/CHILD.EXE");
+    Write("c/src/Site Plan Rev 3.dwg", "rev 3");
+    Write("c/src/drawing two.dwg", "two");
+    Write("c/dst/Site Plan Rev 9.dwg", "rev 9");
+    Write("c/dst/drawing one.dwg", "one");
+    Start();
+    ASSERT_EQ(List("SRC\\*.*", 0), "SITEPL~1.DWG DRAWIN~1.DWG");
+    DosFile src, dst;
+    Assign(src, "SRC\\SITEPL~1.DWG");
+    FileMode = 0;
+    Reset(src);
+    FileMode = 2;
+    Assign(dst, "DST\\SITEPL~1.DWG");
+    Rewrite(dst);
+    BlockWrite(dst, "copy", 4);
+    const std::int32_t time = (40 << 25) | (3 << 21) | (7 << 16) | (12 << 11);  // 7 Mar 2020 12:00
+    SetFTime(dst, time);
+    Close(dst);
+    Close(src);
+    ASSERT_EQ(IOResult(), 0);
+    ASSERT_EQ(KeptNames::Move("SRC\\DRAWIN~1.DWG", "DST\\DRAWIN~1.DWG"), 0);
+    EXPECT_EQ(Hosts("c/dst"), "Site Plan Rev 3.dwg|Site Plan Rev 9.dwg|drawing one.dwg|drawing two.dwg");
+    EXPECT_EQ(Read("c/dst/Site Plan Rev 3.dwg"), "copy");
+    EXPECT_EQ(Read("c/dst/Site Plan Rev 9.dwg"), "rev 9");
+    EXPECT_EQ(Read("c/dst/drawing two.dwg"), "two");
+    EXPECT_EQ(DosRead("DST\\SITEPL~1.DWG"), "rev 9");
+    EXPECT_EQ(DosRead("DST\\SITEPL~2.DWG"), "copy");
+    EXPECT_EQ(DosRead("DST\\DRAWIN~1.DWG"), "one");
+    EXPECT_EQ(DosRead("DST\\DRAWIN~2.DWG"), "two");
+    std::int32_t got = 0;
+    GetFTime("DST\\SITEPL~2.DWG", got);
+    EXPECT_EQ(got, time);
+    const std::string out = (top / "out").string();
+    Exec("C:\\CHILD.EXE", "names " + out + " DST\\*.DWG");
+    ASSERT_EQ(DosError, 0);
+    EXPECT_EQ(Read("out"), "SITEPL~2.DWG SITEPL~1.DWG DRAWIN~1.DWG DRAWIN~2.DWG");
+    dosl::InvalidateAll();
+    EXPECT_EQ(List("DST\\*.DWG", 0), "SITEPL~2.DWG SITEPL~1.DWG DRAWIN~1.DWG DRAWIN~2.DWG");
+}
+
 // The name is kept also when the destination's listing left the cache while the copy was
 // written (another program's change, a full cache): the new file is named at its close.
 TEST_F(KeptNames, TheDosNameStaysWhenTheListingWasDroppedMeanwhile) {

@@ -213,6 +213,33 @@ TEST(CopyMove, KilledAnywhereTheSameOperationRunAgainCompletes) {
     }
 }
 
+// Long names that share their alias across the two directories: a copy or move killed after
+// its first file, run again, moves the second beside the first, which the destination lists
+// under the alias the second has in the source.
+TEST(CopyMove, KilledAfterItsFirstLongNameTheSameOperationRunAgainCompletes) {
+    for (const char* op : {"C", "M"}) {
+        SCOPED_TRACE(op);
+        BrowserDrive b;
+        b.dir("DST");
+        SourceFile(b, "SRC/drawing one.dwg", "one");
+        SourceFile(b, "SRC/drawing two.dwg", "two");
+        b.state("C:\\SRC\\");
+        const std::string keys =
+            std::string("<Space><Alt-C><idle>") + op + "<idle><Up><Alt-C><idle>N<idle><snap complete><Enter><idle><Esc><idle><Esc>";
+        b.stopAt = op[0] == 'C' ? "commit:3" : "rename:2";
+        ASSERT_EQ(b.run(keys).exitCode, -1);
+        b.stopAt.clear();
+        ASSERT_EQ(Names(b.c() / "DST"), (std::vector<std::string>{"drawing one.dwg"}));
+        b.state("C:\\SRC\\");
+        RunResult again = b.run(keys);
+        ASSERT_EQ(again.exitCode, 0) << again.stderrText << ScreenText(again, "end");
+        EXPECT_EQ(again.snap("complete").text(23, 11, 17), op[0] == 'C' ? "Copy Complete ..." : "Move Complete ...");
+        EXPECT_EQ(Names(b.c() / "DST"), (std::vector<std::string>{"drawing one.dwg", "drawing two.dwg"}));
+        EXPECT_EQ(ReadFile(b.c() / "DST/drawing one.dwg"), "one");
+        EXPECT_EQ(ReadFile(b.c() / "DST/drawing two.dwg"), "two");
+    }
+}
+
 TEST(CopyMove, MovesUnderARenameMask) {
     BrowserDrive b;
     b.dir("DST");
@@ -569,6 +596,34 @@ TEST(CopyMove, CopiesAndMovesKeepTheUsersHostNames) {
         EXPECT_EQ(PaneFile(a, 1), "A-101.DWG");
         EXPECT_EQ(PaneFile(a, 2), "GROUND~1.DWG");
         EXPECT_EQ(PaneFile(a, 3), "SITEPL~1.DWG");
+    }
+}
+
+// A drawing copied or moved under its alias into a directory where another drawing has that
+// alias is put beside it under its own host name: both keep their contents, and the pane
+// lists both.
+TEST(CopyMove, ADrawingOfAnotherDrawingsAliasGoesBesideIt) {
+    for (const char* op : {"C", "M"}) {
+        SCOPED_TRACE(op);
+        BrowserDrive b;
+        SourceFile(b, "SRC/Site Plan Rev 3.dwg", "rev 3");
+        SourceFile(b, "DST/Site Plan Rev 9.dwg", "rev 9", SourceTime() + 7200);
+        b.state("C:\\SRC\\");
+        RunResult r = b.run(std::string("<Space><Alt-C>") + op +
+                            "<Up><Alt-C><idle>N<snap complete><Enter><snap after><Esc><Esc>");
+        ASSERT_EQ(r.exitCode, 0) << r.stderrText << ScreenText(r, "end");
+        EXPECT_EQ(r.snap("complete").text(23, 11, 17), op[0] == 'C' ? "Copy Complete ..." : "Move Complete ...");
+        EXPECT_EQ(Names(b.c() / "DST"), (std::vector<std::string>{"Site Plan Rev 3.dwg", "Site Plan Rev 9.dwg"}));
+        EXPECT_EQ(ReadFile(b.c() / "DST/Site Plan Rev 3.dwg"), "rev 3");
+        EXPECT_EQ(HostTime(b.c() / "DST/Site Plan Rev 3.dwg"), SourceTime());
+        EXPECT_EQ(ReadFile(b.c() / "DST/Site Plan Rev 9.dwg"), "rev 9");
+        EXPECT_EQ(HostTime(b.c() / "DST/Site Plan Rev 9.dwg"), SourceTime() + 7200);
+        EXPECT_EQ(Names(b.c() / "SRC"), op[0] == 'C' ? std::vector<std::string>{"Site Plan Rev 3.dwg"}
+                                                     : std::vector<std::string>{});
+        const Snapshot& a = r.snap("after");
+        EXPECT_EQ(PaneFile(a, 1), "SITEPL~1.DWG");
+        EXPECT_EQ(PaneFile(a, 2), "SITEPL~2.DWG");
+        EXPECT_EQ(PaneFile(a, 3), "");
     }
 }
 
