@@ -11,14 +11,17 @@ namespace {
 
 class KeptNames : public DosFixture {
 protected:
+    static void ResetForReading(DosFile& f, const std::string& name) {
+        Assign(f, name);
+        const int mode = FileMode;
+        FileMode = 0;
+        Reset(f);
+        FileMode = mode;
+    }
     // What a copy routine does: the source open for reading while the copy is made.
     static int Copy(const std::string& from, const std::string& to) {
         DosFile src, dst;
-        Assign(src, from);
-        const int mode = FileMode;
-        FileMode = 0;
-        Reset(src);
-        FileMode = mode;
+        ResetForReading(src, from);
         if (int c = IOResult()) return c;
         Assign(dst, to);
         Rewrite(dst);
@@ -38,11 +41,7 @@ protected:
     // What a DOS name reads.
     static std::string DosRead(const std::string& name) {
         DosFile f;
-        Assign(f, name);
-        const int mode = FileMode;
-        FileMode = 0;
-        Reset(f);
-        FileMode = mode;
+        ResetForReading(f, name);
         if (IOResult()) return "(none)";
         char buf[64];
         std::int64_t n = 0;
@@ -198,10 +197,7 @@ TEST_F(KeptNames, AFileBesideAnotherOfItsAliasHasItsOwn) {
     Start();
     ASSERT_EQ(List("SRC\\*.*", 0), "SITEPL~1.DWG DRAWIN~1.DWG");
     DosFile src, dst;
-    Assign(src, "SRC\\SITEPL~1.DWG");
-    FileMode = 0;
-    Reset(src);
-    FileMode = 2;
+    ResetForReading(src, "SRC\\SITEPL~1.DWG");
     Assign(dst, "DST\\SITEPL~1.DWG");
     Rewrite(dst);
     BlockWrite(dst, "copy", 4);
