@@ -27,6 +27,8 @@ struct Drive {
     std::int64_t fullAfter = -1;  // the disk is full once this many bytes were written
     std::int64_t written = 0;
     std::string curDir = "\\";  // DOS path below the drive, "\" or "\ACAD\SUB"
+    dev_t rootDev = 0;          // the directory `root` named when it was resolved
+    ino_t rootIno = 0;
 };
 
 extern Drive drives[26];
@@ -55,6 +57,10 @@ std::string CanonicalHostPath(const std::string& path);
 // 0 when the drive can be used, else 15 (not mapped) or 152 (not ready; also a mapped
 // directory that does not exist). Brings `root` up to date.
 int CheckDrive(int d);
+// Whether the configured directory of a ready drive is still the one its root was resolved
+// to; else (a link retargeted, a folder above renamed and made again) the root is resolved
+// again and the listings below the old one are dropped. One stat per path resolved.
+void FollowRoot(int d);
 
 // Bytes that may still be written to the drive before it is full (INT64_MAX without limit).
 std::int64_t WriteRoom(int d);
@@ -118,6 +124,13 @@ struct Listing {
     timespec mtime{}, ctime{};
     bool racy = false;  // changed within the clock's granularity of the read: read again
     int watch = -1;     // the host's change notification for the directory, -1: none
+    std::uint64_t watchedFrom = 0;  // when the watch began (the order of WatchOrder)
+    // Entries that are symbolic links (dirType DT_LNK): their kind depends on what lies
+    // outside the directory, which no notice of it covers, and on the root of the drive
+    // asking; they are decided again at each layer call that uses the listing.
+    std::uint32_t links = 0;
+    mutable std::uint64_t linksCheckedAt = 0;  // the layer call that last found them the same
+    mutable int linksCheckedFor = -1;          // for this drive
     bool local = false;  // on a local file system: may be watched
     std::uint32_t gone = 0;  // entries of Kind::Gone
     mutable std::uint64_t lastUse = 0;  // when the cache last gave it out
@@ -136,9 +149,19 @@ struct Listing {
 // that a directory a walk through a tree searches once or twice costs no watch.
 // `watchedAbove`: every directory above it on the way from the drive's root is watched (a
 // directory read then may be checked through its descriptor at the next call).
+// `vouchedBefore`: the listing of the directory above on the path is watched since this
+// moment (its watchedFrom; 0 when it is not, or the entry is a link): a watched listing whose
+// watch began later is used without a look, since a rename of its directory in that parent
+// would have been told of; any other is used only while its path still leads to the
+// directory it was read from (one stat).
 std::shared_ptr<const Listing> GetListing(const std::string& hostDir, int d, bool takeNotices = true,
-                                          bool bySearch = false, bool watchedAbove = false);
+                                          bool bySearch = false, bool watchedAbove = false,
+                                          std::uint64_t vouchedBefore = 0);
+// The moment the listing's watch vouches for the entries' paths since (0: no watch).
+inline std::uint64_t VouchesSince(const Listing& l) { return l.watch >= 0 ? l.watchedFrom : 0; }
 void Invalidate(const std::string& hostDir);
+// Drops the listings of a host directory and of every directory below it.
+void InvalidateTree(const std::string& hostDir);
 void InvalidateAll();
 // File systems whose changes all pass through this host's kernel (known per device).
 bool LocalFileSystem(int dirFd, dev_t dev);

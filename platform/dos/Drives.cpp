@@ -37,11 +37,25 @@ int CheckDrive(int d) {
     if (dr.notReady) return 152;
     if (!dr.root.empty() && IsDir(dr.root)) return 0;
     dr.root = CanonicalHostPath(dr.configured);
-    if (dr.root.empty() || !IsDir(dr.root)) {
+    struct stat st;
+    if (dr.root.empty() || stat(dr.root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         dr.root.clear();
         return 152;
     }
+    dr.rootDev = st.st_dev;
+    dr.rootIno = st.st_ino;
     return 0;
+}
+
+void FollowRoot(int d) {
+    Drive& dr = drives[d];
+    struct stat st;
+    if (dr.root.empty() || stat(dr.configured.c_str(), &st) != 0) return;  // CheckDrive answers
+    if (st.st_dev == dr.rootDev && st.st_ino == dr.rootIno) return;
+    const std::string old = dr.root;
+    dr.root.clear();
+    InvalidateTree(old);  // watched where the path led before
+    CheckDrive(d);
 }
 
 std::int64_t WriteRoom(int d) {

@@ -121,6 +121,8 @@ int notifyFd = -1;
 bool notifyTried = false;
 std::unordered_map<int, std::vector<std::string>> watchedDirs;  // watch -> host paths cached under it
 std::uint64_t uses = 0;  // listings looked up, for their lastUse
+std::uint64_t watchOrder = 0;  // watches begun, for a listing's watchedFrom
+std::uint64_t callsTaken = 0;  // layer calls that took the notices
 // An event that one of the layer's own calls causes, taken from the queue without effect. The
 // call applies its change to the listing at once and leaves the event in the queue: the next
 // call takes it with whatever else came, in the one read it makes anyway.
@@ -151,7 +153,7 @@ void StopWatchingAtEnd() {
 
 // Asks the host to tell of every change to a directory on a local file system (-1: it
 // cannot, and the listing is checked by its time stamps).
-int Watch(const std::string& hostDir) {
+int Watch(const std::string& hostDir, Listing& l) {
     if (!notifyTried) {
         notifyTried = true;
         notifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -162,6 +164,7 @@ int Watch(const std::string& hostDir) {
     if (wd < 0) return -1;
     auto& dirs = watchedDirs[wd];
     if (std::find(dirs.begin(), dirs.end(), hostDir) == dirs.end()) dirs.push_back(hostDir);
+    l.watchedFrom = ++watchOrder;
     return wd;
 }
 
@@ -171,6 +174,17 @@ void DropTree(const std::string& hostDir) {
     std::string below = hostDir == "/" ? "/" : hostDir + "/";
     for (auto it = cache.begin(); it != cache.end();)
         it = (it->first == hostDir || it->first.compare(0, below.size(), below) == 0) ? Drop(it) : std::next(it);
+}
+
+// The layer changed a directory through one of its paths: the listings of its other paths
+// (links to it) share the watch, whose notice of the change is taken as the layer's own, and
+// did not take the change: they are read again.
+void DropOtherPaths(int wd, const std::string& used) {
+    auto w = watchedDirs.find(wd);
+    if (w == watchedDirs.end()) return;
+    const std::vector<std::string> paths = w->second;  // DropTree may drop `used` with one above
+    for (const std::string& other : paths)
+        if (other != used) DropTree(other);
 }
 
 // The cache holds this many listings (and the host as many watches) at most: a walk through
@@ -240,6 +254,7 @@ void ForgetKeptLook(int wd, std::string_view name) {
 
 // Takes what the host told of changes since the last call.
 void TakeNotices() {
+    ++callsTaken;
     if (kept.fd >= 0 && ++kept.callsSince > 1) kept.Close();
     if (notifyFd < 0) return;
     alignas(inotify_event) char buf[16384];
@@ -336,7 +351,7 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, OpenDir& dir, c
     // Watched before it is read: a change during the read is told of and makes the next use
     // read it again. A search's listing of a directory that changed no time near the read is
     // checked by its time stamps instead until another use needs the watch (GetListing).
-    if (l->local && (!bySearch || l->racy)) l->watch = Watch(hostDir);
+    if (l->local && (!bySearch || l->racy)) l->watch = Watch(hostDir, *l);
     // A large directory holds about one entry per 32 bytes: room made once spares growing the
     // list step by step (a small one grows in a few steps; room for a block's worth would
     // cost more than it spares).
@@ -396,10 +411,14 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, OpenDir& dir, c
             else if (S_ISLNK(st.st_mode))
                 t = DT_LNK;
         }
+        en.dirType = t;
         switch (t) {
         case DT_REG: en.kind = Kind::File; break;
         case DT_DIR: en.kind = Kind::Dir; break;
-        case DT_LNK: en.kind = KindOfLink(JoinHost(hostDir, en.host), root); break;
+        case DT_LNK:
+            en.kind = KindOfLink(JoinHost(hostDir, en.host), root);
+            ++l->links;
+            break;
         default: en.kind = Kind::Blocked; break;  // devices, pipes, sockets are no DOS files
         }
         if (en.kind != Kind::Blocked) {
@@ -448,13 +467,32 @@ const Entry* Listing::FindHost(std::string_view hostName) const {
 
 namespace {
 
+// Whether the links of a listing still lead where they led at the read, and stay on the drive
+// asking (another drive's root may lie below the one they were decided for): one look per
+// link, once per layer call.
+bool LinksHold(const std::string& hostDir, const Listing& l, int d) {
+    if (l.links == 0 || (l.linksCheckedAt == callsTaken && l.linksCheckedFor == d)) return true;
+    for (const Entry& e : l.entries)
+        if (e.dirType == DT_LNK && e.kind != Kind::Gone && KindOfLink(JoinHost(hostDir, e.host), drives[d].root) != e.kind)
+            return false;
+    l.linksCheckedAt = callsTaken;
+    l.linksCheckedFor = d;
+    return true;
+}
+
+// Whether the path of a watched listing still leads to the directory it was read from.
+bool LeadsThere(const std::string& hostDir, const Listing& l) {
+    struct stat st;
+    return stat(hostDir.c_str(), &st) == 0 && st.st_dev == l.dev && st.st_ino == l.ino;
+}
+
 // Whether a listing without notices still holds: the directory's identity and time stamps
 // are the same (errno set when it cannot be looked at). With `watch`, a listing on a local
 // disk gets its watch first: a change after the look is told of, one before it shows in it.
 // `noticesTaken`: this layer call took the host's notices, so that a directory kept open
 // (KeptDir) answers for its path.
 bool Unchanged(const std::string& hostDir, Listing& l, bool watch, bool noticesTaken) {
-    int wd = watch && l.local ? Watch(hostDir) : -1;
+    int wd = watch && l.local ? Watch(hostDir, l) : -1;
     struct stat st;
     const bool throughKept = noticesTaken && kept.Serves(hostDir);
     if ((throughKept ? fstat(kept.fd, &st) : stat(hostDir.c_str(), &st)) != 0) return false;
@@ -475,19 +513,33 @@ bool KeepWatched(const std::string& hostDir, const Listing* seen) {
 }
 
 std::shared_ptr<const Listing> GetListing(const std::string& hostDir, int d, bool takeNotices, bool bySearch,
-                                          bool watchedAbove) {
+                                          bool watchedAbove, std::uint64_t vouchedBefore) {
     if (takeNotices) TakeNotices();
     auto it = cache.find(hostDir);
     if (it != cache.end() && it->second->watch >= 0) {
-        it->second->lastUse = ++uses;
-        return it->second;
+        Listing& l = *it->second;
+        // The watch tells of changes inside the directory; that its path still leads there
+        // only the watch of the directory above tells, if it began first. Else one look
+        // answers, and a listing whose directory is another now goes with those below.
+        const bool vouched = vouchedBefore != 0 && vouchedBefore < l.watchedFrom;
+        if ((vouched || LeadsThere(hostDir, l)) && LinksHold(hostDir, l, d)) {
+            l.lastUse = ++uses;
+            return it->second;
+        }
+        DropTree(hostDir);
+        it = cache.end();
     }
     if (it != cache.end()) {
         if (Unchanged(hostDir, *it->second, !bySearch, true)) {
-            it->second->lastUse = ++uses;
-            return it->second;
+            if (LinksHold(hostDir, *it->second, d)) {
+                it->second->lastUse = ++uses;
+                return it->second;
+            }
+            DropTree(hostDir);  // a link leads elsewhere: so may the paths below it
+            it = cache.end();
+        } else if (errno != 0) {
+            return nullptr;
         }
-        if (errno != 0) return nullptr;
     }
     if (it != cache.end()) RememberGiven(it->first, *it->second);  // the new read keeps them
     timespec readStart{};
@@ -516,6 +568,7 @@ void Invalidate(const std::string& hostDir) {
     auto it = cache.find(hostDir);
     if (it != cache.end()) Drop(it);
 }
+void InvalidateTree(const std::string& hostDir) { DropTree(hostDir); }
 void RememberAllGiven() {
     for (auto& [dir, l] : cache) RememberGiven(dir, *l);
 }
@@ -552,25 +605,13 @@ struct OwnChange {
     Kind kind;
 };
 
-// A listing without notices takes the directory's time stamps after the layer's own change
-// (nullptr: the directory is gone or another one now; dropped).
-const Listing* Restamp(const std::string& hostDir, Listing& l) {
-    if (l.watch >= 0) return &l;  // watched: the host tells of others' changes
-    // A listing that searches keep by its time stamps on a local disk is read again instead:
-    // another program's change since its last look would take the same new stamps unseen.
-    if (l.local && notifyFd >= 0) {
-        Invalidate(hostDir);
-        return nullptr;
-    }
-    struct stat st;
-    if (stat(hostDir.c_str(), &st) != 0 || st.st_dev != l.dev || st.st_ino != l.ino) {
-        Invalidate(hostDir);
-        return nullptr;
-    }
-    l.mtime = st.st_mtim;
-    l.ctime = st.st_ctim;
-    l.racy = false;
-    return &l;
+// The listing after the layer's own change (nullptr: dropped). Only a watched one keeps it:
+// time stamps cannot tell the layer's change from another program's in the same moment (the
+// new stamps would cover both), so a listing without a watch is read again at its next use.
+const Listing* KeptAfterOwnChange(const std::string& hostDir, Listing& l) {
+    if (l.watch >= 0) return &l;  // the host tells of others' changes
+    Invalidate(hostDir);
+    return nullptr;
 }
 
 bool Apply(Listing& l, const OwnChange& c) {
@@ -606,8 +647,11 @@ bool Apply(Listing& l, const OwnChange& c) {
         l.byDos.MakeRoomAt(static_cast<std::uint32_t>(pos));
         l.byDos.Insert(static_cast<std::uint32_t>(pos), l.DosOf());
     }
-    // A real name that looks like an alias is never given to another entry, as on a read.
-    if (c.dos.find('~') != std::string_view::npos && !RememberedNames(c.hostDir).given.Find(c.dos))
+    // A real name that looks like an alias is never given to another entry, as on a read; a
+    // host name that the run gave an alias before now has the name the layer gave it.
+    const names::DirNames& memory = RememberedNames(c.hostDir);
+    const std::string* before = memory.byHost.Find(c.host);
+    if ((before && *before != c.dos) || (c.dos.find('~') != std::string_view::npos && !memory.given.Find(c.dos)))
         RememberNames(c.hostDir, {{c.host, c.dos}});
     return true;
 }
@@ -619,10 +663,12 @@ void ApplyOwn(std::initializer_list<OwnChange> changes) {
     for (const OwnChange& c : changes) RememberGiven(c.hostDir);  // before the entries move
     for (const OwnChange& c : changes) {
         auto it = cache.find(c.hostDir);
-        if (it != cache.end() && it->second.get() == c.seen && c.seen->watch >= 0)
+        if (it != cache.end() && it->second.get() == c.seen && c.seen->watch >= 0) {
             ownEvents.push_back(OwnEvent{c.seen->watch,
                                          c.added ? std::uint32_t{IN_CREATE | IN_MOVED_TO} : std::uint32_t{IN_DELETE | IN_MOVED_FROM},
                                          std::string(c.host)});
+            DropOtherPaths(c.seen->watch, c.hostDir);
+        }
     }
     std::unordered_map<std::string_view, const Listing*> now;  // a directory's listing after its first change
     for (const OwnChange& c : changes) {
@@ -640,7 +686,7 @@ void ApplyOwn(std::initializer_list<OwnChange> changes) {
             Erase(it);
             continue;
         }
-        now[c.hostDir] = Restamp(c.hostDir, l);
+        now[c.hostDir] = KeptAfterOwnChange(c.hostDir, l);
     }
 }
 
@@ -657,7 +703,14 @@ void ListingKept(const std::string& hostDir, HiddenChange change, std::string_vi
     auto it = cache.find(hostDir);
     if (it == cache.end()) return;
     const bool named = change == HiddenChange::Named || change == HiddenChange::Linked;
+    // A file moved over an entry that is gone (another program removed it, or the layer renamed
+    // it away) is new to the listing, and its DOS name the run's memory knows: read again.
+    if (change == HiddenChange::MovedOver && !it->second->FindHost(entryName)) {
+        Drop(it);
+        return;
+    }
     if (int wd = it->second->watch; wd >= 0) {
+        DropOtherPaths(wd, hostDir);
         switch (change) {
         case HiddenChange::Made: ownEvents.push_back(OwnEvent{wd, IN_CREATE, std::string(hiddenName)}); break;
         case HiddenChange::Removed: ownEvents.push_back(OwnEvent{wd, IN_DELETE, std::string(hiddenName)}); break;
@@ -676,12 +729,21 @@ void ListingKept(const std::string& hostDir, HiddenChange change, std::string_vi
             return;
         }
     }
-    Restamp(hostDir, *it->second);  // a listing without notices takes the new time stamps
+    KeptAfterOwnChange(hostDir, *it->second);
 }
 
 void ListingRestamped(const std::string& hostDir, const Listing* seen) {
     auto it = cache.find(hostDir);
-    if (it != cache.end() && it->second.get() == seen) Restamp(hostDir, *it->second);
+    if (it == cache.end() || it->second.get() != seen || seen->watch >= 0) return;
+    // Storing an attribute changes the directory's change time alone: with its modification
+    // time still the one read, no entry was made, removed or renamed meanwhile.
+    Listing& l = *it->second;
+    struct stat st;
+    if (stat(hostDir.c_str(), &st) != 0 || st.st_dev != l.dev || st.st_ino != l.ino || !Same(st.st_mtim, l.mtime)) {
+        Invalidate(hostDir);
+        return;
+    }
+    l.ctime = st.st_ctim;
 }
 
 void ListingRemoved(const std::string& hostDir, const Listing* seen, std::string_view host) {
