@@ -25,6 +25,7 @@
 
 #include "dos/DosNames.h"
 #include "dos/DosState.h"
+#include "Internal.h"
 #include "dos/Replace.h"
 
 namespace pc::dosl {
@@ -153,13 +154,25 @@ void StopWatchingAtEnd() {
 
 // Asks the host to tell of every change to a directory on a local file system (-1: it
 // cannot, and the listing is checked by its time stamps).
+int watchLimit = -1;  // LimitWatchesForTests
+
+// At the limit the host refuses a new watch, while a directory watched already gets its own.
+bool RefusedByLimit(const std::string& hostDir) {
+    if (watchLimit < 0 || watchedDirs.size() < static_cast<std::size_t>(watchLimit)) return false;
+    int wd = inotify_add_watch(notifyFd, hostDir.c_str(), WatchedChanges | IN_MASK_CREATE);
+    if (wd < 0) return errno != EEXIST;
+    inotify_rm_watch(notifyFd, wd);
+    return true;
+}
+
 int Watch(const std::string& hostDir, Listing& l) {
+    if (watchLimit == 0) return -1;
     if (!notifyTried) {
         notifyTried = true;
         notifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (notifyFd >= 0) std::atexit(StopWatchingAtEnd);
     }
-    if (notifyFd < 0) return -1;
+    if (notifyFd < 0 || RefusedByLimit(hostDir)) return -1;
     int wd = inotify_add_watch(notifyFd, hostDir.c_str(), WatchedChanges);
     if (wd < 0) return -1;
     auto& dirs = watchedDirs[wd];
@@ -710,7 +723,6 @@ void ListingKept(const std::string& hostDir, HiddenChange change, std::string_vi
         return;
     }
     if (int wd = it->second->watch; wd >= 0) {
-        DropOtherPaths(wd, hostDir);
         switch (change) {
         case HiddenChange::Made: ownEvents.push_back(OwnEvent{wd, IN_CREATE, std::string(hiddenName)}); break;
         case HiddenChange::Removed: ownEvents.push_back(OwnEvent{wd, IN_DELETE, std::string(hiddenName)}); break;
@@ -721,6 +733,9 @@ void ListingKept(const std::string& hostDir, HiddenChange change, std::string_vi
             break;
         case HiddenChange::Linked: ownEvents.push_back(OwnEvent{wd, IN_CREATE, std::string(entryName)}); break;
         }
+        DropOtherPaths(wd, hostDir);
+        it = cache.find(hostDir);  // gone with a path above it that leads here too
+        if (it == cache.end()) return;
     }
     if (named) {
         if (it->second.use_count() > 1) it->second = std::make_shared<Listing>(*it->second);  // a search reads it
@@ -757,3 +772,7 @@ void ListingMoved(const std::string& fromDir, const Listing* seenFrom, std::stri
 }
 
 }  // namespace pc::dosl
+
+namespace pc::detail {
+void LimitWatchesForTests(int watches) { dosl::watchLimit = watches; }
+}  // namespace pc::detail
