@@ -132,6 +132,10 @@ struct Listing {
     mutable std::uint64_t linksCheckedAt = 0;  // the layer call that last found them the same
     mutable int linksCheckedFor = -1;          // for this drive
     bool local = false;  // on a local file system: may be watched
+    // Its time stamps may be older than its entries (FUSE): used only within the layer call
+    // that read it.
+    bool freshEachCall = false;
+    std::uint64_t readAtCall = 0;
     std::uint32_t gone = 0;  // entries of Kind::Gone
     mutable std::uint64_t lastUse = 0;  // when the cache last gave it out
     std::vector<std::uint32_t> unremembered;  // entries named by this read, not yet in the run's memory

@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -47,6 +48,16 @@ bool LocalFileSystem(int dirFd, dev_t dev) {
 }
 
 namespace {
+
+// FUSE: its daemon answers a directory read afresh, while its kernel side may answer a look
+// at the directory's time stamps from what it cached (its attribute timeout).
+bool StampsMayLag(int dirFd, dev_t dev) {
+    static auto& known = *new std::unordered_map<dev_t, bool>;
+    auto it = known.find(dev);
+    if (it != known.end()) return it->second;
+    struct statfs sf;
+    return known[dev] = fstatfs(dirFd, &sf) == 0 && static_cast<unsigned long>(sf.f_type) == 0x65735546UL;
+}
 
 // Never destroyed: freeing every cached entry at the program's end would only cost time.
 auto& cache = *new std::unordered_map<std::string, std::shared_ptr<Listing>, names::NameHash, std::equal_to<>>;
@@ -265,10 +276,21 @@ void ForgetKeptLook(int wd, std::string_view name) {
     }
 }
 
+// Whether a file system was mounted or unmounted anywhere in this program's view of the host
+// since the last call: a mount over a listed directory (or one above it) tells its watch
+// nothing. The host marks the mount table changed; polling it takes the mark.
+bool MountsChanged() {
+    static const int mounts = open("/proc/self/mounts", O_RDONLY | O_CLOEXEC);
+    if (mounts < 0) return false;
+    pollfd p{mounts, POLLPRI, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & (POLLERR | POLLPRI));
+}
+
 // Takes what the host told of changes since the last call.
 void TakeNotices() {
     ++callsTaken;
     if (kept.fd >= 0 && ++kept.callsSince > 1) kept.Close();
+    if (MountsChanged()) DropAll();
     if (notifyFd < 0) return;
     alignas(inotify_event) char buf[16384];
     for (;;) {
@@ -360,6 +382,8 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, OpenDir& dir, c
     ++directoryReads;
     auto l = std::make_shared<Listing>();
     l->local = LocalFileSystem(dir.fd, dst.st_dev);
+    l->readAtCall = callsTaken;
+    l->freshEachCall = !l->local && StampsMayLag(dir.fd, dst.st_dev);
     l->racy = WithinSlack(dst.st_mtim, readStart) || WithinSlack(dst.st_ctim, readStart);
     // Watched before it is read: a change during the read is told of and makes the next use
     // read it again. A search's listing of a directory that changed no time near the read is
@@ -508,9 +532,18 @@ bool Unchanged(const std::string& hostDir, Listing& l, bool watch, bool noticesT
     int wd = watch && l.local ? Watch(hostDir, l) : -1;
     struct stat st;
     const bool throughKept = noticesTaken && kept.Serves(hostDir);
-    if ((throughKept ? fstat(kept.fd, &st) : stat(hostDir.c_str(), &st)) != 0) return false;
+    if (throughKept) {
+        if (fstat(kept.fd, &st) != 0) return false;
+    } else if (l.local) {
+        if (stat(hostDir.c_str(), &st) != 0) return false;
+    } else {
+        // Opened, as a program reading it would: a network file system asks the server for
+        // the directory's time stamps at an open, not at a stat within its attribute cache.
+        OpenDir dir(hostDir);
+        if (dir.fd < 0 || fstat(dir.fd, &st) != 0) return false;
+    }
     errno = 0;
-    if (!S_ISDIR(st.st_mode) || l.racy || l.dev != st.st_dev || l.ino != st.st_ino || !Same(l.mtime, st.st_mtim) ||
+    if (!S_ISDIR(st.st_mode) || l.racy || (l.freshEachCall && l.readAtCall != callsTaken) || l.dev != st.st_dev || l.ino != st.st_ino || !Same(l.mtime, st.st_mtim) ||
         !Same(l.ctime, st.st_ctim))
         return false;
     l.watch = wd;

@@ -136,6 +136,16 @@ void Snapshot(const std::string& dir, std::map<std::string, std::string>& out, i
     closedir(d);
 }
 
+// A mount namespace of this process's own, so that the tmpfs it mounts no one else sees; made
+// as the tests load, before the layer first looks at the mount table.
+const bool privateMounts =
+    unshare(CLONE_NEWNS) == 0 && mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+
+// False where this process may not mount.
+bool MountTmpfsOn(const fs::path& dir) {
+    return privateMounts && mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64m") == 0;
+}
+
 class CacheDifferential : public DosFixture {
 protected:
     Config cfg;
@@ -148,11 +158,7 @@ protected:
         DosFixture::TearDown();
     }
 
-    bool MountTmpfs() {
-        // A mount of our own in a namespace of this process: no one else sees it.
-        static bool unshared = unshare(CLONE_NEWNS) == 0 && mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-        return unshared && mount("tmpfs", top.c_str(), "tmpfs", 0, "size=64m") == 0;
-    }
+    bool MountTmpfs() { return MountTmpfsOn(top); }
 
     std::string Host(const std::string& rel) const { return (top / rel).string(); }
     std::string CRoot() const { return pc::dosl::CanonicalHostPath(Host("drive")); }
@@ -653,6 +659,14 @@ TEST_F(CacheCases, EachAgreesWithAFreshLook) {
          },
          {{"D:", "c/sub", "c/sub"}, {"C:\\SUB", "c/sub", "c"}},
          "C=c;D=c/sub"},
+        {"a file system mounted over a listed directory",
+         [](CacheCases& t) {
+             t.Write("c/sub/under.txt");
+             LayerLook("C:\\SUB");
+             if (!MountTmpfsOn(t.top / "c/sub")) return;  // the host lets this process mount nothing
+             t.Write("c/sub/over.txt");
+         },
+         {{"C:\\SUB", "c/sub", "c"}}},
         {"own rename onto a name the run aliased",
          [](CacheCases& t) {
              t.Write("c/F.TXT");
@@ -689,6 +703,7 @@ TEST_F(CacheCases, EachAgreesWithAFreshLook) {
         Start(drives, top);
         c.steps(*this);
         for (const auto& [dos, host, root] : c.agree) EXPECT_EQ(Differs(dos, host, root), "") << c.name;
+        umount2((top / "c/sub").c_str(), MNT_DETACH);
         pc::detail::LimitWatchesForTests(-1);
     }
 }
