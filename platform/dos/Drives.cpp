@@ -51,7 +51,9 @@ void FollowRoot(int d) {
     Drive& dr = drives[d];
     struct stat st;
     if (dr.root.empty() || stat(dr.configured.c_str(), &st) != 0) return;  // CheckDrive answers
-    if (st.st_dev == dr.rootDev && st.st_ino == dr.rootIno) return;
+    auto same = [&dr](const struct stat& s) { return s.st_dev == dr.rootDev && s.st_ino == dr.rootIno; };
+    // Through links, the canonical path may have moved while the folder stayed the same.
+    if (same(st) && (dr.root == dr.configured || (stat(dr.root.c_str(), &st) == 0 && same(st)))) return;
     const std::string old = dr.root;
     dr.root.clear();
     InvalidateTree(old);  // watched where the path led before

@@ -24,9 +24,9 @@
 #include <unordered_set>
 #include <utility>
 
+#include "Internal.h"
 #include "dos/DosNames.h"
 #include "dos/DosState.h"
-#include "Internal.h"
 #include "dos/Replace.h"
 
 namespace pc::dosl {
@@ -510,7 +510,8 @@ namespace {
 bool LinksHold(const std::string& hostDir, const Listing& l, int d) {
     if (l.links == 0 || (l.linksCheckedAt == callsTaken && l.linksCheckedFor == d)) return true;
     for (const Entry& e : l.entries)
-        if (e.dirType == DT_LNK && e.kind != Kind::Gone && KindOfLink(JoinHost(hostDir, e.host), drives[d].root) != e.kind)
+        if (e.dirType == DT_LNK && e.kind != Kind::Gone &&
+            KindOfLink(JoinHost(hostDir, e.host), drives[d].root) != e.kind)
             return false;
     l.linksCheckedAt = callsTaken;
     l.linksCheckedFor = d;
@@ -543,8 +544,8 @@ bool Unchanged(const std::string& hostDir, Listing& l, bool watch, bool noticesT
         if (dir.fd < 0 || fstat(dir.fd, &st) != 0) return false;
     }
     errno = 0;
-    if (!S_ISDIR(st.st_mode) || l.racy || (l.freshEachCall && l.readAtCall != callsTaken) || l.dev != st.st_dev || l.ino != st.st_ino || !Same(l.mtime, st.st_mtim) ||
-        !Same(l.ctime, st.st_ctim))
+    if (!S_ISDIR(st.st_mode) || l.racy || (l.freshEachCall && l.readAtCall != callsTaken) || l.dev != st.st_dev ||
+        l.ino != st.st_ino || !Same(l.mtime, st.st_mtim) || !Same(l.ctime, st.st_ctim))
         return false;
     l.watch = wd;
     return true;

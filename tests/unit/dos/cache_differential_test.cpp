@@ -7,13 +7,13 @@
 //
 // CALVO_CACHE_STEPS (steps per seed, default 250) and CALVO_CACHE_SEEDS (default 3) make
 // a longer run; CALVO_CACHE_SEED runs one seed.
+#include <dirent.h>
+#include <linux/magic.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <sys/xattr.h>
-#include <linux/magic.h>
-#include <sched.h>
-#include <dirent.h>
 
 #include <algorithm>
 #include <functional>
@@ -53,7 +53,8 @@ std::string Describe(const std::vector<Seen>& v) {
 }
 
 bool InsideRoot(const std::string& path, const std::string& root) {
-    return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/');
+    return path == root ||
+           (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/');
 }
 
 // The host as a fresh program sees it: a directory read afresh, links decided for the drive's
@@ -86,7 +87,8 @@ std::vector<FreshEntry> FreshLook(const std::string& hostDir, const std::string&
     std::vector<std::string_view> names;
     for (auto& f : found) names.push_back(f.first);
     std::vector<std::size_t> fresh;
-    std::vector<std::string> dos = pc::names::AssignDosNames(names, pc::dosl::RememberedNames(hostDir), fresh);
+    std::vector<std::string> dos =
+        pc::names::AssignDosNames(names, pc::dosl::RememberedNames(hostDir), fresh);
     for (std::size_t i = 0; i < found.size(); ++i) {
         if (dos[i].empty()) continue;
         const struct stat& st = found[i].second;
@@ -212,8 +214,8 @@ protected:
             for (const FreshEntry& e : FreshLook(host, driveRoot)) want.push_back(e.seen);
             std::vector<Seen> got = LayerLook(dos);
             if (got != want) {
-                failure = "step " + std::to_string(step) + ": " + dos + " (" + host + ")\n  layer:" + Describe(got) +
-                          "\n  fresh:" + Describe(want);
+                failure = "step " + std::to_string(step) + ": " + dos + " (" + host +
+                          ")\n  layer:" + Describe(got) + "\n  fresh:" + Describe(want);
                 return false;
             }
         }
@@ -221,14 +223,17 @@ protected:
     }
 
     // --- the steps ---------------------------------------------------------------------
-    static constexpr const char* Names[] = {"f.txt", "F.TXT", "Drawing 001.dwg", "drawing 002.DWG", "x",
-                                             "G.DWG", "sub",   "Long Folder",     "DRAWIN~1.DWG", "a~1.txt"};
+    static constexpr const char* Names[] = {
+        "f.txt", "F.TXT", "Drawing 001.dwg", "drawing 002.DWG", "x",
+        "G.DWG", "sub",   "Long Folder",     "DRAWIN~1.DWG",    "a~1.txt"};
     static std::string Pick(Rng& r, std::initializer_list<const char*> from) {
         return *(from.begin() + r() % from.size());
     }
     static std::string PickName(Rng& r) { return Names[r() % std::size(Names)]; }
     template <class T>
-    static const T* PickOf(Rng& r, const std::vector<T>& v) { return v.empty() ? nullptr : &v[r() % v.size()]; }
+    static const T* PickOf(Rng& r, const std::vector<T>& v) {
+        return v.empty() ? nullptr : &v[r() % v.size()];
+    }
 
     // Host entries of the tree (not through links), for the changes beside the layer.
     std::vector<std::string> HostEntries(bool dirs, bool files) {
@@ -266,70 +271,89 @@ protected:
         std::error_code ec;
         const std::string fresh = *dir + "/" + PickName(r);
         const unsigned kind = r() % 14;
-        static constexpr const char* Told[] = {"file made", "file made", "file removed", "renamed", "folder made",
-                                               "folder removed", "folder to link", "folder to file", "link made",
-                                               "link retargeted", "attribute", "times", "mode", "burst or drive"};
+        static constexpr const char* Told[] = {
+            "file made",      "file made",      "file removed",   "renamed",       "folder made",
+            "folder removed", "folder to link", "folder to file", "link made",     "link retargeted",
+            "attribute",      "times",          "mode",           "burst or drive"};
         told += std::string(" [beside: ") + Told[kind] + " in " + *dir + "]";
         switch (kind) {
-        case 0: case 1: std::ofstream(fresh, std::ios::binary) << std::string(r() % 40, 'o'); break;
-        case 2: if (auto f = PickOf(r, files)) unlink(f->c_str()); break;
-        case 3: if (auto e = PickOf(r, entries)) rename(e->c_str(), (*PickOf(r, dirs) + "/" + PickName(r)).c_str()); break;
-        case 4: mkdir(fresh.c_str(), 0777); break;
-        case 5: if (auto d = PickOf(r, entries); d && fs::is_directory(*d, ec)) fs::remove_all(*d, ec); break;
-        case 6:  // a directory replaced by a link
-            if (auto d = PickOf(r, entries); d && fs::is_directory(fs::symlink_status(*d, ec))) {
-                rename(d->c_str(), (*PickOf(r, dirs) + "/" + PickName(r)).c_str());
-                symlink(LinkTarget(r).c_str(), d->c_str());
-            }
-            break;
-        case 7:  // a directory replaced by a file
-            if (auto d = PickOf(r, entries); d && fs::is_directory(fs::symlink_status(*d, ec))) {
-                fs::remove_all(*d, ec);
-                std::ofstream(*d) << "was a dir";
-            }
-            break;
-        case 8: symlink(LinkTarget(r).c_str(), fresh.c_str()); break;
-        case 9:  // a link retargeted, or anything replaced by one
-            if (auto e = PickOf(r, entries)) {
-                std::string tmp = *dir + "/.tmp-link";
-                unlink(tmp.c_str());
-                if (symlink(LinkTarget(r).c_str(), tmp.c_str()) == 0 && rename(tmp.c_str(), e->c_str()) != 0) unlink(tmp.c_str());
-            }
-            break;
-        case 10: if (auto e = PickOf(r, entries)) {
-                const std::string v = Pick(r, {"0x20", "0x22", "0x02", "0x04", "0x26"});
-                setxattr(e->c_str(), "user.DOSATTRIB", v.c_str(), v.size(), 0);
-            }
-            break;
-        case 11: if (auto e = PickOf(r, entries)) {
-                timespec t[2] = {{static_cast<time_t>(400000000 + r() % 900000000), 0}, {static_cast<time_t>(400000000 + r() % 900000000), 0}};
-                utimensat(AT_FDCWD, e->c_str(), t, AT_SYMLINK_NOFOLLOW);
-            }
-            break;
-        case 12: if (auto f = PickOf(r, files)) chmod(f->c_str(), (r() & 1) ? 0444 : 0644); break;
-        case 13:
-            if (cfg.overflow && r() % 4 == 0) {
-                // More changes at once than the host queues: the notices overflow.
-                for (int i = 0; i < 9000; ++i) {
-                    std::string n = *dir + "/.burst" + std::to_string(i);
-                    close(open(n.c_str(), O_CREAT | O_WRONLY, 0644));
-                    unlink(n.c_str());
+            case 0:
+            case 1: std::ofstream(fresh, std::ios::binary) << std::string(r() % 40, 'o'); break;
+            case 2:
+                if (auto f = PickOf(r, files)) unlink(f->c_str());
+                break;
+            case 3:
+                if (auto e = PickOf(r, entries))
+                    rename(e->c_str(), (*PickOf(r, dirs) + "/" + PickName(r)).c_str());
+                break;
+            case 4: mkdir(fresh.c_str(), 0777); break;
+            case 5:
+                if (auto d = PickOf(r, entries); d && fs::is_directory(*d, ec)) fs::remove_all(*d, ec);
+                break;
+            case 6:  // a directory replaced by a link
+                if (auto d = PickOf(r, entries); d && fs::is_directory(fs::symlink_status(*d, ec))) {
+                    rename(d->c_str(), (*PickOf(r, dirs) + "/" + PickName(r)).c_str());
+                    symlink(LinkTarget(r).c_str(), d->c_str());
                 }
-            } else if (cfg.drives) {
-                DriveChange(r);
-            }
-            break;
+                break;
+            case 7:  // a directory replaced by a file
+                if (auto d = PickOf(r, entries); d && fs::is_directory(fs::symlink_status(*d, ec))) {
+                    fs::remove_all(*d, ec);
+                    std::ofstream(*d) << "was a dir";
+                }
+                break;
+            case 8: symlink(LinkTarget(r).c_str(), fresh.c_str()); break;
+            case 9:  // a link retargeted, or anything replaced by one
+                if (auto e = PickOf(r, entries)) {
+                    std::string tmp = *dir + "/.tmp-link";
+                    unlink(tmp.c_str());
+                    if (symlink(LinkTarget(r).c_str(), tmp.c_str()) == 0 &&
+                        rename(tmp.c_str(), e->c_str()) != 0)
+                        unlink(tmp.c_str());
+                }
+                break;
+            case 10:
+                if (auto e = PickOf(r, entries)) {
+                    const std::string v = Pick(r, {"0x20", "0x22", "0x02", "0x04", "0x26"});
+                    setxattr(e->c_str(), "user.DOSATTRIB", v.c_str(), v.size(), 0);
+                }
+                break;
+            case 11:
+                if (auto e = PickOf(r, entries)) {
+                    timespec t[2] = {{static_cast<time_t>(400000000 + r() % 900000000), 0},
+                                     {static_cast<time_t>(400000000 + r() % 900000000), 0}};
+                    utimensat(AT_FDCWD, e->c_str(), t, AT_SYMLINK_NOFOLLOW);
+                }
+                break;
+            case 12:
+                if (auto f = PickOf(r, files)) chmod(f->c_str(), (r() & 1) ? 0444 : 0644);
+                break;
+            case 13:
+                if (cfg.overflow && r() % 4 == 0) {
+                    // More changes at once than the host queues: the notices overflow.
+                    for (int i = 0; i < 9000; ++i) {
+                        std::string n = *dir + "/.burst" + std::to_string(i);
+                        close(open(n.c_str(), O_CREAT | O_WRONLY, 0644));
+                        unlink(n.c_str());
+                    }
+                } else if (cfg.drives) {
+                    DriveChange(r);
+                }
+                break;
         }
     }
 
     // A link's target: on the drive, out of it (a file, a folder), or nothing yet.
     std::string LinkTarget(Rng& r) {
         switch (r() % 5) {
-        case 0: return Host("out/secret.txt");
-        case 1: return Host("out/odir");
-        case 2: return Host("drive/f.txt");
-        case 3: { auto d = HostDirs(); return *PickOf(r, d); }
-        default: return CRoot() + "/" + PickName(r);  // dangling until that name is made
+            case 0: return Host("out/secret.txt");
+            case 1: return Host("out/odir");
+            case 2: return Host("drive/f.txt");
+            case 3: {
+                auto d = HostDirs();
+                return *PickOf(r, d);
+            }
+            default: return CRoot() + "/" + PickName(r);  // dangling until that name is made
         }
     }
 
@@ -364,7 +388,8 @@ protected:
         std::vector<Seen> inDir = LayerLook(dosDir);
         const Seen* e = PickOf(r, inDir);
         const std::string name = e ? dosDir + "\\" + e->name : dosDir + "\\X";
-        std::string newName = Pick(r, {"NEW.TXT", "F.TXT", "G.DWG", "SUB", "DRAWIN~1.DWG", "A~1.TXT", "X", "F~1.TXT"});
+        std::string newName =
+            Pick(r, {"NEW.TXT", "F.TXT", "G.DWG", "SUB", "DRAWIN~1.DWG", "A~1.TXT", "X", "F~1.TXT"});
         if (auto other = PickOf(r, dirs); other && (r() & 1)) newName = other->second + "\\" + newName;
         else newName = dosDir + "\\" + newName;
         const bool beside = r() % 3 == 0;
@@ -382,36 +407,58 @@ protected:
         pc::DosFile f;
         std::string op;
         switch (r() % 8) {
-        case 0: before(); pc::MkDir(newName); op = "MkDir " + newName; break;
-        case 1: before(); pc::RmDir(name); op = "RmDir " + name; break;
-        case 2: before(); pc::Erase(name); op = "Erase " + name; break;
-        case 3: before(); pc::Rename(name, newName); op = "Rename " + name + " " + newName; break;
-        case 4: case 5: case 6: {
-            // A file written: a new one, or one replaced, closed after a change beside it.
-            const std::string target = r() % 2 ? name : newName;
-            driveRoot = target[0] == 'C' ? CRoot() : pc::dosl::CanonicalHostPath(Host("drive/SUB"));
-            snapshotOutside(outsideBefore);
-            pc::Assign(f, target);
-            pc::Rewrite(f);
-            const int code = pc::IOResult();
-            if (code == 0) {
-                pc::BlockWrite(f, "layer", 5);
+            case 0:
                 before();
-                if (r() % 4 == 0) pc::Rename(target, newName);
-                pc::Close(f);
+                pc::MkDir(newName);
+                op = "MkDir " + newName;
+                break;
+            case 1:
+                before();
+                pc::RmDir(name);
+                op = "RmDir " + name;
+                break;
+            case 2:
+                before();
+                pc::Erase(name);
+                op = "Erase " + name;
+                break;
+            case 3:
+                before();
+                pc::Rename(name, newName);
+                op = "Rename " + name + " " + newName;
+                break;
+            case 4:
+            case 5:
+            case 6: {
+                // A file written: a new one, or one replaced, closed after a change beside it.
+                const std::string target = r() % 2 ? name : newName;
+                driveRoot = target[0] == 'C' ? CRoot() : pc::dosl::CanonicalHostPath(Host("drive/SUB"));
+                snapshotOutside(outsideBefore);
+                pc::Assign(f, target);
+                pc::Rewrite(f);
+                const int code = pc::IOResult();
+                if (code == 0) {
+                    pc::BlockWrite(f, "layer", 5);
+                    before();
+                    if (r() % 4 == 0) pc::Rename(target, newName);
+                    pc::Close(f);
+                }
+                pc::IOResult();
+                snapshotOutside(outsideAfter);
+                // The layer's files are written on the drive; what lies off it stays as it was
+                // (unless a change beside it moved the file there).
+                for (auto& [p, c] : outsideAfter)
+                    if (!beside)
+                        if (c == "layer" && outsideBefore[p] != "layer")
+                            failure = "Rewrite " + target + " wrote " + p + ", off the drive " + driveRoot;
+                op = "Rewrite " + target;
+                break;
             }
-            pc::IOResult();
-            snapshotOutside(outsideAfter);
-            // The layer's files are written on the drive; what lies off it stays as it was
-            // (unless a change beside it moved the file there).
-            for (auto& [p, c] : outsideAfter)
-                if (!beside)
-                if (c == "layer" && outsideBefore[p] != "layer")
-                    failure = "Rewrite " + target + " wrote " + p + ", off the drive " + driveRoot;
-            op = "Rewrite " + target;
-            break;
-        }
-        default: before(); LayerLook(dosDir); op = "search " + dosDir; break;
+            default:
+                before();
+                LayerLook(dosDir);
+                op = "search " + dosDir;
+                break;
         }
         pc::IOResult();
         lastOp = op;
@@ -439,10 +486,14 @@ protected:
         return -1;
     }
 
-    // The shortest failing sequence found by dropping parts of a failing one.
+    // A short failing sequence found by dropping parts of a failing one: pieces of half its
+    // length down to single steps while a round has at most 128 pieces, within a budget of
+    // steps replayed.
     std::vector<std::uint64_t> Shrink(std::vector<std::uint64_t> steps) {
-        for (std::size_t chunk = steps.size() / 2; chunk >= 1; chunk /= 2) {
-            for (std::size_t at = 0; at + chunk <= steps.size();) {
+        std::size_t budget = 400'000;
+        for (std::size_t chunk = steps.size() / 2; chunk >= 1 && steps.size() / chunk <= 128; chunk /= 2) {
+            for (std::size_t at = 0; at + chunk <= steps.size() && budget > steps.size();) {
+                budget -= steps.size();
                 std::vector<std::uint64_t> shorter(steps.begin(), steps.begin() + at);
                 shorter.insert(shorter.end(), steps.begin() + at + chunk, steps.end());
                 long failed = Run(shorter);
@@ -458,7 +509,8 @@ protected:
         if (cfg.tmpfs) {
             if (!MountTmpfs()) {
                 struct statfs sf;
-                if (statfs("/dev/shm", &sf) != 0 || sf.f_type != TMPFS_MAGIC) GTEST_SKIP() << "no tmpfs to mount here";
+                if (statfs("/dev/shm", &sf) != 0 || sf.f_type != TMPFS_MAGIC)
+                    GTEST_SKIP() << "no tmpfs to mount here";
                 char tmpl[] = "/dev/shm/calvo-cache-XXXXXX";
                 fs::remove_all(top);
                 top = mkdtemp(tmpl);
@@ -482,19 +534,23 @@ protected:
         const char* one = std::getenv("CALVO_CACHE_SEED");
         const std::size_t stepCount = s ? std::strtoul(s, nullptr, 10) : 250;
         const std::uint64_t seeds = n ? std::strtoull(n, nullptr, 10) : 3;
-        for (std::uint64_t seed = one ? std::strtoull(one, nullptr, 10) : 1; seed <= (one ? std::strtoull(one, nullptr, 10) : seeds); ++seed) {
+        for (std::uint64_t seed = one ? std::strtoull(one, nullptr, 10) : 1;
+             seed <= (one ? std::strtoull(one, nullptr, 10) : seeds); ++seed) {
             Rng r(seed * 7919 + std::hash<std::string>{}(cfg.name));
             std::vector<std::uint64_t> steps(stepCount);
             for (auto& st : steps) st = r();
             long failed = Run(steps);
             if (failed < 0) continue;
+            std::fprintf(stderr, "%s seed %llu: %s\nshrinking...\n", cfg.name,
+                         static_cast<unsigned long long>(seed), failure.c_str());
             steps.resize(static_cast<std::size_t>(failed) + 1);
             std::vector<std::uint64_t> shortest = Shrink(steps);
             Run(shortest);
             std::string seq;
             for (std::uint64_t st : shortest) seq += " " + std::to_string(st);
-            ADD_FAILURE() << "seed " << seed << ", " << shortest.size() << " steps; CALVO_CACHE_REPLAY=\"" << cfg.name << ":"
-                          << seq << "\" shows them\n" << failure;
+            ADD_FAILURE() << "seed " << seed << ", " << shortest.size() << " steps; CALVO_CACHE_REPLAY=\""
+                          << cfg.name << ":" << seq << "\" shows them\n"
+                          << failure;
             return;
         }
     }
@@ -518,7 +574,8 @@ public:  // for the steps of the cases
     std::string Differs(const std::string& dosDir, const std::string& hostRel, const std::string& rootRel) {
         pc::dosl::RememberAllGiven();
         std::vector<Seen> want;
-        for (const FreshEntry& e : FreshLook(pc::dosl::CanonicalHostPath(H(hostRel)), pc::dosl::CanonicalHostPath(H(rootRel))))
+        for (const FreshEntry& e :
+             FreshLook(pc::dosl::CanonicalHostPath(H(hostRel)), pc::dosl::CanonicalHostPath(H(rootRel))))
             want.push_back(e.seen);
         std::vector<Seen> got = LayerLook(dosDir);
         return got == want ? "" : dosDir + ": layer" + Describe(got) + ", fresh" + Describe(want);
@@ -697,7 +754,8 @@ TEST_F(CacheCases, EachAgreesWithAFreshLook) {
         for (std::string_view d = c.drives ? c.drives : "C=c"; !d.empty();) {
             std::size_t semi = d.find(';');
             std::string_view one = d.substr(0, semi);
-            drives += (drives.empty() ? "" : ";") + std::string(one.substr(0, 2)) + H(std::string(one.substr(2)));
+            drives +=
+                (drives.empty() ? "" : ";") + std::string(one.substr(0, 2)) + H(std::string(one.substr(2)));
             d = semi == std::string_view::npos ? std::string_view() : d.substr(semi + 1);
         }
         Start(drives, top);
