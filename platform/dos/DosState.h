@@ -29,6 +29,8 @@ struct Drive {
     std::string curDir = "\\";  // DOS path below the drive, "\" or "\ACAD\SUB"
     dev_t rootDev = 0;          // the directory `root` named when it was resolved
     ino_t rootIno = 0;
+    std::uint64_t rootFollowedAt = 0;  // the layer call that last found it there (FollowRoot)
+    std::uint64_t rootWatchedAt = 0;   // RootsEpoch when it and the folders above were watched
 };
 
 extern Drive drives[26];
@@ -59,8 +61,16 @@ std::string CanonicalHostPath(const std::string& path);
 int CheckDrive(int d);
 // Whether the configured directory of a ready drive is still the one its root was resolved
 // to; else (a link retargeted, a folder above renamed and made again) the root is resolved
-// again and the listings below the old one are dropped. One stat per path resolved.
-void FollowRoot(int d);
+// again and the listings below the old one are dropped. While the root and every folder
+// above it are watched (and the configured path holds no link) nothing is looked at; else
+// one stat per layer call. True when the root (rootDev, rootIno) is there.
+bool FollowRoot(int d);
+// Counts the moves and removals of watched roots and the folders above them (and anything
+// that may have hidden one: a mount, a lost notice, the watches ended).
+std::uint64_t RootsEpoch();
+// Watches a root and every directory above it for their own moves and removals; false when
+// the host tells of nothing or refuses a watch.
+bool WatchAboveRoot(const std::string& root);
 
 // Bytes that may still be written to the drive before it is full (INT64_MAX without limit).
 std::int64_t WriteRoom(int d);
@@ -163,9 +173,15 @@ std::shared_ptr<const Listing> GetListing(const std::string& hostDir, int d, boo
                                           std::uint64_t vouchedBefore = 0);
 // The moment the listing's watch vouches for the entries' paths since (0: no watch).
 inline std::uint64_t VouchesSince(const Listing& l) { return l.watch >= 0 ? l.watchedFrom : 0; }
+// As vouchedBefore of a drive's root: FollowRoot found the root's directory at its path.
+constexpr std::uint64_t RootFollowed = UINT64_MAX;
+// The layer calls that took the host's notices so far (each call that resolves a path).
+std::uint64_t LayerCalls();
 void Invalidate(const std::string& hostDir);
 // Drops the listings of a host directory and of every directory below it.
 void InvalidateTree(const std::string& hostDir);
+// Takes the host's notices of changes (the first thing a layer call does that looks at a path).
+void TakeNoticesNow();
 void InvalidateAll();
 // File systems whose changes all pass through this host's kernel (known per device).
 bool LocalFileSystem(int dirFd, dev_t dev);

@@ -47,17 +47,26 @@ int CheckDrive(int d) {
     return 0;
 }
 
-void FollowRoot(int d) {
+bool FollowRoot(int d) {
     Drive& dr = drives[d];
+    if (dr.root.empty()) return false;
+    const std::uint64_t epoch = RootsEpoch();
+    if (dr.rootWatchedAt == epoch || dr.rootFollowedAt == LayerCalls()) return true;
+    // Watched before the look: a move after it is told of.
+    const bool watched = dr.root == dr.configured && WatchAboveRoot(dr.root);
     struct stat st;
-    if (dr.root.empty() || stat(dr.configured.c_str(), &st) != 0) return;  // CheckDrive answers
+    if (dr.root.empty() || stat(dr.configured.c_str(), &st) != 0) return false;  // CheckDrive answers
     auto same = [&dr](const struct stat& s) { return s.st_dev == dr.rootDev && s.st_ino == dr.rootIno; };
     // Through links, the canonical path may have moved while the folder stayed the same.
-    if (same(st) && (dr.root == dr.configured || (stat(dr.root.c_str(), &st) == 0 && same(st)))) return;
-    const std::string old = dr.root;
-    dr.root.clear();
-    InvalidateTree(old);  // watched where the path led before
-    CheckDrive(d);
+    if (!same(st) || (dr.root != dr.configured && (stat(dr.root.c_str(), &st) != 0 || !same(st)))) {
+        const std::string old = dr.root;
+        dr.root.clear();
+        InvalidateTree(old);  // watched where the path led before
+        if (CheckDrive(d) != 0) return false;
+    }
+    dr.rootFollowedAt = LayerCalls();
+    dr.rootWatchedAt = watched && dr.root == dr.configured ? epoch : 0;
+    return true;
 }
 
 std::int64_t WriteRoom(int d) {

@@ -147,9 +147,16 @@ std::vector<OwnEvent> ownEvents;
 
 // Ends every watch (with the cache it served). The watches are removed one by one: closing
 // the notification descriptor would wait for the host to retire all of them at once.
+std::unordered_set<int> aboveRoots;  // watches of drives' roots and the directories above them
+std::uint64_t rootsEpoch = 1;        // counts the moves and removals told of by aboveRoots
+
 void StopWatching() {
     for (const auto& [wd, dirs] : watchedDirs) inotify_rm_watch(notifyFd, wd);
+    for (int wd : aboveRoots)
+        if (!watchedDirs.count(wd)) inotify_rm_watch(notifyFd, wd);
     watchedDirs.clear();
+    aboveRoots.clear();
+    ++rootsEpoch;
     ownEvents.clear();
 }
 
@@ -176,14 +183,19 @@ bool RefusedByLimit(const std::string& hostDir) {
     return true;
 }
 
-int Watch(const std::string& hostDir, Listing& l) {
-    if (watchLimit == 0) return -1;
+// Whether the host tells of changes at all (its notification opened at the first need).
+bool Notifying() {
+    if (watchLimit == 0) return false;
     if (!notifyTried) {
         notifyTried = true;
         notifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (notifyFd >= 0) std::atexit(StopWatchingAtEnd);
     }
-    if (notifyFd < 0 || RefusedByLimit(hostDir)) return -1;
+    return notifyFd >= 0;
+}
+
+int Watch(const std::string& hostDir, Listing& l) {
+    if (!Notifying() || RefusedByLimit(hostDir)) return -1;
     int wd = inotify_add_watch(notifyFd, hostDir.c_str(), WatchedChanges);
     if (wd < 0) return -1;
     auto& dirs = watchedDirs[wd];
@@ -206,6 +218,7 @@ void DropTree(const std::string& hostDir) {
 void DropOtherPaths(int wd, const std::string& used) {
     auto w = watchedDirs.find(wd);
     if (w == watchedDirs.end()) return;
+    if (w->second.size() < 2) return;
     const std::vector<std::string> paths = w->second;  // DropTree may drop `used` with one above
     for (const std::string& other : paths)
         if (other != used) DropTree(other);
@@ -248,7 +261,7 @@ void DropLeastUsed() {
         // The host's watch ends with the last listing it serves (a directory reached by two
         // paths shares one).
         bool serves = std::any_of(w->second.begin(), w->second.end(), [](const std::string& p) { return cache.count(p) > 0; });
-        if (!serves) {
+        if (!serves && !aboveRoots.count(wd)) {
             inotify_rm_watch(notifyFd, wd);
             watchedDirs.erase(w);
         }
@@ -279,21 +292,24 @@ void ForgetKeptLook(int wd, std::string_view name) {
 // Whether a file system was mounted or unmounted anywhere in this program's view of the host
 // since the last call: a mount over a listed directory (or one above it) tells its watch
 // nothing. The host marks the mount table changed; polling it takes the mark.
-bool MountsChanged() {
+// One poll asks both: whether notices are queued, and whether the mount table changed.
+int MountTable() {
     static const int mounts = open("/proc/self/mounts", O_RDONLY | O_CLOEXEC);
-    if (mounts < 0) return false;
-    pollfd p{mounts, POLLPRI, 0};
-    return poll(&p, 1, 0) > 0 && (p.revents & (POLLERR | POLLPRI));
+    return mounts;
 }
 
 // Takes what the host told of changes since the last call.
 void TakeNotices() {
     ++callsTaken;
     if (kept.fd >= 0 && ++kept.callsSince > 1) kept.Close();
-    if (MountsChanged()) DropAll();
-    if (notifyFd < 0) return;
+    pollfd ask[2] = {{notifyFd, POLLIN, 0}, {MountTable(), POLLPRI, 0}};  // a negative one is passed over
+    poll(ask, 2, 0);
+    if (ask[1].revents & (POLLERR | POLLPRI)) {
+        DropAll();
+        ++rootsEpoch;
+    }
     alignas(inotify_event) char buf[16384];
-    for (;;) {
+    for (bool queued = ask[0].revents & POLLIN; queued;) {
         ssize_t n = read(notifyFd, buf, sizeof buf);
         if (n <= 0) break;
         for (char* p = buf; p < buf + n;) {
@@ -301,7 +317,12 @@ void TakeNotices() {
             p += sizeof(inotify_event) + ev->len;
             if (ev->mask & IN_Q_OVERFLOW) {
                 DropAll();
+                ++rootsEpoch;
                 continue;
+            }
+            if ((ev->mask & (IN_MOVE_SELF | IN_DELETE_SELF | IN_IGNORED)) && aboveRoots.count(ev->wd)) {
+                ++rootsEpoch;  // a drive's root, or a directory above it, moved or went
+                if (ev->mask & IN_IGNORED) aboveRoots.erase(ev->wd);
             }
             std::string_view name = ev->len ? std::string_view(ev->name) : std::string_view();
             if ((ev->mask & ~(IN_ATTRIB | IN_ISDIR)) == 0) {
@@ -319,7 +340,7 @@ void TakeNotices() {
         }
         // A read gives every event queued that fits: with room left for the largest one, the
         // queue was empty (no read more to find that out).
-        if (static_cast<std::size_t>(n) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buf) break;
+        queued = static_cast<std::size_t>(n) + sizeof(inotify_event) + NAME_MAX + 1 > sizeof buf;
     }
     // The host queues the events of a change before the change returns: one of the layer's
     // own that did not come (a queue that overflowed) leaves its listing unsure.
@@ -568,7 +589,9 @@ std::shared_ptr<const Listing> GetListing(const std::string& hostDir, int d, boo
         // The watch tells of changes inside the directory; that its path still leads there
         // only the watch of the directory above tells, if it began first. Else one look
         // answers, and a listing whose directory is another now goes with those below.
-        const bool vouched = vouchedBefore != 0 && vouchedBefore < l.watchedFrom;
+        const bool vouched = vouchedBefore == RootFollowed
+                                 ? l.dev == drives[d].rootDev && l.ino == drives[d].rootIno
+                                 : vouchedBefore != 0 && vouchedBefore < l.watchedFrom;
         if ((vouched || LeadsThere(hostDir, l)) && LinksHold(hostDir, l, d)) {
             l.lastUse = ++uses;
             return it->second;
@@ -616,6 +639,23 @@ void Invalidate(const std::string& hostDir) {
     if (it != cache.end()) Drop(it);
 }
 void InvalidateTree(const std::string& hostDir) { DropTree(hostDir); }
+void TakeNoticesNow() { TakeNotices(); }
+std::uint64_t RootsEpoch() { return rootsEpoch; }
+bool WatchAboveRoot(const std::string& root) {
+    if (!Notifying()) return false;
+    // Told of their own moves and removals alone, added to what a listing's watch of the same
+    // directory asks for.
+    constexpr std::uint32_t Self = IN_MOVE_SELF | IN_DELETE_SELF | IN_ONLYDIR | IN_MASK_ADD;
+    for (std::string dir = root;;) {
+        int wd = inotify_add_watch(notifyFd, dir.c_str(), Self);
+        if (wd < 0) return false;
+        aboveRoots.insert(wd);
+        if (dir == "/") return true;
+        const std::size_t slash = dir.rfind('/');
+        dir.resize(slash == 0 ? 1 : slash);
+    }
+}
+std::uint64_t LayerCalls() { return callsTaken; }
 void RememberAllGiven() {
     for (auto& [dir, l] : cache) RememberGiven(dir, *l);
 }

@@ -91,11 +91,12 @@ int ResolveDir(const DosPath& p, std::size_t count, std::string& hostDir, std::s
     // fails is the drive's own state asked for its code.
     if (dr.root.empty() || dr.notReady || !dr.mapped)
         if (int c = CheckDrive(p.drive)) return c;
-    FollowRoot(p.drive);
+    if (takeNotices) TakeNoticesNow();
+    const bool rootFollowed = FollowRoot(p.drive);
     std::string dir;
     dir.reserve(dr.root.size() + 256);  // grows in place down the path
     dir = dr.root;
-    auto l = GetListing(dir, p.drive, takeNotices, bySearch && count == 0);
+    auto l = GetListing(dir, p.drive, false, bySearch && count == 0, false, rootFollowed ? RootFollowed : 0);
     if (!l) {
         int err = errno;
         if (int c = CheckDrive(p.drive)) return c;

@@ -6,7 +6,8 @@
 // no call of the layer ever changes a file outside the drive it was given.
 //
 // CALVO_CACHE_STEPS (steps per seed, default 250) and CALVO_CACHE_SEEDS (default 3) make
-// a longer run; CALVO_CACHE_SEED runs one seed.
+// a longer run; CALVO_CACHE_SEED runs one seed; CALVO_CACHE_REPLAY runs the steps a failure
+// names, telling each.
 #include <dirent.h>
 #include <linux/magic.h>
 #include <sched.h>
@@ -160,8 +161,6 @@ protected:
         DosFixture::TearDown();
     }
 
-    bool MountTmpfs() { return MountTmpfsOn(top); }
-
     std::string Host(const std::string& rel) const { return (top / rel).string(); }
     std::string CRoot() const { return pc::dosl::CanonicalHostPath(Host("drive")); }
 
@@ -194,12 +193,12 @@ protected:
             if (e.dir && dosDir.size() + 1 + e.seen.name.size() <= 2 + 63)
                 Walk(hostDir + "/" + e.host, dosDir + "\\" + e.seen.name, driveRoot, depth + 1, out);
     }
-    std::vector<std::pair<std::string, std::string>> Dirs(bool withD = true) {
+    std::vector<std::pair<std::string, std::string>> Dirs() {
         std::vector<std::pair<std::string, std::string>> out;
         std::string c = CRoot();
         if (c.empty()) return out;
         Walk(c, "C:", c, 0, out);
-        if (cfg.drives && withD) {
+        if (cfg.drives) {
             std::string d = pc::dosl::CanonicalHostPath(Host("drive/SUB"));
             if (!d.empty()) Walk(d, "D:", d, 0, out);
         }
@@ -507,7 +506,7 @@ protected:
     void RunConfig(const Config& c) {
         cfg = c;
         if (cfg.tmpfs) {
-            if (!MountTmpfs()) {
+            if (!MountTmpfsOn(top)) {
                 struct statfs sf;
                 if (statfs("/dev/shm", &sf) != 0 || sf.f_type != TMPFS_MAGIC)
                     GTEST_SKIP() << "no tmpfs to mount here";
