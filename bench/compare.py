@@ -11,11 +11,16 @@ wait4), peak resident memory, bytes to the terminal. The table gives the medians
 Settings (environment): BENCH_DIR (scratch directory for the fixtures, kept between runs;
 default /tmp/calvo-bench), BENCH_SEED (1), BENCH_ROUNDS (7; three times that for the runs
 of a few ms in a pseudo terminal; BENCH_SLOW_ROUNDS, 5, for the 1 GiB copy, the bytes per
-Down and 1000 PgDn), BENCH_LIST_N (50000), BENCH_SMALL_N (1000),
-BENCH_SEARCH_DIRS (20000), BENCH_SEARCH_FILES (200000), BENCH_TEXT_MB (100), BENCH_COPY_MB
-(1024), BENCH_DOWNS (20), BENCH_PAGES (1000).
+Down and 1000 PgDn), BENCH_LIST_N (50000), BENCH_LIST_MORE ("100000 300000": the larger listings),
+BENCH_SMALL_N (1000), BENCH_DEST_SIZES ("10000 30000 100000": the destinations that hold
+files of their own), BENCH_SEARCHES ("2000/20000 20000/200000 60000/600000": directories /
+files of the searched trees), BENCH_TEXT_MB (100), BENCH_COPY_MB (1024), BENCH_DOWNS (20),
+BENCH_PAGES (1000).
 """
+import hashlib
 import os
+import random
+import re
 import shutil
 import statistics
 import subprocess
@@ -40,8 +45,10 @@ SLOW_ROUNDS = setting("BENCH_SLOW_ROUNDS", 5)
 QUICK_ROUNDS = 3 * ROUNDS  # runs of a few ms in a pseudo terminal: see the note on the table
 LIST_N = setting("BENCH_LIST_N", 50000)
 SMALL_N = setting("BENCH_SMALL_N", 1000)
-SEARCH_DIRS = setting("BENCH_SEARCH_DIRS", 20000)
-SEARCH_FILES = setting("BENCH_SEARCH_FILES", 200000)
+DEST_SIZES = [int(n) for n in os.environ.get("BENCH_DEST_SIZES", "10000 30000 100000").split()]
+LIST_MORE = [int(n) for n in os.environ.get("BENCH_LIST_MORE", "100000 300000").split()]
+SEARCHES = [tuple(int(x) for x in t.split("/"))
+            for t in os.environ.get("BENCH_SEARCHES", "2000/20000 20000/200000 60000/600000").split()]
 TEXT_MB = setting("BENCH_TEXT_MB", 100)
 COPY_MB = setting("BENCH_COPY_MB", 1024)
 DOWNS = setting("BENCH_DOWNS", 20)
@@ -56,6 +63,7 @@ HOME_DIR = os.path.join(PROG, "CALVO")       # the browser's program directory
 SNAPS = os.path.join(WORK, "snaps")
 BROWSER = os.path.join(HOME_DIR, "CALVORIN.EXE")
 MAX_FILES = 1000                             # the browser's file list limit (its box at start)
+DOS_NAME = re.compile(r"[A-Z0-9_~!#$%&'()@^`{}-]{1,8}(\.[A-Z0-9_~!#$%&'()@^`{}-]{1,3})?")
 VIEW_ROWS = 23                               # Skimmo's text rows on the 80x25 screen
 
 Sample = namedtuple("Sample", "wall cpu rss bytes")  # ms, ms, KiB, bytes
@@ -181,22 +189,31 @@ def fixture(kind, where, *sizes):
 # --- the comparisons --------------------------------------------------------------------------
 
 def listing_figures():
-    big = fixture("flat", path("listing", "BIG"), LIST_N)
-    env = drives(path("listing"))
-    # FindFirst with every attribute also finds . and ..
-    ours = lambda: measure([LISTING, "C:\\BIG\\*.*", str(LIST_N + 2)], env=env)
-    find = lambda: measure(["find", big, "-maxdepth", "1", "-printf", "%s %T@ %m\n"])
+    def listing(n):
+        big = fixture("flat", path("listing", "BIG" if n == LIST_N else "BIG%dK" % (n // 1000)), n)
+        env = drives(path("listing"))
+        # FindFirst with every attribute also finds . and ..
+        ours = lambda: measure([LISTING, "C:\\%s\\*.*" % os.path.basename(big), str(n + 2)], env=env)
+        find = lambda: measure(["find", big, "-maxdepth", "1", "-printf", "%s %T@ %m\n"])
+        return big, ours, find
+    big, ours, find = listing(LIST_N)
+
     def forget_record(side):
         try:
             os.removexattr(big, "user.calvo.attrs")
         except OSError:
             pass
-    return [Figure("listing %d entries, fresh process, first listing" % LIST_N, ours, find,
-                   "find -maxdepth 1 -printf", "<= 1.2 x, wall and CPU"),
-            # What the very first program to list the directory meets: every file's attribute
-            # read on its own (the search leaves the record for the next one).
-            Figure("the same, the directory without its attribute record", ours, find,
-                   "find -maxdepth 1 -printf", "-", prepare=forget_record)]
+    figures = [Figure("listing %d entries, fresh process, first listing" % LIST_N, ours, find,
+                      "find -maxdepth 1 -printf", "<= 1.2 x, wall and CPU"),
+               # What the very first program to list the directory meets: every file's attribute
+               # read on its own (the search leaves the record for the next one).
+               Figure("the same, the directory without its attribute record", ours, find,
+                      "find -maxdepth 1 -printf", "-", prepare=forget_record)]
+    for n in LIST_MORE:
+        _, ours, find = listing(n)
+        figures.append(Figure("listing %d entries, fresh process, first listing" % n, ours, find,
+                              "find -maxdepth 1 -printf", "CPU <= 1.1 x"))
+    return figures
 
 
 def startup_figures():
@@ -207,7 +224,7 @@ def startup_figures():
                    lambda: nnn_pty(big, LIST_N), "nnn", "<= 1 x")
     little = Figure("browser start-up, %d-file directory" % SMALL_N,
                     lambda: browser_pty(path("small"), "C:\\DWG\\", SMALL_N),
-                    lambda: nnn_pty(small, SMALL_N), "nnn", "<= nnn + 3 ms", rounds=QUICK_ROUNDS)
+                    lambda: nnn_pty(small, SMALL_N), "nnn", "<= 1.1 x", rounds=QUICK_ROUNDS)
     rss = Derived("peak RSS, browser after start-up (%d files)" % SMALL_N, little, "nnn",
                   "< 3100 KiB", "rss")
     return [large, little, rss]
@@ -217,47 +234,90 @@ def ops_figures():
     # As many files as the browser's list holds: all of them are tagged, and the key scripts
     # answer the limit's box.
     template = fixture("flat", path("ops", "TEMPLATE"), MAX_FILES, 4096)
-    c = path("ops", "c")
-    src, dst = os.path.join(c, "SRC"), os.path.join(c, "DST")
-
-    def fresh(side):  # SRC with the files, DST empty
-        shutil.rmtree(c, ignore_errors=True)
-        os.makedirs(dst)
-        subprocess.run(["cp", "-a", template, src], check=True)
-
-    def count(d):
-        return len(os.listdir(d)) if os.path.isdir(d) else 0
-
-    def expect(copied, moved_or_deleted):
-        def check(side):
-            if count(dst) != (MAX_FILES if copied else 0) or (moved_or_deleted and count(src) != 0):
-                raise SystemExit("bench: %s left SRC %d, DST %d files" % (side, count(src), count(dst)))
-        return check
-
+    originals = {n: file_digest(os.path.join(template, n)) for n in os.listdir(template)}
     box = ["<Enter>"]  # the file list limit's box at the start, on SRC's files
     tag_all = ["<Space>"]
     leave = ["<Esc>", "<Esc>"]  # the exit window, then leave
-    copy_move = lambda key: idle_keys(*box, *tag_all, "<Alt-C>", key, "<Up>", "<Alt-C>", "N",
-                                      "<Enter>", "<Enter>", *leave)
+    # The destination is chosen with Up; one of MAX_FILES files or more shows the box too.
+    copy_move = lambda key, held: idle_keys(*box, *tag_all, "<Alt-C>", key, "<Up>",
+                                            *(box if held >= MAX_FILES else []), "<Alt-C>", "N",
+                                            "<Enter>", "<Enter>", *leave)
     delete = idle_keys(*box, *tag_all, "<Enter>", "<Del>", "Y", "N", "<Esc>", *leave)
-    names = lambda: sorted(os.path.join(src, n) for n in os.listdir(src))
-    run = lambda keys: lambda: browser_headless(c, "C:\\SRC\\", keys)
     what = "%d tagged 4 KiB files" % MAX_FILES
-    return [
-        Figure("copy " + what, run(copy_move("C")),
-               lambda: measure(["cp", "-r", src + "/.", dst]), "cp -r", "<= 1.5 x",
-               prepare=fresh, check=expect(True, False)),
-        Figure("move " + what, run(copy_move("M")),
-               lambda: measure(["mv", "-t", dst] + names()), "mv", "<= 1.5 x",
-               prepare=fresh, check=expect(True, True)),
-        Figure("delete " + what, run(delete),
-               lambda: measure(["rm", "-rf", src]), "rm -rf", "<= 1.5 x",
-               prepare=fresh, check=expect(False, True)),
-    ]
+    figures = []
+    for held in [0] + DEST_SIZES:
+        # Drive C: holds SRC and DST; DST is empty or holds `held` files of its own, which the
+        # rounds leave in place (prepare takes the copies away again).
+        c = path("ops", "c" if not held else "c%d" % held)
+        src, dst = os.path.join(c, "SRC"), os.path.join(c, "DST")
+        if held:
+            fixture("fill", dst, held)
+        own = sorted(fixtures.fill_names(random.Random(SEED), held))
+
+        def fresh(side, src=src, dst=dst, own=set(own)):  # SRC with the files, DST its own alone
+            shutil.rmtree(src, ignore_errors=True)
+            os.makedirs(dst, exist_ok=True)
+            for n in os.listdir(dst):
+                if n not in own:
+                    os.remove(os.path.join(dst, n))
+            subprocess.run(["cp", "-a", template, src], check=True)
+
+        def expect(copied, moved_or_deleted, src=src, dst=dst, own=set(own)):
+            def check(side):
+                names = os.listdir(dst)
+                made = [n for n in names if n not in own]
+                if len(names) - len(made) != len(own):
+                    raise SystemExit("bench: %s lost files of DST's own" % side)
+                if copied:
+                    check_copies(side, dst, made, originals)
+                elif made:
+                    raise SystemExit("bench: %s left %d files in DST" % (side, len(made)))
+                left = os.listdir(src) if os.path.isdir(src) else []
+                if moved_or_deleted and left:
+                    raise SystemExit("bench: %s left %d files in SRC" % (side, len(left)))
+                if not moved_or_deleted and sorted(left) != sorted(originals):
+                    raise SystemExit("bench: %s changed SRC" % side)
+            return check
+
+        into = "" if not held else " into a directory of %d files" % held
+        names = lambda src=src: sorted(os.path.join(src, n) for n in os.listdir(src))
+        run = lambda keys, c=c: lambda: browser_headless(c, "C:\\SRC\\", keys)
+        figures += [
+            Figure("copy " + what + into, run(copy_move("C", held)),
+                   lambda src=src, dst=dst: measure(["cp", "-r", src + "/.", dst]), "cp -r", "<= 1.5 x",
+                   prepare=fresh, check=expect(True, False)),
+            Figure("move " + what + into, run(copy_move("M", held)),
+                   lambda dst=dst, names=names: measure(["mv", "-t", dst] + names()), "mv", "<= 1.5 x",
+                   prepare=fresh, check=expect(True, True))]
+        if not held:
+            figures.append(Figure("delete " + what, run(delete),
+                                  lambda src=src: measure(["rm", "-rf", src]), "rm -rf", "<= 1.5 x",
+                                  prepare=fresh, check=expect(False, True)))
+    return figures
+
+
+def file_digest(p):
+    with open(p, "rb") as f:
+        return hashlib.sha1(f.read()).hexdigest()
+
+
+def check_copies(side, dst, made, originals):
+    """Every original arrived once with its contents, under its host name (or, where that is
+    no DOS name, under the DOS name the layer gave it)."""
+    by_digest = {d: n for n, d in originals.items()}
+    arrived = {}
+    for n in made:
+        source = by_digest.get(file_digest(os.path.join(dst, n)))
+        if source is None or source in arrived:
+            raise SystemExit("bench: %s made %s, which is no original's copy" % (side, n))
+        if n != source and (side == "peer" or not DOS_NAME.fullmatch(n)):
+            raise SystemExit("bench: %s named the copy of %s %s" % (side, source, n))
+        arrived[source] = n
+    if len(arrived) != len(originals):
+        raise SystemExit("bench: %s copied %d of %d files" % (side, len(arrived), len(originals)))
 
 
 def search_figures():
-    tree = fixture("tree", path("search", "TREE"), SEARCH_DIRS, SEARCH_FILES)
     done = os.path.join(SNAPS, "done.snap")
 
     def prepare(side):
@@ -269,10 +329,15 @@ def search_figures():
                                " No *.ZZZ Files" not in open(done, encoding="utf-8").read()):
             raise SystemExit("bench: the file search did not end on the whole tree")
     keys = idle_keys("<Alt-F>", ".<Del>ZZZ<Enter>", "<snap done><Esc>", "<Esc>")
-    return [Figure("Alt-F search, %d dirs / %d files, no match" % (SEARCH_DIRS, SEARCH_FILES),
-                   lambda: browser_headless(tree, "C:\\", keys),
-                   lambda: measure(["find", tree, "-iname", "*.zzz"]), "find -iname", "<= 1.5 x",
-                   prepare=prepare, check=check)]
+    figures = []
+    for dirs, files in SEARCHES:
+        tree = fixture("tree", path("search", "TREE" if (dirs, files) == (20000, 200000) else
+                                    "TREE%d_%d" % (dirs, files)), dirs, files)
+        figures.append(Figure("Alt-F search, %d dirs / %d files, no match" % (dirs, files),
+                              lambda tree=tree: browser_headless(tree, "C:\\", keys),
+                              lambda tree=tree: measure(["find", tree, "-iname", "*.zzz"]), "find -iname",
+                              "<= 1.2 x, wall and CPU", prepare=prepare, check=check))
+    return figures
 
 
 def esc_figures():

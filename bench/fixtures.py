@@ -110,6 +110,20 @@ def make_flat(path, count, size, seed):
         _touch(os.path.join(path, name), rng.randbytes(size) if size else b"")
 
 
+def fill_names(rng, count):
+    """Names of a destination's own files, in the users' mix, interleaved with the names of
+    file_names by their order but sharing no DOS name or alias stem with them (a "q" after
+    the first character, which no name of that mix has)."""
+    return [n[0] + "q" + n[1:] for n in file_names(rng, count)]
+
+
+def make_fill(path, count, seed):
+    rng = random.Random(seed)
+    os.makedirs(path)
+    for name in fill_names(rng, count):
+        _touch(os.path.join(path, name), b"")
+
+
 def spread(total, parts):
     """`total` split into `parts` shares that differ by one at most."""
     return [total // parts + (1 if i < total % parts else 0) for i in range(parts)] if parts else []
@@ -167,7 +181,7 @@ def make_big(path, mb, seed):
             f.write(rng.randbytes(1 << 20))
 
 
-MAKERS = {"flat": (make_flat, 2), "tree": (make_tree, 2), "wide": (make_wide, 2), "text": (make_text, 1), "big": (make_big, 1)}
+MAKERS = {"flat": (make_flat, 2), "fill": (make_fill, 1), "tree": (make_tree, 2), "wide": (make_wide, 2), "text": (make_text, 1), "big": (make_big, 1)}
 
 
 def ensure(kind, path, *sizes, seed=1):

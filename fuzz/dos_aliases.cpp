@@ -36,7 +36,7 @@ void CheckNames(const std::vector<std::string>& hosts, const std::vector<std::st
     std::set<std::string> seen;
     for (std::size_t i = 0; i < dos.size(); ++i) {
         const std::string& d = dos[i];
-        if (d.empty() || ValidDosName(d) != d) std::abort();  // a valid, upper-case 8.3 name
+        if (d.empty() || ValidDosName(HostForm(d)) != d) std::abort();  // a valid, upper-case 8.3 name
         for (char c : d)
             if (c != '.' && !IsDosNameChar(c)) std::abort();
         if (!seen.insert(d).second) std::abort();  // one entry per name

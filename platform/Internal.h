@@ -7,14 +7,22 @@ namespace pc::detail {
 // from the host's working directory) and the command line.
 void StartDos(int argc, char** argv);
 
+// dos/: the program is about to wait for a key: the directories the layer keeps open between
+// its calls are closed, so that a waiting program holds none (a disk can be unmounted).
+void ReleaseDirectories();
+
 // video/: attaches to the shared PC state of the run or creates it, and chooses the presenter.
 void StartScreen();
 
 // video/: around a child program run by Exec. BeforeChild presents the screen and lets the
-// child have the terminal and the shared state; AfterChild takes them back without redrawing
-// anything that the child left on the screen.
-void BeforeChild();
+// child have the terminal and the shared state (a child in a window of its own leaves the
+// terminal to this program); AfterChild takes them back without redrawing anything that the
+// child left on the screen.
+void BeforeChild(bool ownWindow = false);
 void AfterChild();
+// video/: shows what the program wrote at once, as when it waits for a key (a child in a
+// window of its own runs meanwhile).
+void ShowScreenNow();
 // video/: between them, in the parent: the child has started, and its wait. The wait follows
 // the child's stops (this program stops with it, and goes on with it), passes on a stop or an
 // end asked of this program, and notes an abnormal end, after which AfterChild takes the

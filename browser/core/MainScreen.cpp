@@ -161,6 +161,27 @@ void HighlightDirEntry() {
     UseReverseColours();
     DrawDirEntry(DirRow, DirIndex);
     UseNormalColours();
+    if (DirIndex >= 1 && DirIndex <= DirCount) {
+        // Entry 1 is the current directory itself ("X:\" at a root, which has no long name).
+        std::string path = CurrentPath.str();
+        if (DirIndex != 1) path += DirList[DirIndex].view();
+        else if (path.size() > 3) path.pop_back();
+        ShowLongName(path);
+    }
+}
+
+void ShowLongName(std::string_view path) {
+    if (!pc::LongNamesShown()) return;
+    constexpr int Column = 59, Row = 12, Width = 21, Cells = 2 * Width;
+    const std::string name = pc::LongName(path);
+    // Written into video memory: the cursor and the text window stay as the caller has them.
+    std::uint16_t* video = pc::VideoMemory();
+    for (int i = 0; i < Cells; ++i) {
+        char c = i < static_cast<int>(name.size()) ? name[static_cast<std::size_t>(i)] : ' ';
+        if (i == Cells - 1 && static_cast<int>(name.size()) > Cells) c = '\xaf';  // the name goes on
+        video[(Row - 1 + i / Width) * pc::ScreenColumns + Column - 1 + i % Width] =
+            static_cast<std::uint16_t>(NormalAttrWord | static_cast<unsigned char>(c));
+    }
 }
 
 void MarkDirEntry() {

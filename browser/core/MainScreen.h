@@ -35,5 +35,9 @@ void ShowMask();
 void ShowBytesFree(int drive);  // 1 = A
 void ShowSelection(std::string_view path, std::string_view file);
 void ShowSpeedText(std::string_view text);
+// With the layer's long names shown (off by default): the host name of the entry a DOS path
+// names, in the information column's free rows 12 and 13 (columns 59-79), when it is other
+// than its DOS name; blank otherwise. The highlight of either pane shows its entry's.
+void ShowLongName(std::string_view path);
 // The directory that SearchSpec lists (SearchSpec less "\" + FileMask; "X:\" at a root).
 std::string SearchDir();

@@ -45,8 +45,10 @@ void ScanFiles() {
         pc::FindFirst(SearchSpec, 0, s);
         FileListLoaded = true;
         ++FileScans;
-        while (pc::DosError == 0) {
-            if (IsListable(s.Attr) && FileCount < MaxFiles) {
+        // The search ends with the list full: the entries after those are not shown, and
+        // looking at them would cost a full directory's worth of look-ups.
+        while (pc::DosError == 0 && FileCount < MaxFiles) {
+            if (IsListable(s.Attr)) {
                 ++FileCount;
                 FileEntry& e = FileList[FileCount];
                 SplitFileName(s.Name, e.Name, e.Ext);

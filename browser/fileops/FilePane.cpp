@@ -110,6 +110,14 @@ void DrawFileCursor() {
     UseReverseColours();
     DrawFileLine(FileRow, FileIndex);
     UseNormalColours();
+    if (FileIndex >= 1 && FileIndex <= FileCount) {
+        const FileEntry& e = FileList[FileIndex];
+        std::string path = SearchDir();
+        if (path.back() != '\\') path += '\\';
+        path += e.Name.view();
+        if (!e.Ext.empty()) path += "." + e.Ext.str();
+        ShowLongName(path);
+    }
 }
 
 void RedrawFilePane() {

@@ -1,6 +1,7 @@
 // DOS attributes of host entries: read-only from the owner's write permission, directory from
 // the host, hidden, system and archive in the extended attribute user.DOSATTRIB; the
 // extensions that make a file a program.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
@@ -35,8 +36,9 @@ int StoredAttr(const std::string& hostPath) {
     return ParseStored(buf, getxattr(hostPath.c_str(), "user.DOSATTRIB", buf, sizeof buf - 1));
 }
 
-// The same relative to an open directory: one step of path lookup instead of the whole path,
-// where the kernel has the call (Linux 6.13 and later); else through the full path.
+// The same of the entry `name` of an open directory, never following it: one step of path
+// lookup, where the kernel has the call (Linux 6.13 and later); else through the entry opened
+// in the directory.
 #if defined(__x86_64__) || defined(__aarch64__)
 constexpr long GetXattrAt = 464;
 #else
@@ -44,23 +46,26 @@ constexpr long GetXattrAt = -1;
 #endif
 std::atomic<bool> haveGetXattrAt{GetXattrAt > 0};
 
-int StoredAttrAt(int dirfd, const std::string& name, const std::string& hostDir) {
-    if (haveGetXattrAt && dirfd >= 0) {
+int StoredAttrAt(int dirfd, const std::string& name) {
+    if (haveGetXattrAt) {
         char buf[32];
         struct {
             std::uint64_t value;
             std::uint32_t size;
             std::uint32_t flags;
         } args{reinterpret_cast<std::uintptr_t>(buf), sizeof buf - 1, 0};
-        long n = syscall(GetXattrAt, dirfd, name.c_str(), 0, "user.DOSATTRIB", &args, sizeof args);
+        long n = syscall(GetXattrAt, dirfd, name.c_str(), AT_SYMLINK_NOFOLLOW, "user.DOSATTRIB", &args, sizeof args);
         if (n >= 0) return ParseStored(buf, n);
         // Nothing stored, or a file system that stores nothing: the answer. Any other failure
         // (a kernel without the call, a filter that refuses it, a form of the call the kernel
-        // reads otherwise) is the call's, not the file's: ask through the full path.
+        // reads otherwise) is the call's, not the file's: ask through the entry opened.
         if (errno == ENODATA || errno == ENOTSUP) return -1;
         if (errno == ENOSYS) haveGetXattrAt = false;
     }
-    return StoredAttr(JoinHost(hostDir, name));
+    HostFd entry(openat(dirfd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st;
+    if (entry.fd < 0 || fstat(entry.fd, &st) != 0 || S_ISLNK(st.st_mode)) return -1;
+    return StoredAttr(FdPath(entry.fd));
 }
 
 std::uint8_t Compose(std::string_view hostName, const struct stat& st, int stored) {
@@ -83,10 +88,11 @@ std::uint8_t AttrOf(const std::string& hostPath, std::string_view hostName, cons
     return Compose(hostName, st, StoredAttr(hostPath));
 }
 
-std::uint8_t AttrOf(const Listing& l, const Entry& e, int dirfd, const std::string& hostDir, const struct stat& st) {
+std::uint8_t AttrOf(const Listing& l, const Entry& e, int dirfd, int entryFd, const struct stat& st) {
     if (e.attrCtime.tv_sec != st.st_ctim.tv_sec || e.attrCtime.tv_nsec != st.st_ctim.tv_nsec || e.attrIno != st.st_ino) {
         int stored = -1;
-        if (!(RecordCovers(e) && l.record.Answers(st.st_ctim, st.st_ino, stored))) stored = StoredAttrAt(dirfd, e.host, hostDir);
+        if (!(RecordCovers(e) && l.record.Answers(st.st_ctim, st.st_ino, stored)))
+            stored = entryFd >= 0 ? StoredAttr(FdPath(entryFd)) : StoredAttrAt(dirfd, e.host);
         e.storedAttr = stored;
         e.attrIno = st.st_ino;
         // A change time within the clock's granularity of now could hide a second change in
@@ -102,6 +108,12 @@ void StoreXattr(const std::string& hostPath, std::uint8_t attr) {
     char buf[8];
     std::snprintf(buf, sizeof buf, "0x%x", attr);
     setxattr(hostPath.c_str(), "user.DOSATTRIB", buf, std::strlen(buf), 0);
+}
+
+void StoreXattr(int fd, std::uint8_t attr) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "0x%x", attr);
+    fsetxattr(fd, "user.DOSATTRIB", buf, std::strlen(buf), 0);
 }
 
 bool IsProgramName(std::string_view dosName) {

@@ -47,12 +47,14 @@ const Listing* Release(Target& t) {
     return l;
 }
 
-void AddExecuteBits(const std::string& host) {
+// The execute bits for a file renamed to a program's name, in the directory it was renamed in.
+void AddExecuteBits(int dirfd, const std::string& name) {
+    HostFd file(openat(dirfd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat st;
-    if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    if (file.fd < 0 || fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
     mode_t m = st.st_mode & 07777;
     mode_t x = ((m & S_IRUSR) ? S_IXUSR : 0) | ((m & S_IRGRP) ? S_IXGRP : 0) | ((m & S_IROTH) ? S_IXOTH : 0);
-    if ((m | x) != m) chmod(host.c_str(), m | x);
+    if ((m | x) != m) chmod(FdPath(file.fd).c_str(), m | x);
 }
 
 }  // namespace
@@ -65,12 +67,12 @@ void MkDir(std::string_view path) {
     if (p.DirLength(p.parts.size()) > MaxDirPath) return SetInOutRes(3);
     if (drives[p.drive].readOnly) return SetInOutRes(150);
     if (WriteRoom(p.drive) == 0) return SetInOutRes(5);
-    if (mkdir(t.hostPath.c_str(), 0777) != 0) {
+    if (DirFd(t) < 0 || mkdirat(DirFd(t), t.hostName.c_str(), 0777) != 0) {
         int err = errno;
         Invalidate(t.hostDir);
         return SetInOutRes(err == ENOSPC ? 5 : DosCode(err, 3));
     }
-    ListingAdded(t.hostDir, Release(t), t.dosName, t.dosName, Kind::Dir);
+    ListingAdded(t.hostDir, Release(t), t.hostName, t.dosName, Kind::Dir);
 }
 
 void RmDir(std::string_view path) {
@@ -81,7 +83,7 @@ void RmDir(std::string_view path) {
     if (!t.entry || t.entry->kind != Kind::Dir) return SetInOutRes(3);
     if (InUseAsCurrent(t.hostPath, false)) return SetInOutRes(16);
     if (drives[p.drive].readOnly) return SetInOutRes(150);
-    int r = rmdir(t.hostPath.c_str());
+    int r = DirFd(t) < 0 ? -1 : unlinkat(DirFd(t), t.entry->host.c_str(), AT_REMOVEDIR);
     int err = errno;
     Invalidate(t.hostPath);
     if (r != 0) {
@@ -112,10 +114,10 @@ void Erase(std::string_view name) {
     if (t.entry->kind == Kind::Dir) return SetInOutRes(5);
     if (drives[p.drive].readOnly) return SetInOutRes(150);
     struct stat st;
-    if (stat(t.hostPath.c_str(), &st) != 0) return SetInOutRes(DosCode(errno));
+    if (StatEntry(t, st) != 0) return SetInOutRes(DosCode(errno));
     if (ReadOnlyMode(st)) return SetInOutRes(5);
     StopPoint("erase");
-    if (unlink(t.hostPath.c_str()) != 0) {
+    if (unlinkat(DirFd(t), t.entry->host.c_str(), 0) != 0) {
         int err = errno;
         Invalidate(t.hostDir);
         return SetInOutRes(DosCode(err));
@@ -136,6 +138,8 @@ void Rename(std::string_view oldName, std::string_view newName) {
     if (to.isRoot || to.entry) return SetInOutRes(5);  // never replaces
     if (names::IsDeviceName(to.dosName)) return SetInOutRes(5);  // a device is no entry to rename to
     if (drives[pf.drive].readOnly) return SetInOutRes(150);
+    // Moved under the DOS name it is listed as, an entry keeps its host name.
+    TakeSourceName(to, from.entry->host, from.entry->dos);
     bool dir = from.entry->kind == Kind::Dir;
     if (dir) {
         // DOS renames a directory in place; it cannot move one elsewhere.
@@ -146,14 +150,16 @@ void Rename(std::string_view oldName, std::string_view newName) {
     // A read-only file is renamed and moved like any other: DOS protects its contents (no
     // write, no erase), not its name. A file gone since its listing fails in the rename (2).
     StopPoint("rename");
-    int r = renameat2(AT_FDCWD, from.hostPath.c_str(), AT_FDCWD, to.hostPath.c_str(), RENAME_NOREPLACE);
+    const int fromDir = DirFd(from), toDir = DirFd(to);
+    const char* fromName = from.entry->host.c_str();
+    int r = fromDir < 0 || toDir < 0 ? -1 : renameat2(fromDir, fromName, toDir, to.hostName.c_str(), RENAME_NOREPLACE);
     if (r != 0 && errno == EINVAL) {
         // A file system without the no-replace rename: the target was found absent above.
         struct stat st;
-        if (lstat(to.hostPath.c_str(), &st) == 0) {
+        if (fstatat(toDir, to.hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
             errno = EEXIST;
         } else {
-            r = rename(from.hostPath.c_str(), to.hostPath.c_str());
+            r = renameat(fromDir, fromName, toDir, to.hostName.c_str());
         }
     }
     int err = errno;
@@ -167,8 +173,8 @@ void Rename(std::string_view oldName, std::string_view newName) {
     Kind kind = from.entry->kind;
     const Listing* seenFrom = Release(from);
     const Listing* seenTo = Release(to);
-    ListingMoved(from.hostDir, seenFrom, host, to.hostDir, seenTo, to.dosName, to.dosName, kind);
-    if (!dir && IsProgramName(to.dosName)) AddExecuteBits(to.hostPath);
+    ListingMoved(from.hostDir, seenFrom, host, to.hostDir, seenTo, to.hostName, to.dosName, kind);
+    if (!dir && IsProgramName(to.dosName)) AddExecuteBits(toDir, to.hostName);
 }
 
 namespace {
@@ -184,7 +190,7 @@ int FileOntoName(std::string_view name, std::string_view target, Target& from, T
     if (to.isRoot || (to.entry && to.entry->kind == Kind::Dir)) return 5;
     if (drives[pf.drive].readOnly) return 150;
     struct stat st;
-    if (to.entry && stat(to.hostPath.c_str(), &st) == 0 && ReadOnlyMode(st)) return 5;
+    if (to.entry && StatEntry(to, st) == 0 && ReadOnlyMode(st)) return 5;
     return 0;
 }
 }  // namespace
@@ -192,7 +198,8 @@ int FileOntoName(std::string_view name, std::string_view target, Target& from, T
 void SaveBackup(std::string_view name, std::string_view backupName) {
     Target from, to;
     if (int c = FileOntoName(name, backupName, from, to)) return SetInOutRes(c);
-    int err = dosl::SaveBackup(from.hostPath, to.hostPath);
+    HostFd file(OpenEntry(from, O_PATH));
+    int err = file.fd < 0 ? errno : DirFd(to) < 0 ? errno : dosl::SaveBackup(file.fd, DirFd(to), to.hostName);
     Invalidate(to.hostDir);
     if (err) SetInOutRes(DosCode(err));
 }
@@ -201,12 +208,12 @@ void ReplaceFile(std::string_view newFile, std::string_view target) {
     Target from, to;
     if (int c = FileOntoName(newFile, target, from, to)) return SetInOutRes(c);
     StopPoint("rename");
-    int r = rename(from.hostPath.c_str(), to.hostPath.c_str());
+    int r = DirFd(from) < 0 || DirFd(to) < 0 ? -1 : renameat(DirFd(from), from.entry->host.c_str(), DirFd(to), to.hostName.c_str());
     int err = errno;
     Invalidate(from.hostDir);
     Invalidate(to.hostDir);
     if (r != 0) return SetInOutRes(DosCode(err));
-    if (IsProgramName(to.dosName)) AddExecuteBits(to.hostPath);
+    if (IsProgramName(to.dosName)) AddExecuteBits(DirFd(to), to.hostName);
 }
 
 }  // namespace pc

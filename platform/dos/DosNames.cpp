@@ -12,26 +12,61 @@ namespace {
 
 constexpr unsigned MaxAliasNumber = 999999;  // ~999999 leaves one character of the basis
 
-char Up(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+// The letters of the PC's character set above 7Fh (the accented Latin letters and the sharp
+// s): code, its Unicode character, and its capital in the set (the code itself where the set
+// has none).
+struct Cp437Letter {
+    unsigned char code;
+    char32_t unicode;
+    unsigned char capital;
+};
+constexpr Cp437Letter Letters[] = {
+    {0x80, 0xC7, 0x80}, {0x81, 0xFC, 0x9A}, {0x82, 0xE9, 0x90}, {0x83, 0xE2, 0x83}, {0x84, 0xE4, 0x8E},
+    {0x85, 0xE0, 0x85}, {0x86, 0xE5, 0x8F}, {0x87, 0xE7, 0x80}, {0x88, 0xEA, 0x88}, {0x89, 0xEB, 0x89},
+    {0x8A, 0xE8, 0x8A}, {0x8B, 0xEF, 0x8B}, {0x8C, 0xEE, 0x8C}, {0x8D, 0xEC, 0x8D}, {0x8E, 0xC4, 0x8E},
+    {0x8F, 0xC5, 0x8F}, {0x90, 0xC9, 0x90}, {0x91, 0xE6, 0x92}, {0x92, 0xC6, 0x92}, {0x93, 0xF4, 0x93},
+    {0x94, 0xF6, 0x99}, {0x95, 0xF2, 0x95}, {0x96, 0xFB, 0x96}, {0x97, 0xF9, 0x97}, {0x98, 0xFF, 0x98},
+    {0x99, 0xD6, 0x99}, {0x9A, 0xDC, 0x9A}, {0xA0, 0xE1, 0xA0}, {0xA1, 0xED, 0xA1}, {0xA2, 0xF3, 0xA2},
+    {0xA3, 0xFA, 0xA3}, {0xA4, 0xF1, 0xA5}, {0xA5, 0xD1, 0xA5}, {0xE1, 0xDF, 0xE1},
+};
 
-// The basis of an alias: the host name's characters made DOS characters, "_" for each
-// character (or each UTF-8 sequence) that DOS does not allow; dots are separators and dropped.
+const Cp437Letter* LetterOfCode(unsigned char code) {
+    for (const Cp437Letter& l : Letters)
+        if (l.code == code) return &l;
+    return nullptr;
+}
+
+// The letter of the character set that the UTF-8 sequence at s[i] stands for, upper-cased
+// where the set has the capital (-1: none); i moves past the sequence (a lead byte and its
+// continuation bytes).
+int LetterAt(std::string_view s, std::size_t& i) {
+    const std::size_t start = i++;
+    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+    // Every letter of the set lies in U+00C0..U+00FF, two bytes in UTF-8: C3 80..BF.
+    if (i - start != 2 || static_cast<unsigned char>(s[start]) != 0xC3) return -1;
+    const char32_t cp = 0xC0 + (static_cast<unsigned char>(s[start + 1]) & 0x3F);
+    for (const Cp437Letter& l : Letters)
+        if (l.unicode == cp) return l.capital;
+    return -1;
+}
+
+// The basis of an alias: the host name's characters made DOS characters, blanks left out,
+// the letters of the character set kept (upper-cased), "_" for each other character (or
+// UTF-8 sequence) that DOS does not allow; dots are separators and dropped.
 std::string AliasPart(std::string_view s, std::size_t limit) {
     std::string out;
     for (std::size_t i = 0; i < s.size() && out.size() < limit;) {
         unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c == '.') {
+        if (c == '.' || c == ' ') {
             ++i;
             continue;
         }
         if (c >= 0x80) {
-            // One "_" for a whole UTF-8 sequence: a lead byte and its continuation bytes.
-            ++i;
-            while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
-            out += '_';
+            const int letter = LetterAt(s, i);
+            out += letter < 0 ? '_' : static_cast<char>(letter);
             continue;
         }
-        out += IsDosNameChar(static_cast<char>(c)) ? Up(static_cast<char>(c)) : '_';
+        out += IsDosNameChar(static_cast<char>(c)) ? DosUpper(static_cast<char>(c)) : '_';
         ++i;
     }
     return out;
@@ -59,7 +94,30 @@ std::string_view Candidate(char* buf, const std::string& base, const std::string
 
 bool IsDosNameChar(char c) {
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+    if (static_cast<unsigned char>(c) >= 0x80) return LetterOfCode(static_cast<unsigned char>(c)) != nullptr;
     return c != 0 && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
+}
+
+char DosUpper(char c) {
+    if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+    if (static_cast<unsigned char>(c) < 0x80) return c;
+    const Cp437Letter* l = LetterOfCode(static_cast<unsigned char>(c));
+    return l ? static_cast<char>(l->capital) : c;
+}
+
+std::string HostForm(std::string_view dosName) {
+    std::string out;
+    out.reserve(dosName.size() + 4);
+    for (char c : dosName) {
+        const Cp437Letter* l = static_cast<unsigned char>(c) >= 0x80 ? LetterOfCode(static_cast<unsigned char>(c)) : nullptr;
+        if (!l) {
+            out += c;
+            continue;
+        }
+        out += static_cast<char>(0xC0 | (l->unicode >> 6));
+        out += static_cast<char>(0x80 | (l->unicode & 0x3F));
+    }
+    return out;
 }
 
 namespace {
@@ -73,29 +131,43 @@ bool IsDeviceName(std::string_view dosName) {
     auto is = [&](std::string_view device) {
         if (base.size() != device.size()) return false;
         for (std::size_t i = 0; i < base.size(); ++i)
-            if (Up(base[i]) != device[i]) return false;
+            if (DosUpper(base[i]) != device[i]) return false;
         return true;
     };
     return is("NUL") || (emsDevice && is("EMMXXXX0"));
 }
 
 std::string ValidDosName(std::string_view host) {
-    if (host.empty() || host.size() > 12 || host[0] == '.') return {};
-    std::size_t dot = host.find('.');
-    std::string_view name = host.substr(0, dot);
-    std::string_view ext = dot == std::string_view::npos ? std::string_view() : host.substr(dot + 1);
+    // At most 12 characters, each of at most two bytes.
+    if (host.empty() || host.size() > 24 || host[0] == '.') return {};
+    // The name in the PC's character set: its letters above 7Fh stand for themselves.
+    std::string chars;
+    for (std::size_t i = 0; i < host.size();) {
+        if (chars.size() == 12) return {};  // too long (and never more than a short string)
+        if (static_cast<unsigned char>(host[i]) < 0x80) {
+            chars += host[i++];
+            continue;
+        }
+        const int letter = LetterAt(host, i);
+        if (letter < 0) return {};
+        chars += static_cast<char>(letter);
+    }
+    std::string_view all(chars);
+    std::size_t dot = all.find('.');
+    std::string_view name = all.substr(0, dot);
+    std::string_view ext = dot == std::string_view::npos ? std::string_view() : all.substr(dot + 1);
     if (name.empty() || name.size() > 8) return {};
     if (dot != std::string_view::npos && (ext.empty() || ext.size() > 3)) return {};
     std::string out;
     for (char c : name) {
         if (!IsDosNameChar(c)) return {};
-        out += Up(c);
+        out += DosUpper(c);
     }
     if (dot != std::string_view::npos) {
         out += '.';
         for (char c : ext) {
             if (!IsDosNameChar(c)) return {};
-            out += Up(c);
+            out += DosUpper(c);
         }
     }
     // A file named like a device would open the device: it needs an alias like any name
@@ -131,7 +203,10 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string_view>& sor
     for (std::size_t i = 0; i < sorted.size(); ++i) {
         if (!result[i].empty()) continue;
         result[i] = ValidDosName(sorted[i]);
-        if (result[i].empty() || !taken.TryEmplace(result[i], true).second) {
+        // A name the run gave to another host name (an alias whose entry went away) is not
+        // this one's, even when it is its host name: a program may still hold it, and it
+        // must never reach another file.
+        if (result[i].empty() || memory.given.Find(result[i]) || !taken.TryEmplace(result[i], true).second) {
             result[i].clear();
             needAlias.push_back(i);
         } else if ((result[i].find('~') != std::string::npos && !memory.given.Find(result[i])) ||
@@ -237,10 +312,10 @@ bool CanonicalComponent(std::string_view comp, bool wildcards, std::string& out)
         if (!ok(c)) return false;
     for (char c : ext)
         if (!ok(c)) return false;
-    for (std::size_t i = 0; i < name.size() && i < 8; ++i) out += Up(name[i]);
+    for (std::size_t i = 0; i < name.size() && i < 8; ++i) out += DosUpper(name[i]);
     if (!ext.empty()) {
         out += '.';
-        for (std::size_t i = 0; i < ext.size() && i < 3; ++i) out += Up(ext[i]);
+        for (std::size_t i = 0; i < ext.size() && i < 3; ++i) out += DosUpper(ext[i]);
     }
     return true;
 }
@@ -253,7 +328,7 @@ void PadPart(std::string_view part, char* dst, std::size_t width, bool mask) {
             for (; i < width; ++i) dst[i] = '?';
             return;
         }
-        dst[i] = Up(part[i]);
+        dst[i] = DosUpper(part[i]);
     }
     for (; i < width; ++i) dst[i] = ' ';
 }

@@ -13,9 +13,15 @@
 
 namespace pc::names {
 
-// A character that may stand in a DOS file name (letters of either case, digits and
-// ! # $ % & ' ( ) - @ ^ _ ` { } ~).
+// A character that may stand in a DOS file name (letters of either case, digits,
+// ! # $ % & ' ( ) - @ ^ _ ` { } ~, and the letters of the PC's character set above 7Fh:
+// the accented Latin letters and the sharp s). DOS names are in that character set.
 bool IsDosNameChar(char c);
+// A character upper-cased as DOS upper-cases names: a-z, and the letters of the character set
+// that have their capital in it (e to E with acute accent, u to U with diaeresis ...).
+char DosUpper(char c);
+// A DOS name as a host name: the letters of the character set above 7Fh in UTF-8.
+std::string HostForm(std::string_view dosName);
 
 // Whether a DOS name (with or without an extension, any case) names one of the character
 // devices that the layer opens by name in any directory: NUL, and EMMXXXX0 while the
@@ -24,15 +30,17 @@ bool IsDeviceName(std::string_view dosName);
 void SetEmsDevice(bool installed);
 
 // The DOS name of a host name that is already a valid 8.3 name (1-8 characters, optionally a
-// dot and 1-3 characters, no leading dot, only DOS name characters) and no device name,
-// upper-cased; "" when the host name needs an alias.
+// dot and 1-3 characters, no leading dot, only DOS name characters, the letters of the
+// character set as UTF-8) and no device name, upper-cased; "" when the host name needs an
+// alias.
 std::string ValidDosName(std::string_view host);
 
 // One DOS name for each host name of a directory. `sorted` holds the host names in ascending
 // byte order; the result is parallel to it. Valid names keep their upper-cased form (the first
-// of several case variants wins); every other name gets NAME~N.EXT, numbered in the order of
-// the host names and never equal to another name of the directory. An entry that cannot be
-// given a name (more than a million collisions) gets "".
+// of several case variants wins); every other name gets NAME~N.EXT (blanks left out, the
+// letters of the character set kept, "_" for any other character DOS does not allow),
+// numbered in the order of the host names and never equal to another name of the directory.
+// An entry that cannot be given a name (more than a million collisions) gets "".
 std::vector<std::string> AssignDosNames(const std::vector<std::string_view>& sorted);
 std::vector<std::string> AssignDosNames(const std::vector<std::string>& sorted);
 
@@ -42,7 +50,8 @@ struct NameHash {
 };
 
 // What a run remembers of the names of one directory: the DOS name each host name was given
-// (aliases, and real host names that look like aliases), and every such name given so far.
+// (aliases, real host names that look like aliases, and the DOS names that copies and moves
+// kept for the host names they took), and every such name given so far.
 // A program may still hold a name after its entry is gone, so no name is ever given to a
 // second entry of the directory within the run.
 struct DirNames {

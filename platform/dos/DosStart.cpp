@@ -92,6 +92,9 @@ void StartDos(int argc, char** argv) {
     for (Drive& d : drives) d = Drive();
     currentDrive = 2;
     InvalidateAll();
+    ReleaseKeptDirectories();
+    const char* resolve = std::getenv("CALVO_RESOLVE");
+    ResolveByWalkOnly(resolve && std::string_view(resolve) == "walk");
     SetUpDrives();
     InitPrograms(argc, argv);
     ResetMemory();

@@ -9,9 +9,11 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "dos/DosNames.h"
+#include "dos/EntryStore.h"
 
 namespace pc::dosl {
 
@@ -44,6 +46,12 @@ extern bool inheritedState;
 // added for their own directories (CALVO_PROGRAMDRIVES). A malformed setting stops the
 // program with exit status 88 and a message naming the entry (DriveTable.cpp).
 void SetUpDrives();
+// The host drawing editor that runs in place of ACAD.EXE (HostEditor.cpp): its program and
+// arguments, from CALVO_EDITOR or the settings file's editor line; empty: none.
+extern std::vector<std::string> hostEditor;
+// Whether the programs show the host names of entries (CALVO_LONGNAMES, else "longnames" of
+// the settings file that the drives were read from; off by default).
+extern bool longNamesShown;
 // Maps the program's own host directory as a write-protected drive of its own when it lies on
 // no drive, so that its own path and its support files have DOS names; children inherit it.
 void MapProgramDirectory();
@@ -85,7 +93,7 @@ struct Entry {
     std::string host;  // host name
     std::string dos;   // its DOS name
     Kind kind = Kind::File;
-    unsigned char dirType = 0;  // the type the directory read reported (DT_*)
+    unsigned char dirType = 0;  // the type the directory read reported (DT_*; looked up where it reported none)
     // The stored DOS attributes as last read, valid while the entry's change time is the same
     // (setting an extended attribute or the permissions changes it).
     mutable timespec attrCtime{-1, 0};
@@ -98,6 +106,14 @@ struct Entry {
     mutable bool lookKept = false;
     mutable std::uint8_t keptAttr = 0;
     mutable std::int32_t keptTime = 0;
+    // Whether a program was given its DOS name (a search reported it, a path named it): only
+    // such names go to the run's memory, which keeps them for the other programs and the
+    // next read; a name that no program saw holds nothing to.
+    mutable bool shown = false;
+    const std::string& Shown() const {
+        shown = true;
+        return dos;
+    }
 };
 
 // A time stamp within this distance of a moment may hide a change in the same clock tick.
@@ -123,7 +139,7 @@ struct AttributeRecord {
 constexpr std::size_t RecordFrom = 256;
 
 struct Listing {
-    std::vector<Entry> entries;  // ascending host name, each with a DOS name
+    EntryStore<Entry> entries;  // at positions that stay (EntryStore.h)
     NameIndex byDos;  // the entries by DOS name
     // The DOS name of the entry at position i, for byDos.
     auto DosOf() const {
@@ -153,6 +169,8 @@ struct Listing {
     mutable AttributeRecord record;  // as the directory keeps it (also when this program wrote it)
     const Entry* Find(std::string_view dosName) const;
     const Entry* FindHost(std::string_view hostName) const;
+    // Whether an entry holds the host name, also one without a DOS name (not a gone one).
+    bool HoldsHost(std::string_view hostName) const;
 };
 
 // The listing of a host directory of drive d: from the cache while the directory is
@@ -194,6 +212,11 @@ bool KeepWatched(const std::string& hostDir, const Listing* seen);
 void ListingRestamped(const std::string& hostDir, const Listing* seen);
 // How many times this program has read a host directory (for tests and benchmarks).
 std::uint64_t DirectoryReads();
+// How many times a listing left the cache (or every listing lost its watch): while it stays
+// the same, every listing watched at some moment is still cached and watched.
+std::uint64_t ListingDepartures();
+// The cached listing of a host directory, as it stands (nullptr: none), without looking at it.
+const Listing* CachedListing(const std::string& hostDir);
 
 // The layer's own change to a host directory whose listing `seen` it was looked up in: the
 // cached listing takes the change instead of being read again, while a change by anyone else
@@ -204,11 +227,11 @@ void ListingRemoved(const std::string& hostDir, const Listing* seen, std::string
 // The layer's own change to a directory that its listing does not show: a file written under
 // a hidden name beside an entry is made, removed, or moved over that entry. The listing stays;
 // the host's notices of the change are the layer's own. A new file written under a hidden
-// name or none at all gets its name (Named, Linked): the listing gains the entry, whose DOS
-// name is its host name.
+// name or none at all gets its name (Named, Linked): the listing gains the entry under the
+// DOS name `entryDos` (its host name when empty).
 enum class HiddenChange { Made, Removed, MovedOver, Named, Linked };
 void ListingKept(const std::string& hostDir, HiddenChange change, std::string_view hiddenName,
-                 std::string_view entryName = {});
+                 std::string_view entryName = {}, std::string_view entryDos = {});
 // An entry renamed (also into another directory; the two may be the same).
 void ListingMoved(const std::string& fromDir, const Listing* seenFrom, std::string_view fromHost,
                   const std::string& toDir, const Listing* seenTo, std::string_view toHost, std::string_view toDos,
@@ -247,24 +270,73 @@ int ParsePath(std::string_view path, bool wildcardsLast, DosPath& out);
 // on the host), and its listing when asked for. Returns 0, 3 (missing, not a directory, too
 // long for DOS) or the drive's code. The host's notices of changes are taken first; a call
 // that resolves a second path has them already (takeNotices false).
+// `watched`: every directory from the drive's root down to it is watched.
 int ResolveDir(const DosPath& p, std::size_t count, std::string& hostDir,
-               std::shared_ptr<const Listing>* listing = nullptr, bool takeNotices = true, bool bySearch = false);
+               std::shared_ptr<const Listing>* listing = nullptr, bool takeNotices = true, bool bySearch = false,
+               bool* watched = nullptr);
 
 // A DOS directory path below the drive longer than DOS allows cannot be made or entered.
 constexpr std::size_t MaxDirPath = 63;
 
+// A host descriptor, closed with its last holder.
+struct HostFd {
+    int fd = -1;
+    explicit HostFd(int f) : fd(f) {}
+    ~HostFd();
+    HostFd(const HostFd&) = delete;
+    HostFd& operator=(const HostFd&) = delete;
+};
+// A directory's descriptor shared by the calls that use it and the layer's kept directories,
+// closed with its last holder. Counted here rather than by a shared_ptr, whose control block
+// is an object with a vtable: the sanitizer build cannot check one made while the process has
+// no descriptor left (it tests memory through a pipe), and that is just when this matters.
+class DirHandle {
+public:
+    DirHandle() = default;
+    static DirHandle Own(int fd);  // empty for -1
+    DirHandle(const DirHandle& o) : shared_(o.shared_) {
+        if (shared_) ++shared_->holders;
+    }
+    DirHandle(DirHandle&& o) noexcept : shared_(std::exchange(o.shared_, nullptr)) {}
+    DirHandle& operator=(DirHandle o) noexcept {
+        std::swap(shared_, o.shared_);
+        return *this;
+    }
+    ~DirHandle();
+    explicit operator bool() const { return shared_ != nullptr; }
+    int fd() const { return shared_ ? shared_->fd : -1; }
+
+private:
+    struct Shared {
+        int fd;
+        int holders;
+    };
+    Shared* shared_ = nullptr;
+};
+
 // What the last component of a path names on the host.
 struct Target {
+    int drive = -1;
     std::string hostDir;   // host directory that holds it
     std::string hostPath;  // host path of the entry (or of the name to create)
+    std::string hostName;  // the last component of hostPath
     std::string dosName;   // the DOS name (the entry's, or the one to create)
     const Entry* entry = nullptr;  // nullptr when it does not exist
     std::shared_ptr<const Listing> listing;
     bool isRoot = false;
+    bool watched = false;  // every directory from the root to hostDir is watched
+    std::uint64_t resolvedAt = 0;  // ListingDepartures() when it was resolved
+    DirHandle dir;         // hostDir opened beneath the root, at its first use (DirFd)
 };
 // Resolves all but the last component as directories and looks up the last one. Returns 0 or
 // a DOS code (15, 152, 3, 2 for a malformed last name).
 int ResolveTarget(std::string_view path, Target& t, DosPath* parsed = nullptr, bool takeNotices = true);
+
+// A target that names no entry yet, made by copying or moving the entry `sourceHost` listed
+// as `sourceDos` (a file a program has open, a rename's old name): when the target's DOS
+// name is that DOS name, it takes the source's host name, unless another entry of its
+// directory holds that, so that a user's long names survive the programs' copies and moves.
+void TakeSourceName(Target& t, std::string_view sourceHost, std::string_view sourceDos);
 
 // The DOS path of a host path ("" when it lies on no drive or cannot be named).
 std::string HostToDos(const std::string& hostPath);
@@ -277,15 +349,67 @@ std::string StateForChild(const std::string& childCwd);
 std::string JoinHost(const std::string& dir, std::string_view name);
 void AppendHost(std::string& dir, std::string_view name);  // JoinHost in place
 
+// --- host calls beneath a drive's root (Beneath.cpp) ------------------------------------
+// Every host call on a path of a drive acts on what the layer resolved: the path is opened
+// beneath the drive's root, no link or ".." leads out of it (ENOENT for one that would), and
+// the calls on an entry are made on its directory's descriptor without following the entry.
+// Opens hostPath (the root of drive d or a path below it) with `flags` (O_CLOEXEC added); a
+// last component that is a link is followed within the drive unless flags hold O_NOFOLLOW.
+// -1 with errno.
+int OpenBeneath(int d, const std::string& hostPath, int flags, mode_t mode = 0);
+// The directory hostDir of drive d opened (O_PATH) beneath the root; kept for later calls
+// while its path surely still leads to it, when every directory down to it was `watched` at
+// the resolve of the path, `resolvedAt` (ListingDepartures() then). Empty, errno set, when it
+// cannot be opened.
+DirHandle OpenDirBeneath(int d, const std::string& hostDir, bool watched, std::uint64_t resolvedAt);
+// The descriptor of a target's directory (opened at the first use), -1 with errno.
+int DirFd(Target& t);
+// Opens a target's entry: a link the listing showed is followed within the drive, anything
+// else is opened in the directory without following it (a name to create is created there,
+// never through a link). -1 with errno.
+int OpenEntry(Target& t, int flags, mode_t mode = 0);
+// stat of a target's entry (a link followed within the drive); 0 or -1 with errno.
+int StatEntry(Target& t, struct stat& st);
+// The path by which the host reaches an open descriptor, for the calls that take only a
+// path (extended attributes, permissions): "/proc/self/fd/N".
+std::string FdPath(int fd);
+// CALVO_RESOLVE=walk: every path walked by hand, as where the kernel has no openat2.
+void ResolveByWalkOnly(bool on);
+// Closes the directories kept between calls (before a program waits, before a child runs).
+void ReleaseKeptDirectories();
+
 // --- files ------------------------------------------------------------------------------
 // Hands the bytes that open files hold back to the host (before a child runs, before a file
 // is opened, at the program's end). A failure is reported by that file's next operation.
 void FlushHeldWrites();
 // Gives the new files this program is writing (unnamed or under hidden names until they are
-// closed) their names now, all of them or the one of a host path: before a child program
+// closed) their names now, all of them or the one of a DOS name: before a child program
 // runs, and when the program opens that name again. From then on they are written in place.
 // True when a file got its name.
-bool NameNewFiles(const std::string* hostPath = nullptr);
+// `hostDir`, `dosName`: only the file that is to get that DOS name there.
+bool NameNewFiles(const std::string* hostDir = nullptr, std::string_view dosName = {});
+
+// --- programs -----------------------------------------------------------------------------
+// What Exec runs: a DOS program's host file, or the host editor in ACAD.EXE's place.
+struct ChildLaunch {
+    std::string file;               // the host file executed
+    std::vector<std::string> argv;  // its arguments, argv[0] first, each passed as it is
+    std::string cwd;                // the host directory it starts in
+    bool hostEditor = false;        // a directory it cannot enter is a failure to start it
+    bool ownWindow = false;         // graphical: the PC keeps the terminal and shows that it waits
+    std::string drawing;            // the host editor's drawing as a DOS path, for the messages
+};
+// The host editor (HostEditor.cpp). RunsHostEditor: whether Exec of this program file starts
+// it. PrepareHostEditor: its launch for a DOS command tail, 0 or the DOS code of why it
+// cannot start (the reason is shown). The others show on the PC's screen that it waits for a
+// graphical one, why one did not start (errno), and how it ended (wait status) with the last
+// line it wrote on `outFd` (-1: none).
+bool RunsHostEditor(const Target& program);
+int PrepareHostEditor(std::string_view tail, ChildLaunch& run);
+int HostEditorOutput();  // an unnamed host file for a graphical editor's output, -1 when none
+void ShowEditorWaiting(const ChildLaunch& run);
+void ShowEditorNotStarted(int err);
+void ShowEditorEnded(int status, int outFd);
 
 // --- host failures ------------------------------------------------------------------------
 // errno as the DOS code for the same situation; `notFound` is the code for ENOENT (2 or 3).
@@ -296,9 +420,10 @@ bool ReadOnlyMode(const struct stat& st);  // a file without the owner's write p
 // The DOS attribute byte of a host entry (stat'ed with st).
 std::uint8_t AttrOf(const std::string& hostPath, std::string_view hostName, const struct stat& st);
 // The same for an entry of listing l, reading the extended attribute only when the entry
-// changed since it was last read and the directory's attribute record cannot answer (relative
-// to dirfd, the directory open, or through the full path when dirfd is -1).
-std::uint8_t AttrOf(const Listing& l, const Entry& e, int dirfd, const std::string& hostDir, const struct stat& st);
+// changed since it was last read and the directory's attribute record cannot answer: of the
+// entry in dirfd (the directory, opened beneath the drive's root), never following it, or of
+// entryFd (a link's target, opened beneath the root) when it is not -1.
+std::uint8_t AttrOf(const Listing& l, const Entry& e, int dirfd, int entryFd, const struct stat& st);
 // The entries an attribute record speaks of: regular files without a leading dot.
 bool RecordCovers(const Entry& e);
 AttributeRecord ReadAttributeRecord(int dirfd);
@@ -308,6 +433,7 @@ AttributeRecord ReadAttributeRecord(int dirfd);
 bool WriteAttributeRecord(int dirfd, const timespec& searchStart, const Listing& l, AttributeRecord& written);
 // Stores hidden, system and archive (silently nothing where the file system cannot).
 void StoreXattr(const std::string& hostPath, std::uint8_t attr);
+void StoreXattr(int fd, std::uint8_t attr);  // on an open file (not O_PATH)
 std::int32_t PackHostTime(const timespec& t);
 time_t HostTimeOf(std::int32_t packed);  // local time of a packed DOS date and time
 bool IsProgramName(std::string_view dosName);  // .EXE, .COM, .BAT

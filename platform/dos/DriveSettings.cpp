@@ -78,6 +78,36 @@ std::string ParseEntry(std::string_view entry, DriveSettings& out) {
 
 }  // namespace
 
+bool SplitEditorCommand(std::string_view command, std::vector<std::string>& words, std::string& error) {
+    words.clear();
+    error.clear();
+    std::size_t i = 0;
+    while ((i = command.find_first_not_of(" \t", i)) != std::string_view::npos) {
+        std::string word;
+        while (i < command.size() && command[i] != ' ' && command[i] != '\t') {
+            if (command[i] != '"') {
+                word += command[i++];
+                continue;
+            }
+            std::size_t close = command.find('"', i + 1);
+            if (close == std::string_view::npos) {
+                error = "a double quote is not closed, as in editor = \"/opt/My CAD/cad\" --new";
+                return false;
+            }
+            word += command.substr(i + 1, close - i - 1);
+            i = close + 1;
+        }
+        words.push_back(std::move(word));
+    }
+    return true;
+}
+
+int OnOff(std::string_view value) {
+    std::string v(value);
+    for (char& c : v) c = Upper(c);
+    return v == "ON" ? 1 : v == "OFF" ? 0 : -1;
+}
+
 bool ParseDriveList(std::string_view setting, DriveSettings& out, std::string& error) {
     out = DriveSettings();
     error.clear();
@@ -120,6 +150,19 @@ bool ParseSettingsFile(std::string_view text, std::string_view origin, DriveSett
                 wrong = "acad names a DOS directory with its drive, as in acad = C:\\ACAD";
             else
                 out.acadDir = std::string(dir);
+        } else if (key == "EDITOR") {
+            if (!out.editor.empty())
+                wrong = "the drawing editor is given twice";
+            else if (SplitEditorCommand(line.substr(eq + 1), out.editor, wrong) && out.editor.empty())
+                wrong = "editor names a host program and its arguments, as in editor = librecad";
+        } else if (key == "LONGNAMES") {
+            const int value = OnOff(Trim(line.substr(eq + 1)));
+            if (out.longNames >= 0)
+                wrong = "longnames is given twice";
+            else if (value < 0)
+                wrong = "longnames is on or off, as in longnames = on";
+            else
+                out.longNames = value;
         } else {
             wrong = ParseEntry(line, out);
         }

@@ -90,11 +90,36 @@ std::string OwnDirectory() {
     return std::filesystem::path(buf).parent_path().string();
 }
 
+// The host drawing editor: CALVO_EDITOR when it is set (empty: none), else the settings
+// file's editor line, whose program path is taken as its directories are (from the file's
+// folder, "~/" from HOME). A program name without "/" is looked up along PATH at its start.
+void SetHostEditor(std::vector<std::string> fromFile, const std::string& base) {
+    hostEditor.clear();
+    if (const char* v = std::getenv("CALVO_EDITOR")) {
+        std::string error;
+        if (!SplitEditorCommand(v, hostEditor, error)) Stop(std::string("CALVO_EDITOR \"") + v + "\": " + error);
+        return;
+    }
+    if (!fromFile.empty() && fromFile[0].find('/') != std::string::npos) fromFile[0] = Absolute(fromFile[0], base);
+    hostEditor = std::move(fromFile);
+}
+
 }  // namespace
+
+std::vector<std::string> hostEditor;
+bool longNamesShown = false;
 
 void SetUpDrives() {
     std::string base;
-    for (const DriveSetting& s : ReadSettings(base).drives) Map(s, base);
+    DriveSettings settings = ReadSettings(base);
+    for (const DriveSetting& s : settings.drives) Map(s, base);
+    SetHostEditor(std::move(settings.editor), base);
+    longNamesShown = settings.longNames == 1;
+    if (const char* v = std::getenv("CALVO_LONGNAMES")) {
+        const int on = OnOff(v);
+        if (on < 0) Stop(std::string("CALVO_LONGNAMES \"") + v + "\": it is on or off, as in CALVO_LONGNAMES=on");
+        longNamesShown = on == 1;
+    }
     // Drives that programs of the run added for their own directories (set by the layer).
     DriveSettings added;
     std::string error;

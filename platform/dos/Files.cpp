@@ -1,4 +1,5 @@
 // Untyped files (record size 1) and text files with CR LF line ends.
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/falloc.h>
 #include <sys/stat.h>
@@ -36,6 +37,8 @@ struct OpenFile {
     bool writeProtected = false;  // opened for writing on a write-protected disk
     bool wrote = false;
     std::string hostPath;
+    std::string dosName;     // the DOS name it was opened or made under
+    std::string listedHost;  // the host name of the entry it was opened on ("" when made)
     // A file made by Rewrite over an existing one is written beside it and takes its place when
     // it is closed (by Close, going out of use, or the program's end, as DOS closes the files
     // a program leaves open); a write that failed (the disk full, a fault) or Abandon keeps it
@@ -73,6 +76,23 @@ struct OpenFile {
     bool open() const { return fd >= 0; }
     void drop();
 };
+
+namespace {
+// The files open on existing entries, latest last: what a file made now may be a copy of.
+std::vector<const OpenFile*>& OpenOnEntries() {
+    static auto* files = new std::vector<const OpenFile*>;
+    return *files;
+}
+
+// The host name of the latest file open under the DOS name (a copy being made reads it),
+// "" when none is.
+std::string_view OpenSourceOf(std::string_view dosName) {
+    const auto& files = OpenOnEntries();
+    for (auto it = files.rbegin(); it != files.rend(); ++it)
+        if ((*it)->dosName == dosName) return (*it)->listedHost;
+    return {};
+}
+}  // namespace
 
 int FinishReplacement(OpenFile& f);
 
@@ -200,6 +220,8 @@ void ReleaseRoom(OpenFile& f) {
 }  // namespace
 
 void OpenFile::drop() {
+    if (!listedHost.empty()) std::erase(OpenOnEntries(), this);
+    listedHost.clear();
     if (fd >= 0) {
         FlushHeld(*this);
         ReleaseRoom(*this);
@@ -239,27 +261,33 @@ bool IsDevice(std::string_view path) {
     return names::IsDeviceName(last);
 }
 
-// Starts writing the file that is to replace the existing host file at hostPath: beside the
-// file itself (a link's target; a link stays a link). Returns the descriptor, or -1 (errno)
-// when the file is to be written in place instead: one whose directory the host lets nobody
-// create files in.
-int BeginReplacing(const std::string& hostPath, Replacement& r) {
-    char real[PATH_MAX];
-    struct stat old;
-    if (!realpath(hostPath.c_str(), real) || stat(real, &old) != 0 || !S_ISREG(old.st_mode)) {
+// Starts writing the file that is to replace the existing file the target names: beside the
+// file itself (a link's target on the drive; a link stays a link). Returns the descriptor, or
+// -1 (errno) when the file is to be written in place instead: one whose directory the host
+// lets nobody create files in.
+int BeginReplacing(Target& t, Replacement& r) {
+    HostFd old(OpenEntry(t, O_PATH));
+    struct stat st;
+    if (old.fd < 0 || fstat(old.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         errno = 0;
         return -1;
     }
-    int fd = BeginReplacement(real, &old, 0, r);
+    int fd;
+    if (t.entry && t.entry->dirType == DT_LNK) {
+        // The link's target, where the host found it (beneath the drive's root).
+        char real[PATH_MAX];
+        ssize_t n = readlink(FdPath(old.fd).c_str(), real, sizeof real - 1);
+        if (n <= 0) return -1;
+        const std::string target(real, static_cast<std::size_t>(n));
+        const std::size_t slash = target.rfind('/');
+        const std::string dir = slash == 0 ? std::string("/") : target.substr(0, slash);
+        DirHandle d = OpenDirBeneath(t.drive, dir, false, 0);
+        fd = d ? BeginReplacement(d.fd(), dir, target.substr(slash + 1), old.fd, &st, 0, r) : -1;
+    } else {
+        fd = BeginReplacement(DirFd(t), t.hostDir, t.hostName, old.fd, &st, 0, r);
+    }
     if (fd < 0 && (errno == EACCES || errno == EPERM)) errno = 0;
     return fd;
-}
-
-// Whether a host entry of the name is in the listing, also one without a DOS name.
-bool HostNameTaken(const Listing& l, std::string_view hostName) {
-    auto at = std::lower_bound(l.entries.begin(), l.entries.end(), hostName,
-                               [](const Entry& e, std::string_view n) { return e.host < n; });
-    return at != l.entries.end() && at->host == hostName && at->kind != Kind::Gone;
 }
 
 // Opens or creates f.name. Returns 0 or the DOS code.
@@ -282,7 +310,7 @@ int OpenHost(OpenFile& f, Open how, std::uint8_t createAttr = 0) {
     DosPath p;
     bool create = how == Open::Create;
     if (int c = ResolveTarget(f.name, t, &p)) return create && c == 2 ? 3 : c;
-    if (!t.entry && !t.isRoot && NameNewFiles(&t.hostPath)) {
+    if (!t.entry && !t.isRoot && NameNewFiles(&t.hostDir, t.dosName)) {
         // A new file of this program, still being written: another handle finds it by name.
         t.listing.reset();
         if (int c = ResolveTarget(f.name, t, &p)) return create && c == 2 ? 3 : c;
@@ -290,12 +318,14 @@ int OpenHost(OpenFile& f, Open how, std::uint8_t createAttr = 0) {
     f.drive = p.drive;
     if (t.isRoot) return create ? 3 : 2;
     if (!t.entry && !create) return 2;
+    // A copy made under the DOS name of the file it is read from keeps that file's host name.
+    if (!t.entry) TakeSourceName(t, OpenSourceOf(t.dosName), t.dosName);
     if (t.entry && t.entry->kind == Kind::Dir) return 5;
     bool ro = drives[p.drive].readOnly;
     bool existingReadOnly = false;
     if (t.entry && how != Open::Read) {  // reading is allowed whatever the attribute
         struct stat st;
-        if (stat(t.hostPath.c_str(), &st) != 0) return DosCode(errno);
+        if (StatEntry(t, st) != 0) return DosCode(errno);
         existingReadOnly = ReadOnlyMode(st);
     }
     int flags = O_CLOEXEC;
@@ -327,30 +357,30 @@ int OpenHost(OpenFile& f, Open how, std::uint8_t createAttr = 0) {
     Replacement replacing;
     bool exists = t.entry != nullptr;
     auto openExisting = [&] {
-        int r = BeginReplacing(t.hostPath, replacing);
-        if (r < 0 && errno == 0) r = ::open(t.hostPath.c_str(), flags, mode);
+        int r = BeginReplacing(t, replacing);
+        if (r < 0 && errno == 0) r = OpenEntry(t, flags, mode);
         return r;
     };
     int fd;
     if (!create) {
-        fd = ::open(t.hostPath.c_str(), flags, mode);
+        fd = OpenEntry(t, flags, mode);
     } else if (exists) {
         fd = openExisting();
-    } else if (HostNameTaken(*t.listing, t.dosName)) {
+    } else if (t.listing->HoldsHost(t.hostName)) {
         // The name is an entry that DOS cannot use (a link out of the drive, a device).
         errno = EACCES;
         fd = -1;
     } else if (!storedAttr) {
-        fd = BeginNewFile(t.hostPath, mode, replacing);
+        fd = DirFd(t) < 0 ? -1 : BeginNewFile(DirFd(t), t.hostDir, t.hostName, mode, replacing);
     } else {
         // A file made with attributes (a swap file) is a program's own scratch file: it has
         // its name from the start.
-        fd = ::open(t.hostPath.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+        fd = OpenEntry(t, flags | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
         if (fd < 0 && errno == EEXIST) {
             // Another program made the file since it was looked up: it is replaced like any
             // other (a link or an entry that DOS cannot name there is refused).
             struct stat made;
-            exists = lstat(t.hostPath.c_str(), &made) == 0 && S_ISREG(made.st_mode);
+            exists = fstatat(DirFd(t), t.hostName.c_str(), &made, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(made.st_mode);
             if (exists) fd = openExisting();
             else errno = EACCES;
         }
@@ -361,11 +391,11 @@ int OpenHost(OpenFile& f, Open how, std::uint8_t createAttr = 0) {
     const std::string hostPath = replacing.tempName.empty() ? t.hostPath : replacing.tempPath();
     if (create) {
         if (storedAttr) {
-            StoreXattr(hostPath, static_cast<std::uint8_t>(storedAttr | Archive));
+            StoreXattr(fd, static_cast<std::uint8_t>(storedAttr | Archive));
         } else if (!replacing.active()) {
             // The old file truncated in place keeps its attributes; a new host file (also one
             // written beside the old) has none stored.
-            removexattr(hostPath.c_str(), "user.DOSATTRIB");
+            fremovexattr(fd, "user.DOSATTRIB");
         }
         if (createAttr & ReadOnly) {
             struct stat st;
@@ -374,7 +404,7 @@ int OpenHost(OpenFile& f, Open how, std::uint8_t createAttr = 0) {
     }
     const Listing* seen = t.listing.get();
     t.listing.reset();
-    if (create && !exists && !replacing.active()) ListingAdded(t.hostDir, seen, t.dosName, t.dosName, Kind::File);
+    if (create && !exists && !replacing.active()) ListingAdded(t.hostDir, seen, t.hostName, t.dosName, Kind::File);
     else if (create && exists && !t.entry) Invalidate(t.hostDir);  // made by another program meanwhile
     f.drop();
     f.fd = fd;
@@ -391,6 +421,11 @@ int OpenHost(OpenFile& f, Open how, std::uint8_t createAttr = 0) {
     }
     f.created = create;
     f.hostPath = hostPath;
+    f.dosName = t.dosName;
+    if (t.entry) {
+        f.listedHost = t.hostName;
+        OpenOnEntries().push_back(&f);
+    }
     f.canRead = how != Open::Write;
     f.canWrite = how != Open::Read;
     f.writeProtected = ro;
@@ -508,11 +543,11 @@ std::int64_t WriteHolding(OpenFile& f, const char* p, std::int64_t n, int& err) 
 // After data was written the file carries the archive attribute again.
 void MarkArchive(const OpenFile& f) {
     char buf[32];
-    ssize_t n = getxattr(f.hostPath.c_str(), "user.DOSATTRIB", buf, sizeof buf - 1);
+    ssize_t n = fgetxattr(f.fd, "user.DOSATTRIB", buf, sizeof buf - 1);
     if (n <= 2 || buf[0] != '0') return;
     buf[n] = 0;
     unsigned long v = std::strtoul(buf + 2, nullptr, 16);
-    if (!(v & Archive)) StoreXattr(f.hostPath, static_cast<std::uint8_t>(v | Archive));
+    if (!(v & Archive)) StoreXattr(f.fd, static_cast<std::uint8_t>(v | Archive));
 }
 
 }  // namespace
@@ -540,17 +575,18 @@ int FinishReplacement(OpenFile& f) {
     } else {
         f.hostPath = JoinHost(dir, name);
         if (!fresh) ListingKept(dir, HiddenChange::MovedOver, hidden, name);
-        else if (tookFreeName) ListingKept(dir, hidden.empty() ? HiddenChange::Linked : HiddenChange::Named, hidden, name);
+        else if (tookFreeName)
+            ListingKept(dir, hidden.empty() ? HiddenChange::Linked : HiddenChange::Named, hidden, name, f.dosName);
         else Invalidate(dir);  // another program's file of that name was replaced
     }
     return code;
 }
 
 namespace dosl {
-bool NameNewFiles(const std::string* hostPath) {
+bool NameNewFiles(const std::string* hostDir, std::string_view dosName) {
     std::vector<OpenFile*> named;
     for (OpenFile* f : Replacing())
-        if (f->replacing.fresh && (!hostPath || JoinHost(f->replacing.hostDir, f->replacing.finalName) == *hostPath))
+        if (f->replacing.fresh && (!hostDir || (f->replacing.hostDir == *hostDir && f->dosName == dosName)))
             named.push_back(f);
     for (OpenFile* f : named) {
         FlushHeld(*f);

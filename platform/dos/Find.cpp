@@ -6,10 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "dos/Dos.h"
@@ -34,14 +31,12 @@ struct Found {
 struct FindState {
     std::shared_ptr<const Listing> listing;
     std::string hostDir;
+    int drive = 0;
     int fd = -1;
     names::Padded mask{};
     std::uint8_t attr = 0;
     int dots = 0;  // 0 ".", 1 "..", 2 the entries
-    std::size_t next = 0;
-    std::size_t examined = 0;
-    std::vector<Found> ahead;  // looked at in advance, in listing order
-    std::size_t aheadPos = 0;
+    std::size_t next = 0;  // in the listing's order
     timespec start{};       // before the listing was looked up
     bool recording = false;  // a search of every file that may leave the directory a record
     ~FindState() {
@@ -50,7 +45,7 @@ struct FindState {
     // The directory is opened at the first entry looked at: a search that its mask and the
     // types decide alone (no entry of a mask) never opens it.
     bool Open() {
-        if (fd < 0) fd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) fd = OpenBeneath(drive, hostDir, O_RDONLY | O_DIRECTORY);
         return fd >= 0;
     }
     // An entry the search may report at all, decided by its name and the type the directory
@@ -77,9 +72,17 @@ struct FindState {
             return;
         }
         struct stat st;
-        r.present = fstatat(fd, e.host.c_str(), &st, 0) == 0;
+        r.present = fstatat(fd, e.host.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
         if (!r.present) return;
-        r.attr = AttrOf(*listing, e, fd, hostDir, st);
+        // A link (one that stays on the drive, or one put in place of the entry since) is
+        // looked at where it leads beneath the drive's root.
+        HostFd target(-1);
+        if (S_ISLNK(st.st_mode)) {
+            target.fd = OpenBeneath(drive, JoinHost(hostDir, e.host), O_PATH);
+            r.present = target.fd >= 0 && fstat(target.fd, &st) == 0;
+            if (!r.present) return;
+        }
+        r.attr = AttrOf(*listing, e, fd, target.fd, st);
         r.time = PackHostTime(st.st_mtim);
         r.size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::int64_t>(st.st_size);
         if (keepable && S_ISDIR(st.st_mode) && st.st_dev == listing->dev) {
@@ -88,7 +91,6 @@ struct FindState {
             e.lookKept = true;
         }
     }
-    void LookAhead();
     void KeepRecord() const;
 };
 
@@ -110,43 +112,20 @@ void FindState::KeepRecord() const {
     ListingRestamped(hostDir, listing.get());
 }
 
-// A search that goes on past its first entries through a large directory looks at all the
-// remaining candidates at once, on two threads (each entry is a stat, which the host serves
-// in parallel; a second thread nearly halves the wait, more of them cost more processor time
-// in the host's locks than they save). The threads end before the call returns.
-void FindState::LookAhead() {
-    const auto& entries = listing->entries;
-    for (std::size_t i = next; i < entries.size(); ++i)
-        if (Candidate(entries[i])) ahead.push_back(Found{static_cast<std::uint32_t>(i)});
-    next = entries.size();
-    aheadPos = 0;
-    unsigned workers = std::min<unsigned>(2, std::max(1u, std::thread::hardware_concurrency()));
-    std::size_t n = ahead.size();
-    if (n < 1024 || workers < 2) {
-        for (Found& r : ahead) Look(r);
-        return;
-    }
-    std::atomic<std::size_t> cursor{0};
-    auto work = [&] {
-        for (std::size_t k; (k = cursor.fetch_add(256)) < n;)
-            for (std::size_t j = k; j < std::min(n, k + 256); ++j) Look(ahead[j]);
-    };
-    std::vector<std::thread> pool;
-    try {
-        for (unsigned w = 1; w < workers; ++w) pool.emplace_back(work);
-    } catch (const std::system_error&) {
-        // No more threads: the others and this one share the work.
-    }
-    work();
-    for (auto& t : pool) t.join();
-}
-
 bool Allowed(std::uint8_t entryAttr, std::uint8_t asked) {
     if ((asked & SubdirectoriesOnly) && !(entryAttr & Directory)) return false;  // a file now
     return (entryAttr & (Hidden | SysFile | Directory) & ~asked) == 0;
 }
 
-constexpr std::size_t LookAheadAfter = 64;  // entries examined one by one before
+// ".." of a directory below the root: the host's own, which lies on the drive, except for
+// the drive's root itself reached through a link, whose ".." is looked up by its path.
+bool ParentStat(const FindState& f, struct stat& st) {
+    const Listing* root = CachedListing(drives[f.drive].root);
+    if (root && (root->dev != f.listing->dev || root->ino != f.listing->ino)) return fstatat(f.fd, "..", &st, 0) == 0;
+    const std::size_t slash = f.hostDir.rfind('/');
+    HostFd parent(OpenBeneath(f.drive, slash == 0 ? std::string("/") : f.hostDir.substr(0, slash), O_PATH));
+    return parent.fd >= 0 && fstat(parent.fd, &st) == 0;
+}
 
 void CannotOpen(SearchRec& s) {
     DosError = DosCode(errno, 3);
@@ -165,7 +144,7 @@ void Next(SearchRec& s) {
         if (!(f->attr & Directory) || !names::MatchPadded(f->mask, names::PadName(name))) continue;
         if (!f->Open()) return CannotOpen(s);
         struct stat st;
-        if (fstatat(f->fd, name, &st, 0) != 0) continue;
+        if (which == 0 ? fstat(f->fd, &st) != 0 : !ParentStat(*f, st)) continue;
         s.Attr = Directory;
         s.Time = PackHostTime(st.st_mtim);
         s.Size = 0;
@@ -174,28 +153,20 @@ void Next(SearchRec& s) {
         return;
     }
     const auto& entries = f->listing->entries;
-    for (;;) {
+    // One entry looked at a time: the host serves stats in parallel, but more threads cost
+    // more processor time in its locks than they save, and a search that stops early (a full
+    // list) looks at no entry it does not report.
+    while (f->next < entries.size()) {
         Found r;
-        if (f->aheadPos < f->ahead.size()) {
-            r = f->ahead[f->aheadPos++];
-        } else if (f->next < entries.size()) {
-            if (f->examined >= LookAheadAfter && entries.size() - f->next > 4 * LookAheadAfter) {
-                f->LookAhead();
-                continue;
-            }
-            r.index = static_cast<std::uint32_t>(f->next++);
-            if (!f->Candidate(entries[r.index])) continue;
-            if (!f->Open()) return CannotOpen(s);
-            ++f->examined;
-            f->Look(r);
-        } else {
-            break;
-        }
+        r.index = entries.InOrder(f->next++);
+        if (!f->Candidate(entries[r.index])) continue;
+        if (!f->Open()) return CannotOpen(s);
+        f->Look(r);
         if (!r.present || !Allowed(r.attr, f->attr)) continue;
         s.Attr = r.attr;
         s.Time = r.time;
         s.Size = r.size;
-        s.Name = entries[r.index].dos;
+        s.Name = entries[r.index].Shown();
         DosError = 0;
         return;
     }
@@ -234,6 +205,7 @@ void FindFirst(std::string_view pathMask, std::uint8_t attr, SearchRec& s) {
     auto f = std::make_shared<FindState>();
     f->listing = std::move(listing);
     f->hostDir = std::move(host);
+    f->drive = p.drive;
     f->mask = names::PadMask(canon);
     f->attr = attr;
     f->dots = p.parts.empty() || (attr & SubdirectoriesOnly) ? 2 : 0;
@@ -249,8 +221,8 @@ void FindNext(SearchRec& s) { Next(s); }
 
 namespace {
 // The entry a resolved path names, stat'ed; DosError and false when there is none.
-bool Existing(const Target& t, struct stat& st) {
-    if (t.isRoot || !t.entry || stat(t.hostPath.c_str(), &st) != 0) {
+bool Existing(Target& t, struct stat& st) {
+    if (t.isRoot || !t.entry || StatEntry(t, st) != 0) {
         DosError = 2;
         return false;
     }
@@ -277,7 +249,7 @@ bool SameFile(std::string_view a, std::string_view b) {
     if (ResolveTarget(a, ta) != 0 || ta.isRoot || !ta.entry) return false;
     if (ResolveTarget(b, tb, nullptr, false) != 0 || tb.isRoot || !tb.entry) return false;
     struct stat sa, sb;
-    if (stat(ta.hostPath.c_str(), &sa) != 0 || stat(tb.hostPath.c_str(), &sb) != 0) return false;
+    if (StatEntry(ta, sa) != 0 || StatEntry(tb, sb) != 0) return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
@@ -290,10 +262,16 @@ int DriveOf(std::string_view name) {
 }
 
 // Existing, for the services that change an entry: a write-protected disk refuses (150).
-bool ExistingOnWritableDisk(std::string_view name, Target& t, struct stat& st) {
+// The entry is opened (a link's target on the drive) and `file` acts on what was looked at.
+bool ExistingOnWritableDisk(std::string_view name, Target& t, struct stat& st, HostFd& file) {
     if (!Existing(name, t, st)) return false;
     if (drives[DriveOf(name)].readOnly) {
         DosError = 150;
+        return false;
+    }
+    file.fd = OpenEntry(t, O_PATH);
+    if (file.fd < 0 || fstat(file.fd, &st) != 0) {
+        DosError = DosCode(errno);
         return false;
     }
     return true;
@@ -316,14 +294,22 @@ void GetFAttr(std::string_view name, std::uint16_t& attr) {
     }
     if (!Existing(t, st)) return;
     // The attribute the listing's last look at the unchanged file read stays the answer.
-    attr = AttrOf(*t.listing, *t.entry, -1, t.hostDir, st);
+    const bool link = t.entry->dirType == DT_LNK;
+    HostFd target(link ? OpenEntry(t, O_PATH) : -1);
+    if (DirFd(t) < 0 || (link && target.fd < 0)) {
+        DosError = DosCode(errno);
+        return;
+    }
+    attr = AttrOf(*t.listing, *t.entry, DirFd(t), target.fd, st);
     DosError = 0;
 }
 
 void SetFAttr(std::string_view name, std::uint16_t attr) {
     Target t;
     struct stat st;
-    if (!ExistingOnWritableDisk(name, t, st)) return;
+    HostFd file(-1);
+    if (!ExistingOnWritableDisk(name, t, st, file)) return;
+    const std::string path = FdPath(file.fd);
     if (attr & (VolumeID | Directory)) {
         DosError = 5;
         return;
@@ -331,7 +317,7 @@ void SetFAttr(std::string_view name, std::uint16_t attr) {
     bool dir = S_ISDIR(st.st_mode);
     const std::uint8_t stored = static_cast<std::uint8_t>((attr & (ReadOnly | Hidden | SysFile | Archive)) | (dir ? Directory : 0));
     if (dir) {
-        StoreXattr(t.hostPath, stored);
+        StoreXattr(path, stored);
         DosError = 0;
         return;
     }
@@ -340,12 +326,12 @@ void SetFAttr(std::string_view name, std::uint16_t attr) {
     mode_t m = st.st_mode & 07777;
     mode_t want = (attr & ReadOnly) ? (m & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)) : (m | S_IWUSR);
     mode_t whileStoring = m | S_IWUSR;
-    if (whileStoring != m && chmod(t.hostPath.c_str(), whileStoring) != 0) {
+    if (whileStoring != m && chmod(path.c_str(), whileStoring) != 0) {
         DosError = DosCode(errno);
         return;
     }
-    StoreXattr(t.hostPath, stored);
-    if (want != whileStoring && chmod(t.hostPath.c_str(), want) != 0) {
+    StoreXattr(path, stored);
+    if (want != whileStoring && chmod(path.c_str(), want) != 0) {
         DosError = DosCode(errno);
         return;
     }
@@ -363,7 +349,8 @@ void GetFTime(std::string_view name, std::int32_t& time) {
 void SetFTime(std::string_view name, std::int32_t time) {
     Target t;
     struct stat st;
-    if (!ExistingOnWritableDisk(name, t, st)) return;
+    HostFd file(-1);
+    if (!ExistingOnWritableDisk(name, t, st, file)) return;
     if (ReadOnlyMode(st)) {
         DosError = 5;
         return;
@@ -373,7 +360,7 @@ void SetFTime(std::string_view name, std::int32_t time) {
     ts[0].tv_nsec = UTIME_OMIT;
     ts[1].tv_sec = HostTimeOf(time);
     ts[1].tv_nsec = 0;
-    DosError = utimensat(AT_FDCWD, t.hostPath.c_str(), ts, 0) == 0 ? 0 : DosCode(errno);
+    DosError = utimensat(AT_FDCWD, FdPath(file.fd).c_str(), ts, 0) == 0 ? 0 : DosCode(errno);
 }
 
 }  // namespace pc

@@ -178,12 +178,6 @@ public:
         --size_;
         return true;
     }
-    // An entry is to be inserted into the list at `position`: the entries from there on move
-    // one place up. Their names, and so their slots, stay.
-    void MakeRoomAt(std::uint32_t position) {
-        for (std::uint32_t& s : slots_)
-            if (s > position) ++s;
-    }
     void Clear() {
         std::fill(slots_.begin(), slots_.end(), 0);
         size_ = 0;

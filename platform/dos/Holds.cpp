@@ -18,17 +18,17 @@ using namespace dosl;
 
 namespace {
 
-bool SameFile(int fd, const std::string& path) {
+bool SameFile(int fd, int dirfd, const std::string& name) {
     struct stat held {}, named {};
-    return fstat(fd, &held) == 0 && stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-           held.st_ino == named.st_ino;
+    return fstat(fd, &held) == 0 && fstatat(dirfd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
-// Locks the companion file: 0, SharingViolation, or a DOS code. A companion that its holder
-// removed between our open and our lock is opened again.
-int LockCompanion(const std::string& path, int& fd) {
+// Locks the companion file `name` of the directory open as dirfd: 0, SharingViolation, or a
+// DOS code. A companion that its holder removed between our open and our lock is opened again.
+int LockCompanion(int dirfd, const std::string& name, int& fd) {
     for (int attempt = 0; attempt < 16; ++attempt) {
-        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+        fd = ::openat(dirfd, name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd < 0) return DosCode(errno, 3);
         struct flock lock {};
         lock.l_type = F_WRLCK;
@@ -39,7 +39,7 @@ int LockCompanion(const std::string& path, int& fd) {
             fd = -1;
             return err == EAGAIN || err == EACCES ? SharingViolation : DosCode(err);
         }
-        if (SameFile(fd, path)) return 0;
+        if (SameFile(fd, dirfd, name)) return 0;
         ::close(fd);
         fd = -1;
     }
@@ -49,9 +49,10 @@ int LockCompanion(const std::string& path, int& fd) {
 // Gives the hold up: the companion is removed while still locked, so whoever opened it
 // meanwhile finds it gone once it has the lock, and opens the name again.
 void Drop(NameHold::Host& held) {
-    if (SameFile(held.fd, held.path)) ::unlink(held.path.c_str());
+    if (SameFile(held.fd, held.dirfd, held.name)) ::unlinkat(held.dirfd, held.name.c_str(), 0);
     ::close(held.fd);
-    held.fd = -1;
+    ::close(held.dirfd);
+    held.fd = held.dirfd = -1;
 }
 
 }  // namespace
@@ -80,15 +81,23 @@ void TakeHold(NameHold& h, std::string_view name) {
         DosError = 150;
         return;
     }
-    const std::string path = JoinHost(t.hostDir, "." + UpperCase(t.dosName) + ".hold");
+    const std::string companion = "." + UpperCase(t.dosName) + ".hold";
+    int dirfd = DirFd(t) < 0 ? -1 : fcntl(DirFd(t), F_DUPFD_CLOEXEC, 0);
+    if (dirfd < 0) {
+        DosError = DosCode(errno, 3);
+        return;
+    }
     int fd = -1;
-    DosError = LockCompanion(path, fd);
-    if (DosError != 0) return;
-    h.host() = {fd, path};
+    DosError = LockCompanion(dirfd, companion, fd);
+    if (DosError != 0) {
+        ::close(dirfd);
+        return;
+    }
+    h.host() = {fd, JoinHost(t.hostDir, companion), dirfd, companion};
     Invalidate(t.hostDir);
 }
 
-bool HoldsName(const NameHold& h) { return h.host().fd >= 0 && SameFile(h.host().fd, h.host().path); }
+bool HoldsName(const NameHold& h) { return h.host().fd >= 0 && SameFile(h.host().fd, h.host().dirfd, h.host().name); }
 
 void ReleaseHold(NameHold& h) {
     NameHold::Host& held = h.host();

@@ -27,6 +27,7 @@
 #include "Internal.h"
 #include "dos/DosNames.h"
 #include "dos/DosState.h"
+#include "dos/NoticeSignal.h"
 #include "dos/Replace.h"
 
 namespace pc::dosl {
@@ -69,17 +70,16 @@ std::uint64_t directoryReads = 0;
 // costs no remembering.
 void RememberGiven(const std::string& hostDir, Listing& l) {
     if (l.unremembered.empty()) return;
-    std::vector<std::uint32_t> indices;
-    indices.swap(l.unremembered);
     std::vector<std::pair<std::string_view, std::string_view>> given;
-    given.reserve(indices.size());
-    for (std::uint32_t i : indices) given.emplace_back(l.entries[i].host, l.entries[i].dos);
+    std::size_t unseen = 0;  // kept at the front, for a program that may see them later
+    for (std::uint32_t i : l.unremembered) {
+        const Entry& e = l.entries[i];
+        if (e.dos.empty()) continue;  // removed since
+        if (e.shown) given.emplace_back(e.host, e.dos);
+        else l.unremembered[unseen++] = i;
+    }
+    l.unremembered.resize(unseen);
     RememberNames(hostDir, given);
-}
-
-void RememberGiven(const std::string& hostDir) {
-    auto it = cache.find(hostDir);
-    if (it != cache.end()) RememberGiven(it->first, *it->second);
 }
 
 // How many times a listing left the cache (or every listing lost its watch). While it stays
@@ -173,6 +173,7 @@ void StopWatchingAtEnd() {
 // Asks the host to tell of every change to a directory on a local file system (-1: it
 // cannot, and the listing is checked by its time stamps).
 int watchLimit = -1;  // LimitWatchesForTests
+constexpr long long MountsAskedEvery = 50'000'000;  // ns
 
 // At the limit the host refuses a new watch, while a directory watched already gets its own.
 bool RefusedByLimit(const std::string& hostDir) {
@@ -189,7 +190,10 @@ bool Notifying() {
     if (!notifyTried) {
         notifyTried = true;
         notifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (notifyFd >= 0) std::atexit(StopWatchingAtEnd);
+        if (notifyFd >= 0) {
+            ArmNoticeSignal(notifyFd);
+            std::atexit(StopWatchingAtEnd);
+        }
     }
     return notifyFd >= 0;
 }
@@ -289,27 +293,36 @@ void ForgetKeptLook(int wd, std::string_view name) {
     }
 }
 
-// Whether a file system was mounted or unmounted anywhere in this program's view of the host
-// since the last call: a mount over a listed directory (or one above it) tells its watch
-// nothing. The host marks the mount table changed; polling it takes the mark.
-// One poll asks both: whether notices are queued, and whether the mount table changed.
-int MountTable() {
+// Whether a file system was mounted or unmounted anywhere in this program's view of the host:
+// a mount over a listed directory (or one above it) tells its watch nothing. The host marks
+// the mount table changed, and polling it takes the mark; it is asked at most every 50 ms, so
+// that a walk's many calls cost no poll each.
+bool MountsChanged() {
     static const int mounts = open("/proc/self/mounts", O_RDONLY | O_CLOEXEC);
-    return mounts;
+    static long long askedAt = -MountsAskedEvery;
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    if (mounts < 0 || Nanoseconds(now) - askedAt < MountsAskedEvery) return false;
+    askedAt = Nanoseconds(now);
+    pollfd p{mounts, POLLPRI, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & (POLLERR | POLLPRI));
 }
 
 // Takes what the host told of changes since the last call.
 void TakeNotices() {
     ++callsTaken;
     if (kept.fd >= 0 && ++kept.callsSince > 1) kept.Close();
-    pollfd ask[2] = {{notifyFd, POLLIN, 0}, {MountTable(), POLLPRI, 0}};  // a negative one is passed over
-    poll(ask, 2, 0);
-    if (ask[1].revents & (POLLERR | POLLPRI)) {
+    if (MountsChanged()) {
         DropAll();
         ++rootsEpoch;
     }
+    if (notifyFd < 0) return;
+    // The queue holds something only when the host signalled it or the layer's own change
+    // left its notice there (NoticeSignal.h).
+    const bool signalled = NoticesMayHaveCome();
+    if (!signalled && ownEvents.empty()) return;
     alignas(inotify_event) char buf[16384];
-    for (bool queued = ask[0].revents & POLLIN; queued;) {
+    for (;;) {
         ssize_t n = read(notifyFd, buf, sizeof buf);
         if (n <= 0) break;
         for (char* p = buf; p < buf + n;) {
@@ -340,7 +353,7 @@ void TakeNotices() {
         }
         // A read gives every event queued that fits: with room left for the largest one, the
         // queue was empty (no read more to find that out).
-        queued = static_cast<std::size_t>(n) + sizeof(inotify_event) + NAME_MAX + 1 > sizeof buf;
+        if (static_cast<std::size_t>(n) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buf) break;
     }
     // The host queues the events of a change before the change returns: one of the layer's
     // own that did not come (a queue that overflowed) leaves its listing unsure.
@@ -350,33 +363,29 @@ void TakeNotices() {
 
 bool Same(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
-bool Inside(const std::string& path, const std::string& root) {
-    if (root == "/") return !path.empty() && path[0] == '/';
-    return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-                            path[root.size()] == '/');
-}
-
-Kind KindOfLink(const std::string& full, const std::string& root) {
-    char buf[PATH_MAX];
-    if (!realpath(full.c_str(), buf)) return Kind::Blocked;  // dangling or a loop
-    if (!Inside(buf, root)) return Kind::Blocked;            // leads out of the drive
+// A link is an entry when it leads to a file or directory of the drive: resolved as every
+// host call resolves it, beneath the drive's root (dangling, a loop or a way out: none).
+Kind KindOfLink(int d, const std::string& full) {
+    HostFd target(OpenBeneath(d, full, O_PATH));
     struct stat st;
-    if (stat(buf, &st) != 0) return Kind::Blocked;
+    if (target.fd < 0 || fstat(target.fd, &st) != 0) return Kind::Blocked;
     if (S_ISDIR(st.st_mode)) return Kind::Dir;
     if (S_ISREG(st.st_mode)) return Kind::File;
     return Kind::Blocked;
 }
 
 // Attributes read for the entries of the previous listing stay valid for the same entries.
+// (The new listing is the read's alone, in the order of its positions.)
 void CarryAttributes(Listing& l, const Listing& old) {
-    auto o = old.entries.begin();
-    for (Entry& e : l.entries) {
-        while (o != old.entries.end() && o->host < e.host) ++o;
-        if (o == old.entries.end()) break;
-        if (o->host == e.host) {
-            e.attrCtime = o->attrCtime;
-            e.storedAttr = o->storedAttr;
-            e.attrIno = o->attrIno;
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < l.entries.size(); ++i) {
+        Entry& e = l.entries[i];
+        while (k < old.entries.size() && old.entries[old.entries.InOrder(k)].host < e.host) ++k;
+        if (k == old.entries.size()) break;
+        if (const Entry& o = old.entries[old.entries.InOrder(k)]; o.host == e.host) {
+            e.attrCtime = o.attrCtime;
+            e.storedAttr = o.storedAttr;
+            e.attrIno = o.attrIno;
         }
     }
 }
@@ -384,7 +393,7 @@ void CarryAttributes(Listing& l, const Listing& old) {
 // An open directory, closed when it goes out of scope or once it is read.
 struct OpenDir {
     int fd;
-    explicit OpenDir(const std::string& path) : fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    OpenDir(int d, const std::string& path) : fd(OpenBeneath(d, path, O_RDONLY | O_DIRECTORY)) {}
     ~OpenDir() { Close(); }
     void Close() {
         if (fd >= 0) close(fd);
@@ -413,8 +422,8 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, OpenDir& dir, c
     // A large directory holds about one entry per 32 bytes: room made once spares growing the
     // list step by step (a small one grows in a few steps; room for a block's worth would
     // cost more than it spares).
-    if (dst.st_size > 16384)
-        l->entries.reserve(static_cast<std::size_t>(std::min<off_t>(dst.st_size / 32, 1 << 20)));
+    std::vector<Entry> list;
+    if (dst.st_size > 16384) list.reserve(static_cast<std::size_t>(std::min<off_t>(dst.st_size / 32, 1 << 20)));
     alignas(dirent64) static char buf[65536];
     for (;;) {
         ssize_t n = getdents64(dir.fd, buf, sizeof buf);
@@ -425,7 +434,6 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, OpenDir& dir, c
         // allocation, a large one's grows by doubling at most.
         std::size_t read = 0;
         for (ssize_t at = 0; at < n; at += reinterpret_cast<const dirent64*>(buf + at)->d_reclen) ++read;
-        auto& list = l->entries;
         if (list.size() + read > list.capacity()) list.reserve(std::max(list.size() + read, 2 * list.capacity()));
         for (ssize_t at = 0; at < n;) {
             const auto* e = reinterpret_cast<const dirent64*>(buf + at);
@@ -434,23 +442,22 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, OpenDir& dir, c
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
             // A file being written to replace another is no entry of its own.
             if (IsReplacementName(name)) {
-                if (!drives[d].readOnly) RemoveIfAbandoned(hostDir, name);
+                if (!drives[d].readOnly) RemoveIfAbandoned(dir.fd, name);
                 continue;
             }
-            Entry& en = l->entries.emplace_back();
+            Entry& en = list.emplace_back();
             en.host = name;
             en.dirType = e->d_type;
         }
     }
     // A large directory on a local disk may keep what a full search found of its files'
     // attributes (AttributeRecord.cpp): read with it, it spares an attribute read per file.
-    if (l->entries.size() >= RecordFrom && l->local) {
+    if (list.size() >= RecordFrom && l->local) {
         l->recordable = true;
         l->record = ReadAttributeRecord(dir.fd);
     }
-    if (!mayKeep) dir.Close();
-    std::sort(l->entries.begin(), l->entries.end(), [](const Entry& a, const Entry& b) { return a.host < b.host; });
-    const std::string& root = drives[d].root;
+    std::sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) { return a.host < b.host; });
+    l->entries.Assign(std::move(list));
     std::vector<std::string_view> named;
     std::vector<std::uint32_t> namedIndex;
     named.reserve(l->entries.size());
@@ -460,7 +467,7 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, OpenDir& dir, c
         unsigned char t = en.dirType;
         if (t == DT_UNKNOWN) {
             struct stat st;
-            if (lstat(JoinHost(hostDir, en.host).c_str(), &st) != 0)
+            if (fstatat(dir.fd, en.host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
                 t = DT_UNKNOWN;
             else if (S_ISDIR(st.st_mode))
                 t = DT_DIR;
@@ -468,13 +475,13 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, OpenDir& dir, c
                 t = DT_REG;
             else if (S_ISLNK(st.st_mode))
                 t = DT_LNK;
+            en.dirType = t;  // the calls on the entry tell a link by it
         }
-        en.dirType = t;
         switch (t) {
         case DT_REG: en.kind = Kind::File; break;
         case DT_DIR: en.kind = Kind::Dir; break;
         case DT_LNK:
-            en.kind = KindOfLink(JoinHost(hostDir, en.host), root);
+            en.kind = KindOfLink(d, JoinHost(hostDir, en.host));
             ++l->links;
             break;
         default: en.kind = Kind::Blocked; break;  // devices, pipes, sockets are no DOS files
@@ -484,6 +491,7 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, OpenDir& dir, c
             namedIndex.push_back(static_cast<std::uint32_t>(i));
         }
     }
+    if (!mayKeep) dir.Close();
     std::vector<std::size_t> fresh;
     fresh.reserve(named.size());
     std::vector<std::string> dos = names::AssignDosNames(named, RememberedNames(hostDir), fresh);
@@ -513,14 +521,19 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, OpenDir& dir, c
 
 const Entry* Listing::Find(std::string_view dosName) const {
     std::uint32_t at = byDos.Find(dosName, DosOf());
-    return at == NameIndex::None ? nullptr : &entries[at];
+    if (at == NameIndex::None) return nullptr;
+    entries[at].shown = true;  // named by a program
+    return &entries[at];
 }
 
 const Entry* Listing::FindHost(std::string_view hostName) const {
-    auto it = std::lower_bound(entries.begin(), entries.end(), hostName,
-                               [](const Entry& e, std::string_view n) { return e.host < n; });
-    return (it != entries.end() && it->host == hostName && it->kind != Kind::Blocked && it->kind != Kind::Gone) ? &*it
-                                                                                                          : nullptr;
+    const Entry* e = entries.Host(hostName);
+    return e && e->kind != Kind::Blocked && e->kind != Kind::Gone ? e : nullptr;
+}
+
+bool Listing::HoldsHost(std::string_view hostName) const {
+    const Entry* e = entries.Host(hostName);
+    return e && e->kind != Kind::Gone;
 }
 
 namespace {
@@ -532,7 +545,7 @@ bool LinksHold(const std::string& hostDir, const Listing& l, int d) {
     if (l.links == 0 || (l.linksCheckedAt == callsTaken && l.linksCheckedFor == d)) return true;
     for (const Entry& e : l.entries)
         if (e.dirType == DT_LNK && e.kind != Kind::Gone &&
-            KindOfLink(JoinHost(hostDir, e.host), drives[d].root) != e.kind)
+            KindOfLink(d, JoinHost(hostDir, e.host)) != e.kind)
             return false;
     l.linksCheckedAt = callsTaken;
     l.linksCheckedFor = d;
@@ -561,7 +574,7 @@ bool Unchanged(const std::string& hostDir, Listing& l, bool watch, bool noticesT
     } else {
         // Opened, as a program reading it would: a network file system asks the server for
         // the directory's time stamps at an open, not at a stat within its attribute cache.
-        OpenDir dir(hostDir);
+        HostFd dir(open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (dir.fd < 0 || fstat(dir.fd, &st) != 0) return false;
     }
     errno = 0;
@@ -616,7 +629,7 @@ std::shared_ptr<const Listing> GetListing(const std::string& hostDir, int d, boo
     clock_gettime(CLOCK_REALTIME, &readStart);
     struct stat st;
     const std::uint64_t departuresAtOpen = departures;
-    OpenDir dir(hostDir);  // ENOTDIR for anything but a directory
+    OpenDir dir(d, hostDir);  // ENOTDIR for anything but a directory
     if (dir.fd < 0 || fstat(dir.fd, &st) != 0) return nullptr;
     auto l = ReadListing(hostDir, dir, st, readStart, d, bySearch, watchedAbove && bySearch);
     if (!l) return nullptr;
@@ -660,6 +673,11 @@ void RememberAllGiven() {
     for (auto& [dir, l] : cache) RememberGiven(dir, *l);
 }
 std::uint64_t DirectoryReads() { return directoryReads; }
+std::uint64_t ListingDepartures() { return departures; }
+const Listing* CachedListing(const std::string& hostDir) {
+    auto it = cache.find(hostDir);
+    return it == cache.end() ? nullptr : it->second.get();
+}
 void InvalidateAll() {
     kept.Close();
     DropAll();
@@ -675,10 +693,16 @@ void Reindex(Listing& l) {
         if (!l.entries[i].dos.empty()) l.byDos.Insert(static_cast<std::uint32_t>(i), l.DosOf());
 }
 
-// Drops the removed entries once they are the most of a listing.
-void Compact(Listing& l) {
+// Drops the removed entries once they are the most of a listing (the others move: the names
+// programs saw are remembered first, the others are found again).
+void Compact(const std::string& hostDir, Listing& l) {
     if (l.gone < 64 || l.gone * 2 < l.entries.size()) return;
-    std::erase_if(l.entries, [](const Entry& e) { return e.kind == Kind::Gone; });
+    RememberGiven(hostDir, l);
+    std::vector<std::string> unseen;  // their names, to find them again
+    for (std::uint32_t i : l.unremembered) unseen.push_back(l.entries[i].host);
+    l.entries.Compact([](const Entry& e) { return e.kind != Kind::Gone; });
+    l.unremembered.clear();
+    for (const std::string& host : unseen) l.unremembered.push_back(l.entries.Position(*l.entries.Host(host)));
     l.gone = 0;
     Reindex(l);
 }
@@ -701,19 +725,32 @@ const Listing* KeptAfterOwnChange(const std::string& hostDir, Listing& l) {
     return nullptr;
 }
 
+// An entry the layer made or removes, whether or not its directory's listing is cached: a
+// real name that looks like an alias is never given to another entry, as on a read; one that
+// a read would name otherwise (an alias, or the host name of the file it was copied or moved
+// from) keeps the DOS name it was made under for the run.
+// Recorded without asking the memory first (that would take the run's records of the
+// directory: one write and two reads of the memory per file a copy makes): a record of what
+// the memory holds changes nothing, and a name the run gave another entry before becomes
+// this entry's from now on.
+void RememberMade(const std::string& hostDir, std::string_view host, std::string_view dos) {
+    if (dos.find('~') != std::string_view::npos || names::ValidDosName(host) != dos) RememberNames(hostDir, {{host, dos}});
+}
+
 bool Apply(Listing& l, const OwnChange& c) {
-    auto at = std::lower_bound(l.entries.begin(), l.entries.end(), c.host,
-                               [](const Entry& e, std::string_view n) { return e.host < n; });
-    std::size_t pos = static_cast<std::size_t>(at - l.entries.begin());
-    bool present = at != l.entries.end() && at->host == c.host;
+    Entry* at = l.entries.Host(c.host);
+    bool present = at != nullptr;
     if (!c.added) {
         if (!present || at->kind == Kind::Gone) return false;
+        // A name once given stays the run's, also when its entry goes (a program named it to
+        // remove it); the listing's other names go when it is dropped or read again.
+        RememberMade(c.hostDir, at->host, at->dos);
         // Left in place as gone: the indices of the others stay, and removing costs no move.
         if (!at->dos.empty()) l.byDos.Erase(at->dos, l.DosOf());
         at->dos.clear();
         at->kind = Kind::Gone;
         ++l.gone;
-        Compact(l);
+        Compact(c.hostDir, l);
         return true;
     }
     if ((present && at->kind != Kind::Gone) || l.byDos.Find(c.dos, l.DosOf()) != NameIndex::None) return false;  // not what a new entry finds
@@ -725,21 +762,10 @@ bool Apply(Listing& l, const OwnChange& c) {
     if (present) {
         *at = std::move(e);  // a gone entry made again
         --l.gone;
-        l.byDos.Insert(static_cast<std::uint32_t>(pos), l.DosOf());
-    } else if (at == l.entries.end()) {
-        l.entries.push_back(std::move(e));
-        l.byDos.Insert(static_cast<std::uint32_t>(pos), l.DosOf());
+        l.byDos.Insert(l.entries.Position(*at), l.DosOf());
     } else {
-        l.entries.insert(at, std::move(e));
-        l.byDos.MakeRoomAt(static_cast<std::uint32_t>(pos));
-        l.byDos.Insert(static_cast<std::uint32_t>(pos), l.DosOf());
+        l.byDos.Insert(l.entries.Add(std::move(e)), l.DosOf());
     }
-    // A real name that looks like an alias is never given to another entry, as on a read; a
-    // host name that the run gave an alias before now has the name the layer gave it.
-    const names::DirNames& memory = RememberedNames(c.hostDir);
-    const std::string* before = memory.byHost.Find(c.host);
-    if ((before && *before != c.dos) || (c.dos.find('~') != std::string_view::npos && !memory.given.Find(c.dos)))
-        RememberNames(c.hostDir, {{c.host, c.dos}});
     return true;
 }
 
@@ -747,7 +773,8 @@ bool Apply(Listing& l, const OwnChange& c) {
 // (taken by the next call); any other notice, a listing that is not the one looked up, or a
 // change that does not fit the listing drops it, to be read again.
 void ApplyOwn(std::initializer_list<OwnChange> changes) {
-    for (const OwnChange& c : changes) RememberGiven(c.hostDir);  // before the entries move
+    for (const OwnChange& c : changes)
+        if (c.added) RememberMade(c.hostDir, c.host, c.dos);
     for (const OwnChange& c : changes) {
         auto it = cache.find(c.hostDir);
         if (it != cache.end() && it->second.get() == c.seen && c.seen->watch >= 0) {
@@ -785,11 +812,12 @@ void ListingAdded(const std::string& hostDir, const Listing* seen, std::string_v
 }
 
 void ListingKept(const std::string& hostDir, HiddenChange change, std::string_view hiddenName,
-                 std::string_view entryName) {
-    RememberGiven(hostDir);  // before the entries move
+                 std::string_view entryName, std::string_view entryDos) {
+    const bool named = change == HiddenChange::Named || change == HiddenChange::Linked;
+    const std::string_view dos = entryDos.empty() ? entryName : entryDos;
+    if (named) RememberMade(hostDir, entryName, dos);
     auto it = cache.find(hostDir);
     if (it == cache.end()) return;
-    const bool named = change == HiddenChange::Named || change == HiddenChange::Linked;
     // A file moved over an entry that is gone (another program removed it, or the layer renamed
     // it away) is new to the listing, and its DOS name the run's memory knows: read again.
     if (change == HiddenChange::MovedOver && !it->second->FindHost(entryName)) {
@@ -813,7 +841,7 @@ void ListingKept(const std::string& hostDir, HiddenChange change, std::string_vi
     }
     if (named) {
         if (it->second.use_count() > 1) it->second = std::make_shared<Listing>(*it->second);  // a search reads it
-        if (!Apply(*it->second, OwnChange{hostDir, it->second.get(), true, entryName, entryName, Kind::File})) {
+        if (!Apply(*it->second, OwnChange{hostDir, it->second.get(), true, entryName, dos, Kind::File})) {
             Erase(it);
             return;
         }

@@ -7,6 +7,7 @@
 #include "dos/Dos.h"
 #include "dos/DosNames.h"
 #include "dos/DosState.h"
+#include "dos/Replace.h"
 
 namespace pc::dosl {
 
@@ -85,7 +86,7 @@ int ParsePath(std::string_view path, bool wildcardsLast, DosPath& out) {
 }
 
 int ResolveDir(const DosPath& p, std::size_t count, std::string& hostDir, std::shared_ptr<const Listing>* listing,
-               bool takeNotices, bool bySearch) {
+               bool takeNotices, bool bySearch, bool* watched) {
     const Drive& dr = drives[p.drive];
     // A drive that was ready is looked at through the listing of its root; only when that
     // fails is the drive's own state asked for its code.
@@ -114,6 +115,7 @@ int ResolveDir(const DosPath& p, std::size_t count, std::string& hostDir, std::s
         l = GetListing(dir, p.drive, false, bySearch && i + 1 == count, watchedAbove, vouched);
         if (!l) return DosCode(errno, 3);
     }
+    if (watched) *watched = watchedAbove && l->watch >= 0;
     hostDir = std::move(dir);
     if (listing) *listing = std::move(l);
     return 0;
@@ -124,17 +126,28 @@ int ResolveTarget(std::string_view path, Target& t, DosPath* parsed, bool takeNo
     DosPath p;
     if (int c = ParsePath(path, false, p)) return c;
     if (parsed) *parsed = p;
+    t.drive = p.drive;
     if (p.parts.empty()) {
         if (int c = CheckDrive(p.drive)) return c;
         t.isRoot = true;
         t.hostDir = t.hostPath = drives[p.drive].root;
         return 0;
     }
-    if (int c = ResolveDir(p, p.parts.size() - 1, t.hostDir, &t.listing, takeNotices)) return c;
+    if (int c = ResolveDir(p, p.parts.size() - 1, t.hostDir, &t.listing, takeNotices, false, &t.watched)) return c;
+    t.resolvedAt = ListingDepartures();
     t.entry = t.listing->Find(p.parts.back());
     t.dosName = t.entry ? t.entry->dos : p.parts.back();
-    t.hostPath = JoinHost(t.hostDir, t.entry ? t.entry->host : p.parts.back());
+    t.hostName = t.entry ? t.entry->host : names::HostForm(p.parts.back());
+    t.hostPath = JoinHost(t.hostDir, t.hostName);
     return 0;
+}
+
+void TakeSourceName(Target& t, std::string_view sourceHost, std::string_view sourceDos) {
+    if (t.entry || t.isRoot || !t.listing || sourceHost.empty() || sourceDos != t.dosName || sourceHost == t.hostName)
+        return;
+    if (t.listing->HoldsHost(sourceHost) || IsReplacementName(sourceHost)) return;
+    t.hostName = sourceHost;
+    t.hostPath = JoinHost(t.hostDir, t.hostName);
 }
 
 std::string HostToDos(const std::string& hostPath) {
@@ -161,7 +174,7 @@ std::string HostToDos(const std::string& hostPath) {
         vouched = en->dirType == DT_LNK ? 0 : VouchesSince(*l);
         // A directory deeper than DOS can name lies on no drive for a DOS program.
         if (dos.size() - 2 > MaxDirPath) return {};
-        dos += "\\" + en->dos;
+        dos += "\\" + en->Shown();
         if (en->kind == Kind::Dir && dos.size() - 2 > MaxDirPath) return {};
         dir = JoinHost(dir, en->host);
         p = e;

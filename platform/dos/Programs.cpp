@@ -247,7 +247,7 @@ std::string HostDirOf(std::string_view dosDir) {
         if (known == 0) return {};
         --known;
     }
-    for (std::size_t i = known; i < p.parts.size(); ++i) host = JoinHost(host, p.parts[i]);
+    for (std::size_t i = known; i < p.parts.size(); ++i) host = JoinHost(host, names::HostForm(p.parts[i]));
     return host;
 }
 
@@ -354,8 +354,11 @@ void Exec(std::string_view path, std::string_view commandTail, const std::vector
         DosError = c;
         return;
     }
+    // The program and the directory it starts in are opened beneath their drives' roots,
+    // and the child is started from those descriptors.
     struct stat st;
-    if (t.isRoot || !t.entry || t.entry->kind != Kind::File || stat(t.hostPath.c_str(), &st) != 0) {
+    HostFd program(t.isRoot || !t.entry || t.entry->kind != Kind::File ? -1 : OpenEntry(t, O_PATH));
+    if (program.fd < 0 || fstat(program.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         DosError = 2;
         return;
     }
@@ -365,18 +368,31 @@ void Exec(std::string_view path, std::string_view commandTail, const std::vector
         return;
     }
     std::string tail(commandTail.substr(0, 126));
-    std::vector<std::string> argvs{t.hostPath};
-    std::size_t p = 0;
-    while (p < tail.size()) {
-        std::size_t b = tail.find_first_not_of(" \t", p);
-        if (b == std::string::npos) break;
-        std::size_t e = tail.find_first_of(" \t", b);
-        if (e == std::string::npos) e = tail.size();
-        argvs.push_back(tail.substr(b, e - b));
-        p = e;
+    ChildLaunch run;
+    if (RunsHostEditor(t)) {
+        if (int c = PrepareHostEditor(tail, run)) {
+            DosError = c;
+            return;
+        }
+    } else {
+        run.file = t.hostPath;
+        run.argv = {t.hostPath};
+        std::size_t p = 0;
+        while (p < tail.size()) {
+            std::size_t b = tail.find_first_not_of(" \t", p);
+            if (b == std::string::npos) break;
+            std::size_t e = tail.find_first_of(" \t", b);
+            if (e == std::string::npos) e = tail.size();
+            run.argv.push_back(tail.substr(b, e - b));
+            p = e;
+        }
+        run.cwd = CurrentHostDir(currentDrive);
+        if (run.cwd.empty()) run.cwd = drives[currentDrive].root;
     }
-    std::string cwd = CurrentHostDir(currentDrive);
-    if (cwd.empty()) cwd = drives[currentDrive].root;
+    const std::string& cwd = run.cwd;
+    // A DOS program starts in its directory opened beneath the drive's root; the host editor,
+    // a host program of the settings, is started by its path in the directory it names.
+    HostFd startDir(run.hostEditor || cwd.empty() ? -1 : OpenBeneath(currentDrive, cwd, O_PATH | O_DIRECTORY));
     std::vector<std::string> envs;
     auto replaced = [&](const char* e) {
         for (const std::string& x : extraEnv) {
@@ -395,7 +411,7 @@ void Exec(std::string_view path, std::string_view commandTail, const std::vector
     int retfd[2] = {-1, -1};
     if (pipe2(retfd, O_CLOEXEC | O_NONBLOCK) == 0) envs.push_back("CALVO_DOSRETURN=" + std::to_string(retfd[1]));
     std::vector<char*> av, ev;
-    for (auto& a : argvs) av.push_back(a.data());
+    for (auto& a : run.argv) av.push_back(a.data());
     av.push_back(nullptr);
     for (auto& e : envs) ev.push_back(e.data());
     ev.push_back(nullptr);
@@ -410,29 +426,60 @@ void Exec(std::string_view path, std::string_view commandTail, const std::vector
         DosError = 4;
         return;
     }
+    // A program in a window of its own reads no keys from the terminal and writes nothing on
+    // it, which shows the PC's screen meanwhile; what it writes is kept for its last line.
+    int outFd = -1, nullFd = -1;
+    if (run.ownWindow) {
+        outFd = HostEditorOutput();
+        nullFd = open("/dev/null", O_RDWR | O_CLOEXEC);
+    }
     FlushHeldWrites();  // the child sees every file as written so far
     NameNewFiles();     // and under its name
     WriteNames();       // and every DOS name given so far
-    pc::detail::BeforeChild();
+    ReleaseKeptDirectories();  // the child may move them; the parent's path to them may change
+    pc::detail::BeforeChild(run.ownWindow);
     pid_t pid = fork();
     if (pid == 0) {
         pc::detail::ChildInterrupts();
-        if (!cwd.empty() && chdir(cwd.c_str()) != 0) {
+        // A DOS program whose directory cannot be entered stays in the parent's directory.
+        if (run.hostEditor && !cwd.empty() && chdir(cwd.c_str()) != 0) {
+            int err = errno;
+            ssize_t w = write(pipefd[1], &err, sizeof err);
+            (void)w;
+            _exit(127);
+        }
+        if (startDir.fd >= 0 && fchdir(startDir.fd) != 0) {
             // stays in the parent's directory
         }
         if (retfd[1] >= 0) fcntl(retfd[1], F_SETFD, 0);
-        execve(av[0], av.data(), ev.data());
+        if (nullFd >= 0) {
+            dup2(nullFd, 0);
+            dup2(outFd >= 0 ? outFd : nullFd, 1);
+            dup2(outFd >= 0 ? outFd : nullFd, 2);
+        }
+        if (run.hostEditor) {
+            execve(run.file.c_str(), av.data(), ev.data());
+        } else {
+            execveat(program.fd, "", av.data(), ev.data(), AT_EMPTY_PATH);
+            if (errno == ENOENT) {
+                // A script: its interpreter opens it by the descriptor's path, which must stay open.
+                fcntl(program.fd, F_SETFD, 0);
+                execveat(program.fd, "", av.data(), ev.data(), AT_EMPTY_PATH);
+            }
+        }
         int err = errno;
         ssize_t w = write(pipefd[1], &err, sizeof err);
         (void)w;
         _exit(127);
     }
+    if (nullFd >= 0) close(nullFd);
     pc::detail::ChildStarted(pid);
     close(pipefd[1]);
     if (retfd[1] >= 0) close(retfd[1]), retfd[1] = -1;
     if (pid < 0) {
         closeReturn();
         close(pipefd[0]);
+        if (outFd >= 0) close(outFd);
         pc::detail::AfterChild();
         DosError = 8;
         return;
@@ -442,6 +489,11 @@ void Exec(std::string_view path, std::string_view commandTail, const std::vector
     do n = read(pipefd[0], &err, sizeof err);
     while (n < 0 && errno == EINTR);
     close(pipefd[0]);
+    bool started = n != static_cast<ssize_t>(sizeof err);
+    if (run.ownWindow && started) {
+        ShowEditorWaiting(run);
+        pc::detail::ShowScreenNow();
+    }
     int status = pc::detail::WaitForChild(pid);
     pc::detail::AfterChild();
     InvalidateAll();  // the child may have changed any directory
@@ -452,9 +504,16 @@ void Exec(std::string_view path, std::string_view commandTail, const std::vector
         while ((got = read(retfd[0], buf, sizeof buf)) > 0 || (got < 0 && errno == EINTR))
             if (got > 0) returned.append(buf, static_cast<std::size_t>(got));
         closeReturn();
-        if (n != static_cast<ssize_t>(sizeof err)) TakeReturnedState(returned);
+        if (started) TakeReturnedState(returned);
     }
-    if (n == static_cast<ssize_t>(sizeof err)) {
+    if (run.hostEditor) {
+        if (started)
+            ShowEditorEnded(status, outFd);
+        else
+            ShowEditorNotStarted(err);
+    }
+    if (outFd >= 0) close(outFd);
+    if (!started) {
         DosError = ExecErrorCode(err);
         return;
     }

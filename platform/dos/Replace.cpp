@@ -16,6 +16,7 @@
 #include <cstring>
 #include <vector>
 
+#include "dos/DosState.h"
 #include "dos/Replace.h"
 
 namespace pc::dosl {
@@ -47,10 +48,11 @@ struct flock WholeFile(short type) {
     return l;
 }
 
-// Permissions, owner and extended attributes of the old file on the new one. The stored DOS
-// attributes are the new file's own. What the host refuses (another owner, a security label)
-// is left as the new file has it.
-void CarryOver(const std::string& oldPath, const struct stat& old, int fd) {
+// Permissions, owner and extended attributes of the old file (open as oldFd) on the new one.
+// The stored DOS attributes are the new file's own. What the host refuses (another owner, a
+// security label) is left as the new file has it.
+void CarryOver(int oldFd, const struct stat& old, int fd) {
+    const std::string oldPath = FdPath(oldFd);
     if (fchown(fd, old.st_uid, old.st_gid) != 0) (void)!fchown(fd, static_cast<uid_t>(-1), old.st_gid);
     (void)!fchmod(fd, old.st_mode & 07777);
     ssize_t size = listxattr(oldPath.c_str(), nullptr, 0);
@@ -69,17 +71,12 @@ void CarryOver(const std::string& oldPath, const struct stat& old, int fd) {
     }
 }
 
-std::string DirOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
 }  // namespace
 
-int BeginReplacement(const std::string& finalPath, const struct stat* old, mode_t mode, Replacement& r) {
+int BeginReplacement(int dirfdIn, const std::string& hostDir, const std::string& finalName, int oldFd,
+                     const struct stat* old, mode_t mode, Replacement& r) {
     r = Replacement();
-    const std::string dir = DirOf(finalPath);
-    int dirfd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    int dirfd = fcntl(dirfdIn, F_DUPFD_CLOEXEC, 0);
     if (dirfd < 0) return -1;
     int fd = -1;
     std::string name;
@@ -95,11 +92,11 @@ int BeginReplacement(const std::string& finalPath, const struct stat* old, mode_
     }
     struct flock l = WholeFile(F_WRLCK);
     fcntl(fd, F_OFD_SETLK, &l);
-    if (old) CarryOver(finalPath, *old, fd);
+    if (old) CarryOver(oldFd, *old, fd);
     r.dirfd = dirfd;
     r.tempName = std::move(name);
-    r.finalName = finalPath.substr(finalPath.rfind('/') + 1);
-    r.hostDir = dir;
+    r.finalName = finalName;
+    r.hostDir = hostDir;
     return fd;
 }
 
@@ -112,19 +109,17 @@ bool CanNameUnnamed() {
     return can;
 }
 
-// Gives the unnamed file of fd the name `name` in dir; 0 or errno (EEXIST: the name is taken).
-int LinkUnnamed(int fd, const std::string& dir, const std::string& name) {
-    const std::string path = (dir == "/" ? std::string() : dir) + "/" + name;
-    if (linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return 0;
+// Gives the file of fd (unnamed, or any open file) the name `name` in the directory open as
+// dirfd; 0 or errno (EEXIST: the name is taken).
+int LinkUnnamed(int fd, int dirfd, const std::string& name) {
+    if (linkat(fd, "", dirfd, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
     if (errno != ENOENT && errno != EPERM) return errno;
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+    return linkat(AT_FDCWD, FdPath(fd).c_str(), dirfd, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
 
 // A new file's commit that found its name taken: a regular file there is replaced by a rename
 // from a hidden name (the unnamed file gets one first); anything else stays (EACCES).
 int ReplaceTakenName(Replacement& r) {
-    if (r.dirfd < 0 && (r.dirfd = ::open(r.hostDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) < 0) return errno;
     struct stat there;
     if (fstatat(r.dirfd, r.finalName.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0) return errno;
     if (!S_ISREG(there.st_mode)) return EACCES;
@@ -132,7 +127,7 @@ int ReplaceTakenName(Replacement& r) {
         struct flock l = WholeFile(F_WRLCK);
         fcntl(r.unnamed, F_OFD_SETLK, &l);  // a hidden name, as BeginReplacement gives one
         r.tempName = HiddenName();
-        if (int err = LinkUnnamed(r.unnamed, r.hostDir, r.tempName)) {
+        if (int err = LinkUnnamed(r.unnamed, r.dirfd, r.tempName)) {
             r.tempName.clear();
             return err;
         }
@@ -142,15 +137,18 @@ int ReplaceTakenName(Replacement& r) {
 
 }  // namespace
 
-int BeginNewFile(const std::string& finalPath, mode_t mode, Replacement& r) {
+int BeginNewFile(int dirfd, const std::string& hostDir, const std::string& finalName, mode_t mode, Replacement& r) {
     r = Replacement();
     if (CanNameUnnamed()) {
-        const std::string dir = DirOf(finalPath);
-        int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+        int fd = ::openat(dirfd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+        if (fd >= 0 && (r.dirfd = fcntl(dirfd, F_DUPFD_CLOEXEC, 0)) < 0) {
+            ::close(fd);
+            return -1;
+        }
         if (fd >= 0) {
             r.unnamed = fd;
-            r.finalName = finalPath.substr(finalPath.rfind('/') + 1);
-            r.hostDir = dir;
+            r.finalName = finalName;
+            r.hostDir = hostDir;
             r.fresh = true;
             return fd;
         }
@@ -158,7 +156,7 @@ int BeginNewFile(const std::string& finalPath, mode_t mode, Replacement& r) {
         // directory's (no room, no permission) and would be the same for a hidden file.
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return -1;
     }
-    int fd = BeginReplacement(finalPath, nullptr, mode, r);
+    int fd = BeginReplacement(dirfd, hostDir, finalName, -1, nullptr, mode, r);
     r.fresh = fd >= 0;
     return fd;
 }
@@ -169,7 +167,7 @@ int CommitReplacement(Replacement& r, bool* tookFreeName) {
     StopPoint("commit");
     int err;
     if (r.unnamed >= 0) {
-        err = LinkUnnamed(r.unnamed, r.hostDir, r.finalName);
+        err = LinkUnnamed(r.unnamed, r.dirfd, r.finalName);
     } else if (r.fresh) {
         err = renameat2(r.dirfd, r.tempName.c_str(), r.dirfd, r.finalName.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
         if (err == EINVAL) {
@@ -199,9 +197,10 @@ void DiscardReplacement(Replacement& r) {
 
 namespace {
 
-// A copy of `path` under the hidden name of r, with its contents, times, permissions and
-// extended attributes (the stored DOS attributes included). 0 or errno.
-int CopyInto(const std::string& path, const struct stat& st, int fd) {
+// A copy of the file open as fileFd under the hidden name of r, with its contents, times,
+// permissions and extended attributes (the stored DOS attributes included). 0 or errno.
+int CopyInto(int fileFd, const struct stat& st, int fd) {
+    const std::string path = FdPath(fileFd);
     int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return errno;
     int err = 0;
@@ -213,7 +212,7 @@ int CopyInto(const std::string& path, const struct stat& st, int fd) {
     }
     ::close(in);
     if (err) return err;
-    CarryOver(path, st, fd);
+    CarryOver(fileFd, st, fd);
     char attr[32];
     ssize_t n = getxattr(path.c_str(), "user.DOSATTRIB", attr, sizeof attr);
     if (n > 0) fsetxattr(fd, "user.DOSATTRIB", attr, static_cast<std::size_t>(n), 0);
@@ -224,22 +223,21 @@ int CopyInto(const std::string& path, const struct stat& st, int fd) {
 
 }  // namespace
 
-int SaveBackup(const std::string& path, const std::string& backupPath) {
+int SaveBackup(int fileFd, int dirfd, const std::string& backupName) {
     struct stat st;
-    if (stat(path.c_str(), &st) != 0) return errno;
+    if (fstat(fileFd, &st) != 0) return errno;
     Replacement r;
-    int fd = BeginReplacement(backupPath, nullptr, 0600, r);
+    int fd = BeginReplacement(dirfd, std::string(), backupName, -1, nullptr, 0600, r);
     if (fd < 0) return errno;
     // The hidden name is only a place to make the second name in: it goes again at once.
     int err = 0;
-    if (unlinkat(r.dirfd, r.tempName.c_str(), 0) != 0 ||
-        linkat(AT_FDCWD, path.c_str(), r.dirfd, r.tempName.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-        err = errno;
+    if (unlinkat(r.dirfd, r.tempName.c_str(), 0) != 0 || (err = LinkUnnamed(fileFd, r.dirfd, r.tempName)) != 0) {
+        if (!err) err = errno;
         // A host that cannot give a file two names (or not this one) gets a copy.
         if (err != ENOSPC && err != EDQUOT && err != EIO) {
             ::close(fd);
             fd = ::openat(r.dirfd, r.tempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-            err = fd < 0 ? errno : CopyInto(path, st, fd);
+            err = fd < 0 ? errno : CopyInto(fileFd, st, fd);
         }
     }
     if (fd >= 0) ::close(fd);
@@ -253,7 +251,7 @@ int SaveBackup(const std::string& path, const std::string& backupPath) {
 
 bool IsReplacementName(std::string_view hostName) { return WriterOf(hostName) != 0; }
 
-void RemoveIfAbandoned(const std::string& hostDir, const std::string& hostName) {
+void RemoveIfAbandoned(int dirfd, const std::string& hostName) {
     // Called in the middle of reading a directory, whose end shows in errno.
     struct KeepErrno {
         int saved = errno;
@@ -262,15 +260,15 @@ void RemoveIfAbandoned(const std::string& hostDir, const std::string& hostName) 
     const pid_t writer = WriterOf(hostName);
     if (writer == 0 || writer == getpid()) return;
     if (kill(writer, 0) == 0 || errno != ESRCH) return;  // the writer may still be at work
-    const std::string path = (hostDir == "/" ? std::string() : hostDir) + "/" + hostName;
-    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    int fd = ::openat(dirfd, hostName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return;
     struct flock l = WholeFile(F_WRLCK);
     struct stat held, named;
     // A lock still held means a writer this process cannot see (another pid namespace).
     if (fcntl(fd, F_OFD_GETLK, &l) == 0 && l.l_type == F_UNLCK && fstat(fd, &held) == 0 &&
-        lstat(path.c_str(), &named) == 0 && held.st_ino == named.st_ino && held.st_dev == named.st_dev)
-        unlink(path.c_str());
+        fstatat(dirfd, hostName.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && held.st_ino == named.st_ino &&
+        held.st_dev == named.st_dev)
+        unlinkat(dirfd, hostName.c_str(), 0);
     ::close(fd);
 }
 

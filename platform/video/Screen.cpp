@@ -223,6 +223,7 @@ void PresentNow() {
 
 void WaitForKeyInBuffer() {
     Started();
+    if (KeyBufferEmpty()) ReleaseDirectories();
     if (g_mode == Mode::Terminal) {
         PresentNow();
         while (KeyBufferEmpty()) {
@@ -300,7 +301,7 @@ void ShutdownScreen() {
     }
 }
 
-void BeforeChild() {
+void BeforeChild(bool ownWindow) {
     Started();
     std::fflush(stdout);
     auto& s = State();
@@ -309,9 +310,11 @@ void BeforeChild() {
     SignalsBeforeChild();
     if (g_mode == Mode::Terminal && s.termActive) {
         PresentNow();
-        term::Cooked();
+        if (!ownWindow) term::Cooked();
     }
 }
+
+void ShowScreenNow() { PresentNow(); }
 
 void AfterChild() {
     auto& s = State();

@@ -173,6 +173,15 @@ void ReadLnInt(DosText& t, long& value);
 void Write(DosText& t, std::string_view text);
 void WriteLn(DosText& t, std::string_view text = {});
 
+// --- long names -----------------------------------------------------------------------------
+// Whether the user asked to see the host names of entries beside their DOS names
+// (CALVO_LONGNAMES=on, or "longnames = on" in the PC's settings file); off by default.
+bool LongNamesShown();
+// The host name of the entry that a DOS path names, in the PC's character set (a character
+// the set does not hold as "?"), when it is other than the entry's DOS name; "" when it is
+// the same, and for a root or a path that names nothing.
+std::string LongName(std::string_view path);
+
 // --- holds on names among running programs -----------------------------------------------
 // An advisory hold on a DOS file name, for files that several running programs of one
 // installation may want at once (the browser's TagFile.LST, its swap file): while one program
@@ -190,6 +199,8 @@ public:
     struct Host {
         int fd = -1;
         std::string path;
+        int dirfd = -1;    // the companion's directory, held: the hold acts in it alone
+        std::string name;  // the companion's name in it
     };
     Host& host() { return host_; }
     const Host& host() const { return host_; }

@@ -350,9 +350,12 @@ TEST(Installer, MainPathScreensAndFiles) {
     EXPECT_EQ(r.finalDir('C'), "C:\\CALVO");
 
     // The files.
-    // Files are created under their DOS names.
-    for (const std::string& name : ShippedList())
-        EXPECT_EQ(m.C("CALVO/" + Upper(name)), ReadFile(DistDir() / name)) << name;
+    // The copies keep the host names of the distribution's files (CVConfig.Dat), as the DOS
+    // names they are made under are those the files are listed as.
+    for (const std::string& name : ShippedList()) {
+        EXPECT_EQ(m.C("CALVO/" + name), ReadFile(DistDir() / name)) << name;
+        if (name != Upper(name)) { EXPECT_FALSE(m.HasC("CALVO/" + Upper(name))) << name; }
+    }
     EXPECT_EQ(m.C("ACAD/CALVO.LSP"), Lsp("CALVO"));
     EXPECT_EQ(m.C("ACAD/CALVO.SCR"), Scr("CALVO"));
     EXPECT_EQ(m.C("ACAD/CALVO.PGP"), Pgp("CALVO"));
@@ -479,7 +482,7 @@ TEST(Installer, DistributionInTheStartDirectoryOfTheStartDrive) {
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     ExpectText(r.snap("confirm"), 65, 5, "A:", Heading);
     EXPECT_EQ(m.C("CALVO/CALVORIN.EXE"), "browser program");
-    EXPECT_EQ(m.C("CALVO/CVCONFIG.DAT"), "editor items\r\n");
+    EXPECT_EQ(m.C("CALVO/CVConfig.Dat"), "editor items\r\n");
     EXPECT_EQ(r.finalDir('A'), "A:\\DIST");
 }
 
@@ -674,7 +677,7 @@ TEST(Installer, SecondInstallationHoldsTheCalvoLinesOnce) {
     EXPECT_EQ(m.C("CALVO/CALVO.CFG"), CalvoCfg("C:\\ACAD", 1, 0, 1));
     EXPECT_EQ(m.C("CALVO/CALVORIN.EXE"), "browser program");
     EXPECT_EQ(m.C("CALVO/CVCONFIG.EXE"), "editor program");  // the rest of its line ignored
-    EXPECT_EQ(m.C("CALVO/CVCONFIG.DAT"), "editor items\r\n");
+    EXPECT_EQ(m.C("CALVO/CVConfig.Dat"), "editor items\r\n");
 }
 
 TEST(Installer, ProtectedAcadLspIsLeftAlone) {
@@ -802,7 +805,7 @@ TEST(Installer, AReadFailureOnTheDistributionDiskStopsTheInstallation) {
         for (int row = 1; row <= 25; ++row)
             EXPECT_EQ(e.row(row).find("installation is now complete"), std::string::npos) << e.row(row);
         EXPECT_EQ(m.HasC("CALVO/CALVORIN.EXE"), k.firstCopied);
-        EXPECT_FALSE(m.HasC("CALVO/CVCONFIG.DAT"));
+        EXPECT_FALSE(m.HasC("CALVO/CVConfig.Dat"));
         // The steps after the copy never ran.
         EXPECT_EQ(m.C("ACAD/ACAD.PGP"), UserPgp);
         EXPECT_FALSE(m.HasC("CALVO/CALVO.CFG"));

@@ -137,13 +137,14 @@ TEST(DriveSettings, AMalformedSettingStopsTheProgramBeforeTheScreen) {
     TempDir tmp;
     fs::path dir = tmp.mkdir("cad");
     struct Case {
-        std::string drives, settingsFile, message;
+        std::string drives, settingsFile, message, editor = {};
     } cases[] = {
         {"C:" + dir.string(), "", "CALVO_DRIVES entry \"C:" + dir.string() + "\": the drive letter is followed by \"=\""},
         {"C=" + dir.string() + ";c=/tmp", "", "CALVO_DRIVES entry \"c=/tmp\": drive C: is mapped twice"},
         {"C=" + dir.string() + ":rw", "", "unknown option \":rw\""},
         {"", "# my PC\nC = cad\nD = /x :full=lots\n", "settings line 3 \"D = /x :full=lots\": full= needs a number"},
         {"", "C = cad\nacad = ACAD\n", "settings line 2 \"acad = ACAD\": acad names a DOS directory"},
+        {"C=" + dir.string(), "", "CALVO_EDITOR \"cad \"x\": a double quote is not closed", "cad \"x"},
     };
     for (const Case& c : cases) {
         RunOptions o;
@@ -153,6 +154,7 @@ TEST(DriveSettings, AMalformedSettingStopsTheProgramBeforeTheScreen) {
             tmp.write("settings", c.settingsFile);
             o.env["CALVO_SETTINGS"] = (tmp.path() / "settings").string();
         }
+        if (!c.editor.empty()) o.env["CALVO_EDITOR"] = c.editor;
         o.keys = "<Esc><Esc>";
         RunResult r = RunHeadless(o);
         EXPECT_EQ(r.exitCode, 88) << c.message;

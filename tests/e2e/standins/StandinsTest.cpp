@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -99,17 +100,21 @@ public:
         o.hostProgram = (c() / program).string();
         o.args = std::move(args);
         o.keys = keys;
-        o.drivesSetting = "C=" + c().string() + extraDrives;
+        if (!env.count("CALVO_SETTINGS")) o.drivesSetting = "C=" + c().string() + extraDrives;
         o.env["CALVO_VIDEO"] = "colour";
         o.env["COMSPEC"] = "C:\\DOS\\COMMAND.COM";
         const char* host = std::getenv("PATH");
         o.env["PATH"] = (c() / "DOS").string() + ":" + (c() / "BIN").string() + ":" + (c() / "ACAD").string() +
                         ":" + (c() / "CALVO").string() + ":" + (host ? host : "/usr/bin:/bin");
         o.hostCwd = (c() / cwd).string();
+        for (const auto& [name, value] : env) o.env[name] = value;
+        for (const char* display : {"DISPLAY", "WAYLAND_DISPLAY"})
+            if (!env.count(display)) o.unsetEnv.push_back(display);
         return RunHeadless(o);
     }
 
     std::string extraDrives;  // ";D=/host/dir"
+    std::map<std::string, std::string> env;  // further settings of the run
 
 private:
     TempDir tmp_;
@@ -510,6 +515,184 @@ TEST(Installed, TheInstalledSuiteRunsFromTheEditorAndFromDos) {
     ASSERT_EQ(dos.exitCode, 0) << dos.stderrText;
     EXPECT_TRUE(Shows(dos.snap("acad"), "Drawing C:\\ACAD\\DWG\\HOUSE opened")) << Screen(dos.snap("acad"));
     EXPECT_TRUE(Shows(dos.snap("acad"), "Directory: C:\\ACAD")) << Screen(dos.snap("acad"));
+}
+
+// --- the host's own drawing editor in ACAD.EXE's place -----------------------------------
+
+// What the stub editor recorded, one run after the other: "cwd DIR", "arg A"..., "status N".
+std::vector<std::string> Recorded(const fs::path& record) {
+    return fs::exists(record) ? SplitLines(ReadFile(record)) : std::vector<std::string>{};
+}
+
+// What the stub records when the editor `editor` (its words) runs in `dir` on `file` ("" for
+// none) and ends with `status`: its own words after the program, then the file.
+std::vector<std::string> StubRecord(const fs::path& dir, const std::string& editor, const std::string& file,
+                                    int status) {
+    std::vector<std::string> out{"cwd " + dir.string()};
+    for (std::size_t b = editor.find(' '); b != std::string::npos; b = editor.find(' ', b + 1))
+        out.push_back("arg " + editor.substr(b + 1, editor.find(' ', b + 1) - b - 1));
+    if (!file.empty()) out.push_back("arg " + file);
+    out.push_back("status " + std::to_string(status));
+    return out;
+}
+
+// A machine whose host editor is the stub, as C:\BIN\drawcad (found along the host PATH).
+struct EditorMachine : Machine {
+    EditorMachine() {
+        fs::copy_file(EDITOR_STUB, c() / "BIN/drawcad");
+        env["EDITOR_STUB_RECORD"] = record.string();
+        env["CALVO_EDITOR"] = "drawcad --new";
+    }
+    std::vector<std::string> recorded() const { return Recorded(record); }
+    fs::path record = tmp().path() / "record";
+};
+
+// The whole round with the host editor set: CALVO, the drawing chosen, Enter in the exit
+// window, CV.BAT's Acad line runs the editor on the drawing's host file in its directory, and
+// CV.BAT's CALVO line the browser again, however the editor ended. The drawing's host name
+// reaches the editor as one argument, whatever it holds.
+TEST(HostEditor, TheRoundOpensTheChosenDrawingsHostFileAndComesBack) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;  // in C:\ACAD\DWG
+        const char* choose;              // keys in the browser: the drawing chosen, the exit window
+        std::string opened;              // the host file the editor gets
+        bool fromSettingsFile = false;
+        std::string editor = "drawcad --new";
+        int status = 0;  // the editor's
+    } cases[] = {
+        {"a long-named DWG", {"Ground floor plan.dwg"}, ChooseHouse, "Ground floor plan.dwg"},
+        // The file pane chooses DWG files only; Alt-N names a drawing, here one that is a DXF.
+        {"a DXF named with Alt-N", {"site.dxf"}, "<Alt-N><idle>SITE<Enter>", "site.dxf"},
+        {"a name with shell characters", {"a;rm -rf x.dwg", "x.dwg"}, ChooseHouse, "a;rm -rf x.dwg"},
+        {"a command substitution, editor from the settings file", {"$(touch p).dwg"}, ChooseHouse,
+         "$(touch p).dwg", true},
+        {"a failing editor", {"HOUSE.DWG"}, ChooseHouse, "HOUSE.DWG", false, "drawcad --new --exit 3", 3},
+        {"a missing editor", {"HOUSE.DWG"}, ChooseHouse, "", false, "nosuch-cad-program"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorMachine m;
+        m.env["CALVO_EDITOR"] = c.editor;
+        fs::remove(m.c() / "ACAD/DWG/HOUSE.DWG");
+        for (const std::string& f : c.files) m.tmp().write("c/ACAD/DWG/" + f, "0\r\nEOF\r\n");
+        if (c.fromSettingsFile) {
+            // A relative program path there is taken from the file's folder.
+            m.tmp().write("settings", "C = c\neditor = c/BIN/drawcad \"--new\"\n");
+            m.env["CALVO_SETTINGS"] = (m.tmp().path() / "settings").string();
+            m.env.erase("CALVO_EDITOR");
+        }
+        RunResult r = m.run("DOS/COMMAND.COM", {"/C", "CALVO"}, std::string(c.choose) + "<Enter><snap again><Esc><Esc>");
+        ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+        fs::path dir = m.c() / "ACAD/DWG";
+        if (c.opened.empty())
+            EXPECT_TRUE(m.recorded().empty());
+        else
+            EXPECT_EQ(m.recorded(), StubRecord(dir, c.editor, (dir / c.opened).string(), c.status));
+        EXPECT_EQ(r.snap("again").text(51, 25, 29), "Calvorine 1.0 Drawing Browser") << Screen(r.snap("again"));
+        for (const std::string& f : c.files) EXPECT_TRUE(fs::exists(dir / f)) << f;
+        EXPECT_FALSE(fs::exists(dir / "p"));
+    }
+}
+
+// ACAD typed at the prompt: a graphical editor (DISPLAY set) runs in a window of its own while
+// the PC's screen says that it waits for it; its exit status is ERRORLEVEL; a program that
+// cannot be started is the DOS error COMMAND.COM shows, with the host's reason.
+TEST(HostEditor, AtThePromptItsStatusIsErrorlevelAndItsFailuresAreShown) {
+    EditorMachine m;
+    m.tmp().write("c/ACAD/DWG/house.dxf", "0\r\nEOF\r\n");
+    m.tmp().write("c/ACAD/DWG/SITE.DXF", "0\r\nEOF\r\n");
+    m.tmp().write("c/BIN/CAD", "not a program\n");
+    fs::path noProgram = m.tmp().write("c/BIN/TEXTCAD", "echo a shell would run this\n");
+    fs::permissions(noProgram, fs::perms::owner_all);
+    fs::path dwg = m.c() / "ACAD/DWG";
+    struct Case {
+        const char* name;
+        std::string editor;
+        std::string line;                 // after ACAD
+        std::vector<std::string> screen;  // non-empty rows at the end
+        std::string opened;               // the file the editor got, "" none
+        int errorLevel;
+    } cases[] = {
+        {"a DWG before a DXF of its name", "drawcad", "C:\\ACAD\\DWG\\HOUSE",
+         {"drawcad has C:\\ACAD\\DWG\\HOUSE.DWG open in a window of its own.", "The PC waits until it ends.",
+          "ERRORLEVEL 0"},
+         (dwg / "HOUSE.DWG").string(), 0},
+        {"a name with its extension", "drawcad", "DWG\\HOUSE.DXF",
+         {"drawcad has C:\\ACAD\\DWG\\HOUSE.DXF open in a window of its own.", "The PC waits until it ends.",
+          "ERRORLEVEL 0"},
+         (dwg / "house.dxf").string(), 0},
+        {"a DXF", "drawcad", "DWG\\SITE",
+         {"drawcad has C:\\ACAD\\DWG\\SITE.DXF open in a window of its own.", "The PC waits until it ends.",
+          "ERRORLEVEL 0"},
+         (dwg / "SITE.DXF").string(), 0},
+        {"a new drawing is a DXF", "drawcad", "DWG\\NEW",
+         {"drawcad has C:\\ACAD\\DWG\\NEW.DXF open in a window of its own.", "The PC waits until it ends.",
+          "ERRORLEVEL 0"},
+         (dwg / "NEW.DXF").string(), 0},
+        {"no drawing", "drawcad", "",
+         {"drawcad open in a window of its own.", "The PC waits until it ends.", "ERRORLEVEL 0"}, "", 0},
+        {"a failing editor", "drawcad --exit 3", "C:\\ACAD\\DWG\\HOUSE",
+         {"drawcad has C:\\ACAD\\DWG\\HOUSE.DWG open in a window of its own.", "The PC waits until it ends.",
+          "drawcad ended with exit status 3: the stub was asked to fail", "ERRORLEVEL 3"},
+         (dwg / "HOUSE.DWG").string(), 3},
+        {"a missing program", "nosuch-cad-program", "C:\\ACAD\\DWG\\HOUSE",
+         {"Cannot start the drawing editor nosuch-cad-program:", "it is not found along PATH.", "Bad command or file name",
+          "ERRORLEVEL 2"},
+         "", 2},
+        // (A relative program path is taken from the directory COMMAND.COM started in, C:\ACAD.)
+        {"a file that is no program", "../BIN/CAD", "C:\\ACAD\\DWG\\HOUSE",
+         {"Cannot start the drawing editor ../BIN/CAD:", "Permission denied.",
+          "Bad command or file name", "ERRORLEVEL 2"},
+         "", 2},
+        {"an executable file that is no program", "../BIN/TEXTCAD", "C:\\ACAD\\DWG\\HOUSE",
+         {"Cannot start the drawing editor ../BIN/TEXTCAD:", "Exec format error.",
+          "Bad command or file name", "ERRORLEVEL 2"},
+         "", 2},
+        {"a drawing whose directory is missing", "drawcad", "C:\\NOWHERE\\HOUSE",
+         {"Cannot start the drawing editor drawcad:", "the drawing C:\\NOWHERE\\HOUSE: its directory does not exist.",
+          "Bad command or file name", "ERRORLEVEL 2"},
+         "", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(m.record);
+        m.env["CALVO_EDITOR"] = c.editor;
+        m.env["DISPLAY"] = ":99";
+        // ERRORLEVEL is 2 before: a program that never started leaves it so.
+        m.tmp().write("c/ACAD/T.BAT",
+                      CrLf({"@ECHO OFF", "EXITWITH 2", "ACAD " + c.line, "IF ERRORLEVEL 4 ECHO ERRORLEVEL above 3",
+                            "IF ERRORLEVEL 3 IF NOT ERRORLEVEL 4 ECHO ERRORLEVEL 3",
+                            "IF ERRORLEVEL 2 IF NOT ERRORLEVEL 3 ECHO ERRORLEVEL 2",
+                            "IF NOT ERRORLEVEL 1 ECHO ERRORLEVEL 0"}));
+        RunResult r = m.run("DOS/COMMAND.COM", {"/C", "T"}, "", "ACAD");
+        EXPECT_EQ(r.exitCode, c.errorLevel) << r.stderrText;
+        EXPECT_EQ(Lines(r.snap("exit")), c.screen) << Screen(r.snap("exit"));
+        // In the drawing's directory (without one, the current directory); not run at all when
+        // it could not be started.
+        if (c.errorLevel == 2)
+            EXPECT_TRUE(m.recorded().empty());
+        else
+            EXPECT_EQ(m.recorded(), StubRecord(c.opened.empty() ? m.c() / "ACAD" : dwg, c.editor, c.opened, c.errorLevel));
+    }
+}
+
+// A terminal editor (no display) gets the terminal as the PC's children do, and writes on it;
+// without the setting, ACAD is the stand-in, as before.
+TEST(HostEditor, ATerminalEditorSharesTheScreenAndWithoutTheSettingACADIsTheStandIn) {
+    EditorMachine m;
+    m.env["CALVO_EDITOR"] = "drawcad --exit 1";
+    RunResult terminal = m.run("DOS/COMMAND.COM", {"/C", "ACAD DWG\\HOUSE"}, "", "ACAD");
+    EXPECT_EQ(terminal.exitCode, 1) << terminal.stderrText;
+    EXPECT_EQ(Lines(terminal.snap("exit")), std::vector<std::string>{"drawcad ended with exit status 1."});
+    EXPECT_NE(terminal.stderrText.find("the stub was asked to fail"), std::string::npos) << terminal.stderrText;
+    EXPECT_EQ(m.recorded().size(), 5u);
+
+    m.env["CALVO_EDITOR"] = "";
+    RunResult standIn = m.run("DOS/COMMAND.COM", {"/C", "ACAD DWG\\HOUSE"}, "<snap acad>QUIT<Enter>Y<Enter>", "ACAD");
+    EXPECT_EQ(standIn.exitCode, 0) << standIn.stderrText;
+    EXPECT_TRUE(Shows(standIn.snap("acad"), "Drawing DWG\\HOUSE opened")) << Screen(standIn.snap("acad"));
+    EXPECT_EQ(m.recorded().size(), 5u);
 }
 
 }  // namespace

@@ -62,9 +62,9 @@ TEST(AliasTable, SmallDirectoriesGetTheseNames) {
     crossing.push_back("ABCDEF 1.txt");
     crossing.push_back("abcdef.txtx");
     crossing.push_back("ABCDE~10.TXT");
-    std::vector<std::string> sharing = Numbered("ab cdefgh%d.txt", {{0, 11}});
-    for (const std::string& n : Numbered("ab cd%02d.txt", {{0, 10}})) sharing.push_back(n);
-    sharing.push_back("ab cd.txt");
+    std::vector<std::string> sharing = Numbered("ab+cdefgh%d.txt", {{0, 11}});
+    for (const std::string& n : Numbered("ab+cd%02d.txt", {{0, 10}})) sharing.push_back(n);
+    sharing.push_back("ab+cd.txt");
     const Case cases[] = {
         {"numbered names compete for one cut basis", numbered,
          "FILE00~2.DWG=FILE00~2.DWG file0.dwg=FILE0.DWG file00001.dwg=FILE00~1.DWG "
@@ -74,14 +74,14 @@ TEST(AliasTable, SmallDirectoriesGetTheseNames) {
              "file00011.dwg=FILE0~12.DWG file00012.dwg=FILE0~13.DWG file00099.dwg=FILE0~14.DWG "
              "file00100.dwg=FILE0~15.DWG file00101.dwg=FILE0~16.DWG"},
         {"bases that share a cut basis only from two digits on", sharing,
-         "ab cd.txt=AB_CD~1.TXT ab cd00.txt=AB_CD0~1.TXT ab cd01.txt=AB_CD0~2.TXT ab "
-             "cd02.txt=AB_CD0~3.TXT ab cd03.txt=AB_CD0~4.TXT ab cd04.txt=AB_CD0~5.TXT ab "
-             "cd05.txt=AB_CD0~6.TXT ab cd06.txt=AB_CD0~7.TXT ab cd07.txt=AB_CD0~8.TXT ab "
-             "cd08.txt=AB_CD0~9.TXT ab cd09.txt=AB_CD~10.TXT ab cd10.txt=AB_CD1~1.TXT ab "
-             "cdefgh0.txt=AB_CDE~1.TXT ab cdefgh1.txt=AB_CDE~2.TXT ab cdefgh10.txt=AB_CDE~3.TXT ab "
-             "cdefgh11.txt=AB_CDE~4.TXT ab cdefgh2.txt=AB_CDE~5.TXT ab cdefgh3.txt=AB_CDE~6.TXT ab "
-             "cdefgh4.txt=AB_CDE~7.TXT ab cdefgh5.txt=AB_CDE~8.TXT ab cdefgh6.txt=AB_CDE~9.TXT ab "
-             "cdefgh7.txt=AB_CD~11.TXT ab cdefgh8.txt=AB_CD~12.TXT ab cdefgh9.txt=AB_CD~13.TXT"},
+         "ab+cd.txt=AB_CD~1.TXT ab+cd00.txt=AB_CD0~1.TXT ab+cd01.txt=AB_CD0~2.TXT ab+"
+             "cd02.txt=AB_CD0~3.TXT ab+cd03.txt=AB_CD0~4.TXT ab+cd04.txt=AB_CD0~5.TXT ab+"
+             "cd05.txt=AB_CD0~6.TXT ab+cd06.txt=AB_CD0~7.TXT ab+cd07.txt=AB_CD0~8.TXT ab+"
+             "cd08.txt=AB_CD0~9.TXT ab+cd09.txt=AB_CD~10.TXT ab+cd10.txt=AB_CD1~1.TXT ab+"
+             "cdefgh0.txt=AB_CDE~1.TXT ab+cdefgh1.txt=AB_CDE~2.TXT ab+cdefgh10.txt=AB_CDE~3.TXT ab+"
+             "cdefgh11.txt=AB_CDE~4.TXT ab+cdefgh2.txt=AB_CDE~5.TXT ab+cdefgh3.txt=AB_CDE~6.TXT ab+"
+             "cdefgh4.txt=AB_CDE~7.TXT ab+cdefgh5.txt=AB_CDE~8.TXT ab+cdefgh6.txt=AB_CDE~9.TXT ab+"
+             "cdefgh7.txt=AB_CD~11.TXT ab+cdefgh8.txt=AB_CD~12.TXT ab+cdefgh9.txt=AB_CD~13.TXT"},
         {"numbers that need more digits cut the basis further", crossing,
          "ABCDEF 1.txt=ABCDEF~1.TXT ABCDE~10.TXT=ABCDE~10.TXT abcdef.txtx=ABCDEF~2.TXT "
              "abcdefgh01.txt=ABCDEF~3.TXT abcdefgh02.txt=ABCDEF~4.TXT abcdefgh03.txt=ABCDEF~5.TXT "
@@ -91,7 +91,14 @@ TEST(AliasTable, SmallDirectoriesGetTheseNames) {
         {"short bases, dots and look-alikes",
          {"a b.txt", "A_B~1.TXT", ".txt", "...", "x.tar.gz", "XTAR~1.GZ", "x.tar.GZ", "README", "readme", "ReadMe"},
          "...=_~1 .txt=TXT~1 A_B~1.TXT=A_B~1.TXT README=README ReadMe=README~1 XTAR~1.GZ=XTAR~1.GZ a "
-             "b.txt=A_B~2.TXT readme=README~2 x.tar.GZ=XTAR~2.GZ x.tar.gz=XTAR~3.GZ"},
+             "b.txt=AB~1.TXT readme=README~2 x.tar.GZ=XTAR~2.GZ x.tar.gz=XTAR~3.GZ"},
+        {"users' drawings: blanks left out, letters of the character set kept",
+         {"Site Plan Rev 1.dwg", "Site Plan Rev 2.dwg", "Site Plan Rev 3.dwg", "GROUND-FLOOR_v12.DWG", "A-101.dwg",
+          "Übersicht.dwg", "résumé.txt", " leading.txt", "a   b.txt", "Straße 7.dwg", "Ähnlich.dwg", "ähnlich.dwg"},
+         " leading.txt=LEADIN~1.TXT A-101.dwg=A-101.DWG GROUND-FLOOR_v12.DWG=GROUND~1.DWG Site Plan Rev 1.dwg=SITEPL~1.DWG "
+             "Site Plan Rev 2.dwg=SITEPL~2.DWG Site Plan Rev 3.dwg=SITEPL~3.DWG Stra\xc3\x9f" "e 7.dwg=STRA\xe1" "E~1.DWG "
+             "a   b.txt=AB~1.TXT r\xc3\xa9sum\xc3\xa9.txt=R\x90SUM\x90.TXT \xc3\x84hnlich.dwg=\x8eHNLICH.DWG "
+             "\xc3\x9c" "bersicht.dwg=\x9a" "BERSI~1.DWG \xc3\xa4hnlich.dwg=\x8eHNLIC~1.DWG"},
     };
     for (const Case& c : cases) EXPECT_EQ(Names(Sorted(c.host)), c.names) << c.what;
 }
@@ -101,15 +108,15 @@ TEST(AliasTable, RememberedNamesAndNamesGivenBeforeAreSkipped) {
     memory.Remember("file00001.dwg", "FILE00~1.DWG");
     memory.Remember("file00002.dwg", "FILE00~2.DWG");  // gone from the directory since
     memory.Remember("file00010.dwg", "FILE00~5.DWG");
-    memory.Remember("Plan view 3.DWG", "PLAN_V~2.DWG");  // gone too
+    memory.Remember("Plan view 3.DWG", "PLANVI~2.DWG");  // gone too
     std::vector<std::string> host = Numbered("file%05d.dwg", {{1, 1}, {3, 12}});
     for (const char* h : {"Plan view 1.DWG", "Plan view 2.DWG", "plan view 4.dwg"}) host.push_back(h);
     EXPECT_EQ(Names(Sorted(host), memory),
-              "Plan view 1.DWG=PLAN_V~1.DWG Plan view 2.DWG=PLAN_V~3.DWG file00001.dwg=FILE00~1.DWG "
+              "Plan view 1.DWG=PLANVI~1.DWG Plan view 2.DWG=PLANVI~3.DWG file00001.dwg=FILE00~1.DWG "
              "file00003.dwg=FILE00~3.DWG file00004.dwg=FILE00~4.DWG file00005.dwg=FILE00~6.DWG "
              "file00006.dwg=FILE00~7.DWG file00007.dwg=FILE00~8.DWG file00008.dwg=FILE00~9.DWG "
              "file00009.dwg=FILE0~10.DWG file00010.dwg=FILE00~5.DWG file00011.dwg=FILE0~11.DWG "
-             "file00012.dwg=FILE0~12.DWG plan view 4.dwg=PLAN_V~4.DWG");
+             "file00012.dwg=FILE0~12.DWG plan view 4.dwg=PLANVI~4.DWG");
 }
 
 // A directory like a user's: thousands of numbered drawings, mixed-case names with several

@@ -206,12 +206,12 @@ protected:
     }
 
     bool Check(std::size_t step) {
-        pc::dosl::RememberAllGiven();  // as before a child program starts
         for (const auto& [host, dos] : Dirs()) {
             std::string driveRoot = dos[0] == 'C' ? CRoot() : pc::dosl::CanonicalHostPath(Host("drive/SUB"));
+            std::vector<Seen> got = LayerLook(dos);
+            pc::dosl::RememberAllGiven();  // the names shown, as before a child program starts
             std::vector<Seen> want;
             for (const FreshEntry& e : FreshLook(host, driveRoot)) want.push_back(e.seen);
-            std::vector<Seen> got = LayerLook(dos);
             if (got != want) {
                 failure = "step " + std::to_string(step) + ": " + dos + " (" + host +
                           ")\n  layer:" + Describe(got) + "\n  fresh:" + Describe(want);
@@ -347,7 +347,7 @@ protected:
         switch (r() % 5) {
             case 0: return Host("out/secret.txt");
             case 1: return Host("out/odir");
-            case 2: return Host("drive/f.txt");
+            case 2: return CRoot() + "/f.txt";  // absolute links name places below the root's own path
             case 3: {
                 auto d = HostDirs();
                 return *PickOf(r, d);
@@ -571,12 +571,12 @@ public:  // for the steps of the cases
     // The layer's listing of dosDir against the host directory read afresh (links decided
     // for the drive whose root is rootRel).
     std::string Differs(const std::string& dosDir, const std::string& hostRel, const std::string& rootRel) {
+        std::vector<Seen> got = LayerLook(dosDir);
         pc::dosl::RememberAllGiven();
         std::vector<Seen> want;
         for (const FreshEntry& e :
              FreshLook(pc::dosl::CanonicalHostPath(H(hostRel)), pc::dosl::CanonicalHostPath(H(rootRel))))
             want.push_back(e.seen);
-        std::vector<Seen> got = LayerLook(dosDir);
         return got == want ? "" : dosDir + ": layer" + Describe(got) + ", fresh" + Describe(want);
     }
     static void Aged() { usleep(40'000); }  // past the clock's granularity: a search keeps it unwatched
@@ -721,6 +721,7 @@ TEST_F(CacheCases, EachAgreesWithAFreshLook) {
              LayerLook("C:\\SUB");
              if (!MountTmpfsOn(t.top / "c/sub")) return;  // the host lets this process mount nothing
              t.Write("c/sub/over.txt");
+             usleep(60'000);  // the mount table is asked every 50 ms
          },
          {{"C:\\SUB", "c/sub", "c"}}},
         {"own rename onto a name the run aliased",

@@ -14,6 +14,10 @@
 //                               write took fewer bytes
 //   CHILD names FILE MASK NAME...  writes the DOS names that a search for MASK finds to host
 //                               file FILE, then erases each NAME and appends its code
+//   CHILD erase NAME            erases NAME; ends with the code
+//   CHILD rename OLD NEW        renames OLD to NEW; ends with the code
+//   CHILD make NAME TEXT        writes TEXT to NAME (made or replaced) and closes it; ends with
+//                               the code
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -118,6 +122,23 @@ int main(int argc, char** argv) {
         }
         std::fclose(out);
         return 0;
+    }
+    if (pc::ParamStr(1) == "erase" || pc::ParamStr(1) == "rename" || pc::ParamStr(1) == "make") {
+        pc::SetIoChecking(false);
+        if (pc::ParamStr(1) == "erase") {
+            pc::Erase(pc::ParamStr(2));
+        } else if (pc::ParamStr(1) == "rename") {
+            pc::Rename(pc::ParamStr(2), pc::ParamStr(3));
+        } else {
+            pc::DosFile f;
+            pc::Assign(f, pc::ParamStr(2));
+            pc::Rewrite(f);
+            if (int c = pc::IOResult()) return c;
+            const std::string text = pc::ParamStr(3);
+            pc::BlockWrite(f, text.data(), static_cast<std::int64_t>(text.size()));
+            pc::Close(f);
+        }
+        return pc::IOResult();
     }
     if (pc::ParamStr(1) == "exec") {
         std::string tail;

@@ -87,10 +87,18 @@ TEST(SettingsFile, LinesCommentsAndTheAutoCadDirectory) {
         "D = ~/drawings\n"
         "   # an indented comment\n"
         "ACAD = C:\\R12\\ACAD\n"
+        "editor = librecad --new\n"
+        "longnames = On\n"
         "B = !notready";
     ASSERT_TRUE(ParseSettingsFile(text, "settings", s, error)) << error;
     EXPECT_EQ(Parsed(s), "A=/opt/dist ro|C=C|D=~/drawings|B= notready");
     EXPECT_EQ(s.acadDir, "C:\\R12\\ACAD");
+    EXPECT_EQ(s.editor, (std::vector<std::string>{"librecad", "--new"}));
+    EXPECT_EQ(s.longNames, 1);
+    ASSERT_TRUE(ParseSettingsFile("LONGNAMES=off\n", "settings", s, error)) << error;
+    EXPECT_EQ(s.longNames, 0);
+    ASSERT_TRUE(ParseSettingsFile("C=/c\n", "settings", s, error)) << error;
+    EXPECT_EQ(s.longNames, -1) << "not given: off, unless CALVO_LONGNAMES says otherwise";
 }
 
 TEST(SettingsFile, MalformedLinesAreNamedByNumber) {
@@ -103,7 +111,12 @@ TEST(SettingsFile, MalformedLinesAreNamedByNumber) {
         {"D=/x :rw\n", "pc/settings line 1 \"D=/x :rw\": unknown option \":rw\" (the options are :ro, :notready, :readfail, :readfail=N, :full=N)"},
         {"acad = ACAD\n", "pc/settings line 1 \"acad = ACAD\": acad names a DOS directory with its drive, as in acad = C:\\ACAD"},
         {"acad = C:\\A\nacad = C:\\B\n", "pc/settings line 2 \"acad = C:\\B\": the AutoCAD directory is given twice"},
+        {"longnames = yes\n", "pc/settings line 1 \"longnames = yes\": longnames is on or off, as in longnames = on"},
+        {"longnames = on\nlongnames = off\n", "pc/settings line 2 \"longnames = off\": longnames is given twice"},
         {"drive C = /x\n", "pc/settings line 1 \"drive C = /x\": \"drive C\" is not a drive letter A-Z"},
+        {"editor =\n", "pc/settings line 1 \"editor =\": editor names a host program and its arguments, as in editor = librecad"},
+        {"editor = cad\nEDITOR = cad\n", "pc/settings line 2 \"EDITOR = cad\": the drawing editor is given twice"},
+        {"editor = \"/opt/My CAD\n", "pc/settings line 1 \"editor = \"/opt/My CAD\": a double quote is not closed, as in editor = \"/opt/My CAD/cad\" --new"},
     };
     for (const Case& c : cases) {
         DriveSettings s;
@@ -111,4 +124,29 @@ TEST(SettingsFile, MalformedLinesAreNamedByNumber) {
         EXPECT_FALSE(ParseSettingsFile(c.text, "pc/settings", s, error)) << c.text;
         EXPECT_EQ(error, c.error);
     }
+}
+
+// The host editor's command is a list of words, never a shell's text: only blanks split it,
+// only double quotes group, and everything else is passed as it stands.
+TEST(EditorCommand, WordsAsWritten) {
+    struct Case {
+        const char* command;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"librecad", {"librecad"}},
+        {"  flatpak\trun   org.librecad.librecad ", {"flatpak", "run", "org.librecad.librecad"}},
+        {"\"/opt/My CAD/cad\" --file=\"a b\" \"\"", {"/opt/My CAD/cad", "--file=a b", ""}},
+        {"cad $HOME ~/x a;b `c` \\n '*'", {"cad", "$HOME", "~/x", "a;b", "`c`", "\\n", "'*'"}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> words{"stale"};
+        std::string error;
+        EXPECT_TRUE(SplitEditorCommand(c.command, words, error)) << c.command;
+        EXPECT_EQ(words, c.words) << c.command;
+    }
+    std::vector<std::string> words;
+    std::string error;
+    EXPECT_FALSE(SplitEditorCommand("cad \"half", words, error));
+    EXPECT_NE(error.find("a double quote is not closed"), std::string::npos) << error;
 }

@@ -6,9 +6,11 @@
 
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "dos/EntryStore.h"
 #include "dos/FlatMap.h"
 
 namespace {
@@ -49,23 +51,52 @@ TEST(FlatMap, AgreesWithAnOrderedMap) {
     }
 }
 
-// The index of a sorted list into which names are inserted anywhere, as a listing takes the
-// entries the layer makes: every name is found at its place after each insert.
-TEST(NameIndex, FollowsInsertsIntoASortedList) {
-    std::vector<std::string> list;
-    auto nameOf = [&](std::uint32_t i) { return std::string_view(list[i]); };
-    pc::dosl::NameIndex index;
+// A listing's entries as the layer changes them: made (new names land anywhere in the order),
+// removed (marked, kept in place), made again, compacted. Every position handed out keeps its
+// entry until the compaction, each name is found, and the order is ascending.
+TEST(EntryStore, AgreesWithAnOrderedSet) {
+    struct Item {
+        std::string host;
+        bool gone = false;
+    };
     std::mt19937 rng(5);
-    for (unsigned step = 0; step < 600; ++step) {
-        std::string name = "N" + std::to_string(rng() % 100000) + "~" + std::to_string(step);
-        auto at = std::lower_bound(list.begin(), list.end(), name);
-        auto pos = static_cast<std::uint32_t>(at - list.begin());
-        list.insert(at, name);
-        index.MakeRoomAt(pos);
-        index.Insert(pos, nameOf);
-        if (step % 50 != 0 && step > 20) continue;
-        for (std::uint32_t i = 0; i < list.size(); ++i) ASSERT_EQ(index.Find(list[i], nameOf), i) << "step " << step;
-        ASSERT_EQ(index.Find("ABSENT", nameOf), pc::dosl::NameIndex::None);
+    auto name = [&] { return "N" + std::to_string(rng() % 3000); };
+    for (unsigned readSize : {0u, 1u, 400u}) {
+        SCOPED_TRACE(readSize);
+        std::set<std::string> model;
+        while (model.size() < readSize) model.insert(name());
+        std::vector<Item> read;
+        for (const std::string& n : model) read.push_back(Item{n});
+        pc::dosl::EntryStore<Item> store;
+        store.Assign(std::move(read));
+        std::map<std::string, std::uint32_t> positions;
+        for (std::uint32_t i = 0; i < store.size(); ++i) positions[store[i].host] = i;
+        for (unsigned step = 0; step < 3000; ++step) {
+            std::string n = name();
+            Item* at = store.Host(n);
+            ASSERT_EQ(at != nullptr, positions.count(n) > 0) << n;
+            if (model.count(n)) {
+                at->gone = true;
+                model.erase(n);
+            } else if (at) {
+                at->gone = false;  // made again in place
+                model.insert(n);
+            } else {
+                positions[n] = store.Add(Item{n});
+                model.insert(n);
+            }
+            if (step % 1000 == 999) {
+                store.Compact([](const Item& e) { return !e.gone; });
+                positions.clear();
+                for (std::uint32_t i = 0; i < store.size(); ++i) positions[store[i].host] = i;
+            }
+            if (step % 100 != 0) continue;
+            for (const auto& [host, pos] : positions) ASSERT_EQ(store.Host(host), &store[pos]) << host;
+            std::vector<std::string> shown;
+            for (std::size_t k = 0; k < store.size(); ++k)
+                if (const Item& e = store[store.InOrder(k)]; !e.gone) shown.push_back(e.host);
+            ASSERT_EQ(shown, std::vector<std::string>(model.begin(), model.end())) << "step " << step;
+        }
     }
 }
 

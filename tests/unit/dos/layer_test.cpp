@@ -6,6 +6,7 @@
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 
 #include <cerrno>
@@ -217,12 +218,12 @@ TEST_F(Search, MasksAndAttributesFindTheseEntries) {
         const char* found;
     };
     const Case cases[] = {
-        {"*.*", 0, "LINK.DWG:20 PLAN_T~1.DWG:20 PLAN1.DWG:20"},
-        {"*.*", Directory, ".:10 ..:10 LINK.DWG:20 LINKED:10 PLANS:10 PLAN_T~1.DWG:20 PLAN1.DWG:20"},
-        {"*.*", Hidden, "PROFIL~1:22 LINK.DWG:20 PLAN_T~1.DWG:20 PLAN1.DWG:20"},
-        {"*.*", Hidden | Directory, ".:10 ..:10 GIT~1:12 PROFIL~1:22 HIDDEN~1:12 LINK.DWG:20 LINKED:10 PLANS:10 PLAN_T~1.DWG:20 PLAN1.DWG:20"},
-        {"*.*", AnyFile, ".:10 ..:10 GIT~1:12 PROFIL~1:22 HIDDEN~1:12 LINK.DWG:20 LINKED:10 PLANS:10 PLAN_T~1.DWG:20 SYSDIR:14 PLAN1.DWG:20 SYS.BIN:04"},
-        {"*.DWG", 0, "LINK.DWG:20 PLAN_T~1.DWG:20 PLAN1.DWG:20"},
+        {"*.*", 0, "LINK.DWG:20 PLANTW~1.DWG:20 PLAN1.DWG:20"},
+        {"*.*", Directory, ".:10 ..:10 LINK.DWG:20 LINKED:10 PLANS:10 PLANTW~1.DWG:20 PLAN1.DWG:20"},
+        {"*.*", Hidden, "PROFIL~1:22 LINK.DWG:20 PLANTW~1.DWG:20 PLAN1.DWG:20"},
+        {"*.*", Hidden | Directory, ".:10 ..:10 GIT~1:12 PROFIL~1:22 HIDDEN~1:12 LINK.DWG:20 LINKED:10 PLANS:10 PLANTW~1.DWG:20 PLAN1.DWG:20"},
+        {"*.*", AnyFile, ".:10 ..:10 GIT~1:12 PROFIL~1:22 HIDDEN~1:12 LINK.DWG:20 LINKED:10 PLANS:10 PLANTW~1.DWG:20 SYSDIR:14 PLAN1.DWG:20 SYS.BIN:04"},
+        {"*.DWG", 0, "LINK.DWG:20 PLANTW~1.DWG:20 PLAN1.DWG:20"},
         {"P*", Directory, "PLANS:10"},
         {"*.", Directory | Hidden, ".:10 ..:10 GIT~1:12 PROFIL~1:22 HIDDEN~1:12 LINKED:10 PLANS:10"},
         {"?????.*", SysFile, "LINK.DWG:20 PLAN1.DWG:20 SYS.BIN:04"},
@@ -546,6 +547,41 @@ TEST_F(Search, ListingFollowsChangesOfTheDirectory) {
     EXPECT_EQ(List("*.*"), "B.TXT C.TXT");
 }
 
+// The notices are read only when the host signalled that some came: a change by another
+// process that this one learns of (here through a pipe, as through a key or a child's end) is
+// seen at the next call, and so is one its own host calls make without the layer in between;
+// a process forked with the layer's state reads the queue at every call.
+TEST_F(Search, AChangeByAnotherProcessIsSeenOnceThisOneCouldKnowOfIt) {
+    Write("c/a.txt");
+    Start();
+    ASSERT_EQ(List("*.*"), "A.TXT");
+    for (const char* name : {"b.txt", "c.txt"}) {
+        int told[2];
+        ASSERT_EQ(pipe(told), 0);
+        pid_t child = fork();
+        if (child == 0) {
+            int fd = open((top / "c" / name).c_str(), O_WRONLY | O_CREAT, 0644);
+            char done = 1;
+            _exit(fd >= 0 && close(fd) == 0 && write(told[1], &done, 1) == 1 ? 0 : 1);
+        }
+        char got = 0;
+        ASSERT_EQ(read(told[0], &got, 1), 1);
+        close(told[0]);
+        close(told[1]);
+        EXPECT_EQ(List("*.*"), name == std::string("b.txt") ? "A.TXT B.TXT" : "A.TXT B.TXT C.TXT");
+        int status = 0;
+        waitpid(child, &status, 0);
+    }
+    fs::remove(top / "c/a.txt");
+    EXPECT_EQ(List("*.*"), "B.TXT C.TXT");
+    EXPECT_EXIT(
+        {
+            Write("c/d.txt");  // a new entry: only a notice tells of it
+            std::_Exit(List("*.*") == "B.TXT C.TXT D.TXT" ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 // A search's listing of a directory that nothing changed near its read is kept without the
 // host's notices: each later search looks at the directory's time stamps, so that whatever
 // another program does in it is seen at the next use; the layer's own change in it reads it
@@ -721,18 +757,18 @@ TEST_F(Search, TheLayersOwnChangesKeepTheListingAndOutsideOnesAreSeen) {
         Close(f);
     };
     const Case cases[] = {
-        {"a file made", [&] { create("NEW.DWG"); }, "A_LONG~1.DWG NEW.DWG PLAN.DWG SUB", ". .. X.TXT"},
-        {"a file made with an alias-like name", [&] { create("A_LONG~7.DWG"); },
-         "A_LONG~1.DWG A_LONG~7.DWG NEW.DWG PLAN.DWG SUB", ". .. X.TXT"},
+        {"a file made", [&] { create("NEW.DWG"); }, "ALONGN~1.DWG NEW.DWG PLAN.DWG SUB", ". .. X.TXT"},
+        {"a file made with an alias-like name", [&] { create("ALONGN~7.DWG"); },
+         "ALONGN~1.DWG ALONGN~7.DWG NEW.DWG PLAN.DWG SUB", ". .. X.TXT"},
         {"an existing file written again", [&] { create("PLAN.DWG"); },
-         "A_LONG~1.DWG A_LONG~7.DWG NEW.DWG PLAN.DWG SUB", ". .. X.TXT"},
-        {"a file erased", [] { Erase("A_LONG~7.DWG"); }, "A_LONG~1.DWG NEW.DWG PLAN.DWG SUB", ". .. X.TXT"},
-        {"the erased file made again", [&] { create("A_LONG~7.DWG"); },
-         "A_LONG~1.DWG A_LONG~7.DWG NEW.DWG PLAN.DWG SUB", ". .. X.TXT"},
-        {"... and erased again", [] { Erase("A_LONG~7.DWG"); }, "A_LONG~1.DWG NEW.DWG PLAN.DWG SUB", ". .. X.TXT"},
+         "ALONGN~1.DWG ALONGN~7.DWG NEW.DWG PLAN.DWG SUB", ". .. X.TXT"},
+        {"a file erased", [] { Erase("ALONGN~7.DWG"); }, "ALONGN~1.DWG NEW.DWG PLAN.DWG SUB", ". .. X.TXT"},
+        {"the erased file made again", [&] { create("ALONGN~7.DWG"); },
+         "ALONGN~1.DWG ALONGN~7.DWG NEW.DWG PLAN.DWG SUB", ". .. X.TXT"},
+        {"... and erased again", [] { Erase("ALONGN~7.DWG"); }, "ALONGN~1.DWG NEW.DWG PLAN.DWG SUB", ". .. X.TXT"},
         {"a file renamed in place", [] { Rename("NEW.DWG", "OLD.DWG"); },
-         "A_LONG~1.DWG OLD.DWG PLAN.DWG SUB", ". .. X.TXT"},
-        {"an aliased file moved", [] { Rename("A_LONG~1.DWG", "SUB\\MOVED.DWG"); }, "OLD.DWG PLAN.DWG SUB",
+         "ALONGN~1.DWG OLD.DWG PLAN.DWG SUB", ". .. X.TXT"},
+        {"an aliased file moved", [] { Rename("ALONGN~1.DWG", "SUB\\MOVED.DWG"); }, "OLD.DWG PLAN.DWG SUB",
          ". .. MOVED.DWG X.TXT"},
         {"a file moved back", [] { Rename("SUB\\X.TXT", "X.TXT"); }, "OLD.DWG PLAN.DWG X.TXT SUB", ". .. MOVED.DWG"},
         {"a directory made", [] { MkDir("SUB\\DEEP"); }, "OLD.DWG PLAN.DWG X.TXT SUB", ". .. DEEP MOVED.DWG"},
@@ -744,7 +780,7 @@ TEST_F(Search, TheLayersOwnChangesKeepTheListingAndOutsideOnesAreSeen) {
     Write("c/PLAN.DWG");
     Write("c/sub/X.TXT");
     Start();
-    ASSERT_EQ(List("*.*"), "A_LONG~1.DWG PLAN.DWG SUB");
+    ASSERT_EQ(List("*.*"), "ALONGN~1.DWG PLAN.DWG SUB");
     ASSERT_EQ(List("SUB\\*.*"), ". .. X.TXT");
     // A listing read in the clock tick of a change is read again at its next use: the reads
     // here come after it.
@@ -961,8 +997,9 @@ TEST_F(Search, TimesArePackedDosTimes) {
 }
 
 
-// A packed time names the moment mktime gives for it, in zones with and without summer time,
-// with half-hour and whole-day changes, on the days of a change and far from one.
+// A packed time names the moment mktime gives for it, and a host time packs as localtime_r
+// shows it, in zones with and without summer time, with half-hour and whole-day changes, on
+// the days of a change and far from one.
 TEST(HostTimes, APackedTimeIsTheMomentMktimeGives) {
     const char* saved = getenv("TZ");
     const std::string before = saved ? saved : "";
@@ -981,6 +1018,15 @@ TEST(HostTimes, APackedTimeIsTheMomentMktimeGives) {
                                             .tm_isdst = -1, .tm_gmtoff = 0, .tm_zone = nullptr};
                             ASSERT_EQ(dosl::HostTimeOf(PackTime({year, month, day, hour, minute, 58})), mktime(&tm))
                                 << zone << " " << year << "-" << month << "-" << day << " " << hour << ":" << minute;
+                            // The moment and the half hour after it, packed, show what localtime_r shows.
+                            for (time_t t : {mktime(&tm), mktime(&tm) + 1800}) {
+                                struct tm shown;
+                                ASSERT_TRUE(localtime_r(&t, &shown));
+                                ASSERT_EQ(dosl::PackHostTime({t, 0}),
+                                          PackTime({shown.tm_year + 1900, shown.tm_mon + 1, shown.tm_mday, shown.tm_hour,
+                                                    shown.tm_min, shown.tm_sec}))
+                                    << zone << " " << t;
+                            }
                         }
     }
     if (saved) setenv("TZ", before.c_str(), 1);

@@ -17,7 +17,11 @@ TEST(DosNames, ValidNamesAreUpperCasedOthersNeedAnAlias) {
         {"a.b.c", ""},          // several dots
         {".profile", ""},       // leading dot
         {"ABC.", ""},           // empty extension
-        {"A B.TXT", ""}, {"A+B", ""}, {"A;B", ""}, {"A[1]", ""}, {"é.txt", ""},
+        {"A B.TXT", ""}, {"A+B", ""}, {"A;B", ""}, {"A[1]", ""},
+        // The letters of the PC's character set are DOS characters, upper-cased where the set
+        // has the capital; anything else beyond ASCII needs an alias.
+        {"é.txt", "\x90.TXT"}, {"Über.dwg", "\x9a" "BER.DWG"}, {"straße", "STRA\xe1" "E"}, {"à.b", "\x85.B"},
+        {"€.txt", ""}, {"日本.txt", ""}, {"\xff.txt", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(ValidDosName(c.host), c.dos) << c.host;
 }
@@ -61,10 +65,19 @@ TEST(DosNames, ManyNamesOnOneBasisShortenTheBasisForLongerNumbers) {
 }
 
 TEST(DosNames, LeadingDotsAndNonAsciiNames) {
-    std::vector<std::string> dos = AssignDosNames(std::vector<std::string>{".bashrc", "...", "plan\xc3\xa9t\xc3\xa9.dwg"});
-    EXPECT_EQ(dos[0], "BASHRC~1");
-    EXPECT_EQ(dos[1], "_~1");
-    EXPECT_EQ(dos[2], "PLAN_T~1.DWG") << "one _ per UTF-8 character";
+    struct Case { const char* host; const char* dos; };
+    const Case cases[] = {
+        {".bashrc", "BASHRC~1"},
+        {"...", "_~1"},
+        {"planété.dwg", "PLAN\x90T\x90.DWG"},           // letters of the character set: a valid name
+        {"Übersicht.dwg", "\x9a" "BERSI~1.DWG"},         // kept in the alias, capital
+        {"résumé.txt", "R\x90SUM\x90.TXT"},
+        {"grüße 2024.dwg", "GR\x9a\xe1" "E2~1.DWG"},    // sharp s has no capital; the blank goes
+        {"plan—3.dwg", "PLAN_3~1.DWG"},                   // one _ per other UTF-8 character
+        {"日本語.txt", "___~1.TXT"},
+        {"\xc3(x.txt", "_(X~1.TXT"},                     // not UTF-8: the byte is one character
+    };
+    for (const Case& c : cases) EXPECT_EQ(AssignDosNames(std::vector<std::string>{c.host})[0], c.dos) << c.host;
 }
 
 TEST(DosNames, Wildcards) {
@@ -94,21 +107,26 @@ TEST(DosNames, PathComponentsAreCutAndCheckedAsDosReadsThem) {
     EXPECT_FALSE(CanonicalComponent("*.TXT", false, out));
     EXPECT_TRUE(CanonicalComponent("*.TXT", true, out));
     EXPECT_FALSE(CanonicalComponent("", false, out));
+    // The letters of the character set are part of names, as the aliases hold them.
+    EXPECT_TRUE(CanonicalComponent("\x81" "bersi~1.dwg", false, out));
+    EXPECT_EQ(out, "\x9a" "BERSI~1.DWG");
+    EXPECT_FALSE(CanonicalComponent("a\xb0.txt", false, out)) << "a block graphic is no letter";
+    EXPECT_EQ(HostForm("\x9a" "BER.DWG"), "ÜBER.DWG");
 }
 
 // What the run remembers of a directory comes before everything else; a new alias skips the
 // names the directory gave before, and the names to be remembered from now on are reported.
 TEST(DosNames, RememberedNamesStayAndGivenOnesAreNotGivenAgain) {
     DirNames memory;
-    memory.Remember("Long name A.txt", "LONG_N~1.TXT");  // gone from the directory since
-    memory.Remember("Long name B.txt", "LONG_N~2.TXT");
-    std::vector<std::string_view> host = {"LONG_N~3.TXT", "Long name B.txt", "Long name C.txt", "Long name a.txt"};
+    memory.Remember("Long name A.txt", "LONGNA~1.TXT");  // gone from the directory since
+    memory.Remember("Long name B.txt", "LONGNA~2.TXT");
+    std::vector<std::string_view> host = {"LONGNA~3.TXT", "Long name B.txt", "Long name C.txt", "Long name a.txt"};
     std::vector<std::size_t> fresh;
     std::vector<std::string> dos = AssignDosNames(host, memory, fresh);
-    EXPECT_EQ(dos, (std::vector<std::string>{"LONG_N~3.TXT", "LONG_N~2.TXT", "LONG_N~4.TXT", "LONG_N~5.TXT"}));
+    EXPECT_EQ(dos, (std::vector<std::string>{"LONGNA~3.TXT", "LONGNA~2.TXT", "LONGNA~4.TXT", "LONGNA~5.TXT"}));
     EXPECT_EQ(fresh, (std::vector<std::size_t>{0, 2, 3}));
     fresh.clear();
     EXPECT_EQ(AssignDosNames(host, DirNames(), fresh),
-              (std::vector<std::string>{"LONG_N~3.TXT", "LONG_N~1.TXT", "LONG_N~2.TXT", "LONG_N~4.TXT"}))
+              (std::vector<std::string>{"LONGNA~3.TXT", "LONGNA~1.TXT", "LONGNA~2.TXT", "LONGNA~4.TXT"}))
         << "with nothing remembered, the names of a first read";
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BrowserRun.h"
 #include "TestSupport.h"
 
 using namespace calvotest;
@@ -165,6 +166,108 @@ TEST(BrowserStartUp, MainScreenAtTheRootCellForCell) {
     EXPECT_EQ(line.substr(0, 13), " AUTOEXEC BAT");
     EXPECT_EQ(line.substr(13, 8), "      11");
     EXPECT_EQ(s.text(19, 6, 12), "NOTES    TXT");
+}
+
+// With CALVO_LONGNAMES on, the information column's free rows 12 and 13 show the host name of
+// the highlighted directory or file where it is other than its DOS name; off (the default),
+// every cell of every screen is as without the setting.
+TEST(LongNames, TheHighlightedEntrysHostNameInTheInformationColumn) {
+    // Each run on a drive of its own: a run leaves its files in C:\CALVO.
+    const auto when = fs::file_time_type::clock::now();
+    auto run = [when](const std::string& keys, std::map<std::string, std::string> env) {
+        Drive d;
+        d.dir("Project Files");
+        for (const char* n : {"a-101.dwg", "PLAN.DWG", "Second Floor Electrical Layout Final Revision.dwg",
+                              "Site Plan Rev 3.dwg", "Übersicht.dwg"})
+            d.file(std::string("DWG/") + n);
+        d.state("C:\\");
+        // One time for every file, so that runs a minute apart show the same dates.
+        for (const auto& e : fs::recursive_directory_iterator(d.tmp.path() / "C")) fs::last_write_time(e.path(), when);
+        return d.run(keys, false, {}, std::move(env));
+    };
+    // Root, CALVO, DWG, PROJEC~1; then the files of DWG, in name order.
+    const std::string keys =
+        "<snap root><Down><snap calvo><Down><Down><snap project><Up><Enter><snap a101><Down><snap plan>"
+        "<Down><snap second><Down><snap site><Down><snap ueber><Esc><snap back><Down>+<snap inside><Esc><Esc>";
+    const char* names[] = {"root", "calvo", "project", "a101", "plan", "second", "site", "ueber", "back", "inside"};
+    RunResult unset = run(keys, {});
+    RunResult off = run(keys, {{"CALVO_LONGNAMES", "off"}});
+    RunResult on = run(keys, {{"CALVO_LONGNAMES", "on"}});
+    for (const RunResult* r : {&unset, &off, &on}) ASSERT_EQ(r->exitCode, 0) << r->stderrText;
+    auto inPlace = [](int col, int row) { return row >= 12 && row <= 13 && col >= 59 && col <= 79; };
+    for (const char* n : names) {
+        SCOPED_TRACE(n);
+        const Snapshot &u = unset.snap(n), &f = off.snap(n), &o = on.snap(n);
+        for (int row = 1; row <= 25; ++row)
+            for (int col = 1; col <= 80; ++col) {
+                ASSERT_EQ(f.code(col, row), u.code(col, row)) << col << "," << row;
+                ASSERT_EQ(f.attr(col, row), u.attr(col, row)) << col << "," << row;
+                if (inPlace(col, row)) continue;
+                ASSERT_EQ(o.code(col, row), u.code(col, row)) << col << "," << row;
+                ASSERT_EQ(o.attr(col, row), u.attr(col, row)) << col << "," << row;
+            }
+        EXPECT_EQ(u.cursorColumn, o.cursorColumn);
+        EXPECT_EQ(u.cursorRow, o.cursorRow);
+        ExpectCells(u, 59, 12, std::string(21, ' '), Normal);
+        ExpectCells(u, 59, 13, std::string(21, ' '), Normal);
+    }
+    struct Shown {
+        const char* snap;
+        const char* row12;
+        const char* row13;
+    };
+    const Shown shown[] = {
+        {"root", "", ""},
+        {"calvo", "", ""},
+        {"project", "Project Files", ""},
+        {"a101", "a-101.dwg", ""},
+        {"plan", "", ""},
+        {"second", "Second Floor Electric", "al Layout Final Revi»"},
+        {"site", "Site Plan Rev 3.dwg", ""},
+        {"ueber", "Übersicht.dwg", ""},
+        {"back", "", ""},  // DWG again
+        {"inside", "Project Files", ""},  // the first entry, the directory itself
+    };
+    for (const Shown& s : shown) {
+        SCOPED_TRACE(s.snap);
+        const Snapshot& o = on.snap(s.snap);
+        EXPECT_EQ(Trimmed(o.text(59, 12, 21)), s.row12);
+        EXPECT_EQ(Trimmed(o.text(59, 13, 21)), s.row13);
+        EXPECT_EQ(o.attr(59, 12), Normal);
+        EXPECT_EQ(o.attr(79, 13), Normal);
+    }
+    EXPECT_EQ(on.snap("ueber").code(59, 12), 0x9A);
+}
+
+// The PC's settings file turns it on too; CALVO_LONGNAMES, when set, decides.
+TEST(LongNames, TheSettingsFileTurnsItOn) {
+    Drive d;
+    d.dir("Project Files");
+    d.state("C:\\");
+    d.tmp.write("settings", "C = C\nlongnames = on\n");
+    for (const char* env : {"", "off"}) {
+        SCOPED_TRACE(env);
+        RunOptions o;
+        o.hostProgram = (d.tmp.path() / "C/CALVO/CALVORIN.EXE").string();
+        o.hostCwd = (d.tmp.path() / "C/CALVO").string();
+        o.keys = "<Down><Down><snap project><Esc><Esc>";
+        o.env["CALVO_SETTINGS"] = (d.tmp.path() / "settings").string();
+        o.env["CALVO_VIDEO"] = "colour";
+        if (*env) o.env["CALVO_LONGNAMES"] = env;
+        o.unsetEnv = {"ACAD"};
+        RunResult r = RunHeadless(o);
+        ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+        EXPECT_EQ(r.snap("project").text(3, 7, 9), "\u2514PROJEC~1");
+        EXPECT_EQ(Trimmed(r.snap("project").text(59, 12, 21)), *env ? "" : "Project Files");
+    }
+}
+
+TEST(LongNames, AValueOtherThanOnOrOffStopsTheProgram) {
+    Drive d;
+    RunResult r = d.run("<Esc><Esc>", false, {}, {{"CALVO_LONGNAMES", "yes"}});
+    EXPECT_EQ(r.exitCode, 88);
+    EXPECT_NE(r.stderrText.find("CALVO_LONGNAMES \"yes\": it is on or off, as in CALVO_LONGNAMES=on"), std::string::npos)
+        << r.stderrText;
 }
 
 TEST(BrowserStartUp, BelowTheRootTheFirstEntryNamesTheDirectory) {

@@ -158,7 +158,8 @@ TEST(CopyMove, CopiesTheTaggedFilesIntoTheHighlightedDirectory) {
 }
 
 // A host file named like the null device is listed under an alias, and that alias is what
-// the copy reads: the copy holds the drawing, not the nothing the device gives.
+// the copy reads: the copy holds the drawing, not the nothing the device gives, and keeps
+// the host name.
 TEST(CopyMove, AFileNamedLikeADeviceIsCopiedItself) {
     BrowserDrive b;
     b.dir("DST");
@@ -168,7 +169,8 @@ TEST(CopyMove, AFileNamedLikeADeviceIsCopiedItself) {
     ASSERT_EQ(r.exitCode, 0) << r.stderrText << ScreenText(r, "end");
     EXPECT_EQ(PaneFile(r.snap("list"), 1), "NUL~1.DWG");
     EXPECT_EQ(r.snap("complete").text(23, 11, 17), "Copy Complete ...");
-    ExpectCopyOf(b.c() / "SRC" / "nul.dwg", b.c() / "DST" / "NUL~1.DWG");
+    ExpectCopyOf(b.c() / "SRC" / "nul.dwg", b.c() / "DST" / "nul.dwg");
+    EXPECT_EQ(Names(b.c() / "DST"), (std::vector<std::string>{"nul.dwg"}));
 }
 
 TEST(CopyMove, TheListFileHoldsTheCountAndTheTaggedNames) {
@@ -499,6 +501,45 @@ TEST(CopyMove, AListFileThatCannotBeWrittenStartsNothing) {
     // Nothing is pending: Esc opens the exit window.
     EXPECT_EQ(r.snap("exitwin").text(30, 8, 11), "Exit Window");
     EXPECT_FALSE(b.hasHomeFile("TagFile.LST"));
+}
+
+// The user's drawings keep their names through the browser's copy and move, on one drive and
+// onto another; the pane after the copy lists them under the names it was given.
+TEST(CopyMove, CopiesAndMovesKeepTheUsersHostNames) {
+    struct Case {
+        const char* what;
+        const char* mode;
+        const char* toDestination;  // the keys that highlight the destination
+        bool toE;
+    };
+    const Case cases[] = {
+        {"copy", "C", "<Up>", false},
+        {"copy to another drive", "C", "<Alt-D>e<idle>", true},
+        {"move", "M", "<Up>", false},
+    };
+    const std::vector<std::string> drawings = {"A-101.dwg", "GROUND-FLOOR_v12.DWG", "Site Plan Rev 3.dwg"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BrowserDrive b;
+        b.dir("DST");
+        for (const std::string& n : drawings) SourceFile(b, "SRC/" + n, n);
+        const std::string drives = TwoDrives(b, {}, "");
+        RunResult r = RunWithDrives(b,
+                                    std::string("<Space><Alt-C>") + c.mode + c.toDestination +
+                                        "<Alt-C><idle>N<snap complete><Enter><snap after><Esc><Esc>",
+                                    drives);
+        ASSERT_EQ(r.exitCode, 0) << r.stderrText << ScreenText(r, "end");
+        EXPECT_EQ(r.snap("complete").text(23, 11, 17), std::string(c.mode[0] == 'C' ? "Copy" : "Move") + " Complete ...");
+        const fs::path destination = c.toE ? b.root() / "e" : b.c() / "DST";
+        EXPECT_EQ(Names(destination), drawings);
+        for (const std::string& n : drawings)
+            if (c.mode[0] == 'C') ExpectCopyOf(b.c() / "SRC" / n, destination / n);
+        EXPECT_EQ(Names(b.c() / "SRC"), c.mode[0] == 'C' ? drawings : std::vector<std::string>{});
+        const Snapshot& a = r.snap("after");
+        EXPECT_EQ(PaneFile(a, 1), "A-101.DWG");
+        EXPECT_EQ(PaneFile(a, 2), "GROUND~1.DWG");
+        EXPECT_EQ(PaneFile(a, 3), "SITEPL~1.DWG");
+    }
 }
 
 }  // namespace

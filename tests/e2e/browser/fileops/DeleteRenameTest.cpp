@@ -1,9 +1,14 @@
 // Deleting and renaming files in the file pane of CALVORIN, run headless: the question on the
 // file's line, the batch delete of tagged files, the pane and the totals after a delete, the
 // rename box, and the files left on the host.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Fixture.h"
@@ -121,16 +126,16 @@ TEST(DeleteFile, KeepsTheCursorLineInALongScrolledList) {
     EXPECT_TRUE(OnHost(b, "F11.DWG"));
 }
 
-// The pane keeps the names it shows after a delete: the line still showing VERY_L~2.DWG is
+// The pane keeps the names it shows after a delete: the line still showing VERYLO~2.DWG is
 // "Very Long B.dwg", and deleting it deletes that file, not the one after it.
 TEST(DeleteFile, NamesOfLongHostNamesStayWithTheirFiles) {
     BrowserDrive b;
     StartInDwg(b, {{"Very Long A.dwg", 100}, {"Very Long B.dwg", 200}, {"Very Long C.dwg", 300}});
     RunResult r = RunBrowser(b, "<Enter><Del>Y<snap first><Del><snap ask>Y<snap second><Esc><Esc><Esc>");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
-    EXPECT_EQ(PaneFile(r.snap("first"), 1), "VERY_L~2.DWG") << ScreenText(r, "first");
-    EXPECT_EQ(r.snap("ask").text(18, 5, 29), " Delete File VERY_L~2.DWG ?  ");
-    EXPECT_EQ(PaneFile(r.snap("second"), 1), "VERY_L~3.DWG") << ScreenText(r, "second");
+    EXPECT_EQ(PaneFile(r.snap("first"), 1), "VERYLO~2.DWG") << ScreenText(r, "first");
+    EXPECT_EQ(r.snap("ask").text(18, 5, 29), " Delete File VERYLO~2.DWG ?  ");
+    EXPECT_EQ(PaneFile(r.snap("second"), 1), "VERYLO~3.DWG") << ScreenText(r, "second");
     EXPECT_FALSE(OnHost(b, "Very Long A.dwg"));
     EXPECT_FALSE(OnHost(b, "Very Long B.dwg"));
     EXPECT_TRUE(OnHost(b, "Very Long C.dwg"));
@@ -197,6 +202,50 @@ TEST(DeleteTagged, AskingEachFileAndEscEndsTheBatch) {
     EXPECT_EQ(TotalFiles(s), "4 Files");
     EXPECT_FALSE(OnHost(b, "A.DWG"));
     for (const char* f : {"B.DWG", "C.DWG", "D.DWG", "E.DWG"}) EXPECT_TRUE(OnHost(b, f)) << f;
+}
+
+// Another program exchanges C:\SUB with a link to a directory outside the drive every 0.2 ms
+// while the browser deletes the 300 tagged files of C:\SUB, in eight rounds: not one outside
+// file is erased.
+TEST(DeleteTagged, ADirectorySwappedForALinkOutMeanwhileErasesNothingOutside) {
+    BrowserDrive b;
+    b.dir("SUB");
+    b.state("C:\\SUB\\");
+    const fs::path outside = b.root() / "outside";
+    fs::create_directories(outside);
+    auto name = [](int i) {
+        char n[16];
+        std::snprintf(n, sizeof n, "F%03d.DWG", i);
+        return std::string(n);
+    };
+    for (int i = 0; i < 300; ++i) WriteFile(outside / name(i), "outside");
+    fs::create_directory_symlink(outside, b.c() / "LINK");
+    auto exchange = [&] {
+        return renameat2(AT_FDCWD, (b.c() / "SUB").c_str(), AT_FDCWD, (b.c() / "LINK").c_str(), RENAME_EXCHANGE) == 0;
+    };
+    int swaps = 0;
+    for (int round = 0; round < 8; ++round) {
+        if (fs::is_symlink(b.c() / "SUB")) exchange();
+        for (int i = 0; i < 300; ++i) b.file("SUB/" + name(i), 100);
+        std::atomic<bool> done{false};
+        std::atomic<int> made{0};
+        std::thread racer([&] {
+            // From the delete's first file on: the browser has entered C:\SUB and tagged its files.
+            while (!done && fs::exists(b.c() / "SUB" / name(0))) std::this_thread::yield();
+            while (!done) {
+                if (exchange()) ++made;
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+        RunBrowser(b, "<Space><idle><Enter><idle><Del><idle>Y<idle>N<idle><Esc><idle><Esc><idle><Esc>");
+        done = true;
+        racer.join();
+        swaps += made;
+    }
+    EXPECT_GT(swaps, 20) << "the race ran";
+    int left = 0;
+    for (const auto& e : fs::directory_iterator(outside)) left += ReadFile(e.path()) == "outside";
+    EXPECT_EQ(left, 300) << "every outside file is still there";
 }
 
 TEST(DeleteTagged, NoOrEscAtTheQuestionsDeletesNothing) {
