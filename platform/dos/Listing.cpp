@@ -759,13 +759,19 @@ bool Apply(Listing& l, const OwnChange& c) {
     e.dos = c.dos;
     e.kind = c.kind;
     e.dirType = c.kind == Kind::Dir ? DT_DIR : DT_REG;
+    // The name goes to the run's memory with the listing's others (the program named it): a
+    // host name that the memory knows by an older alias has the name given now at a read again.
+    e.shown = true;
+    std::uint32_t pos;
     if (present) {
         *at = std::move(e);  // a gone entry made again
         --l.gone;
-        l.byDos.Insert(l.entries.Position(*at), l.DosOf());
+        pos = l.entries.Position(*at);
     } else {
-        l.byDos.Insert(l.entries.Add(std::move(e)), l.DosOf());
+        pos = l.entries.Add(std::move(e));
     }
+    l.byDos.Insert(pos, l.DosOf());
+    l.unremembered.push_back(pos);
     return true;
 }
 
