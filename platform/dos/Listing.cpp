@@ -655,7 +655,7 @@ void InvalidateTree(const std::string& hostDir) { DropTree(hostDir); }
 void TakeNoticesNow() { TakeNotices(); }
 std::uint64_t RootsEpoch() { return rootsEpoch; }
 bool WatchAboveRoot(const std::string& root) {
-    if (!Notifying()) return false;
+    if (notifyFd < 0 || watchLimit == 0) return false;  // opened by a listing's first watch
     // Told of their own moves and removals alone, added to what a listing's watch of the same
     // directory asks for.
     constexpr std::uint32_t Self = IN_MOVE_SELF | IN_DELETE_SELF | IN_ONLYDIR | IN_MASK_ADD;
@@ -683,6 +683,7 @@ void InvalidateAll() {
     DropAll();
     StopWatching();
     OthersMayHaveNamed();
+    MountsChanged();  // the table opened at the start, not when descriptors may be scarce
 }
 
 namespace {
