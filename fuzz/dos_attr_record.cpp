@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "dos/Dos.h"
 #include "dos/DosState.h"
@@ -35,14 +36,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     clock_gettime(CLOCK_REALTIME, &now);
     if (r.made.tv_sec > now.tv_sec || r.made.tv_nsec < 0 || r.made.tv_nsec >= 1'000'000'000) std::abort();
 
-    Listing l;
+    std::vector<Entry> files;
     for (const auto& [ino, attr] : r.notable) {
-        Entry& e = l.entries.emplace_back();
+        Entry& e = files.emplace_back();
         e.host = "f";
         e.dirType = DT_REG;
         e.attrIno = ino;
         e.storedAttr = attr;
     }
+    Listing l;
+    l.entries.Assign(std::move(files));
     AttributeRecord written;
     if (!WriteAttributeRecord(again, r.made, l, written)) return 0;  // too many to name
     AttributeRecord back = ReadAttributeRecord(again);

@@ -2,6 +2,7 @@
 // refused with a message naming what is wrong or gives each drive letter at most once; a
 // CALVO_DRIVES value that is accepted starts the layer, and every drive it gives answers the
 // DOS services that describe a drive.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <set>
@@ -12,15 +13,24 @@
 
 namespace {
 
+// A control byte, the tab (a blank of the settings) left aside when `tabToo` is false.
+bool HasControlByte(const std::string& s, bool tabToo = true) {
+    return std::any_of(s.begin(), s.end(), [&](char c) {
+        return (static_cast<unsigned char>(c) < 0x20 && (tabToo || c != '\t')) || c == 0x7F;
+    });
+}
+
 void CheckParsed(bool ok, const pc::DriveSettings& settings, const std::string& error) {
     if (!ok) {
         if (error.empty()) std::abort();  // a refusal always says why
+        if (HasControlByte(error) || error.size() > 1000) std::abort();  // in one readable line
         return;
     }
     std::set<char> letters;
     for (const pc::DriveSetting& d : settings.drives) {
         if (d.letter < 'A' || d.letter > 'Z' || !letters.insert(d.letter).second) std::abort();
         if (d.fullAfter < -1) std::abort();
+        if (HasControlByte(d.directory, false)) std::abort();
     }
 }
 

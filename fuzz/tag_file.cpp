@@ -39,6 +39,15 @@ std::string ListHostName() {
     return TagFileName;
 }
 
+// The browser's swap image in C:\ (SWAP.$$$, SWAP2.$$$ ... SWAP99.$$$).
+bool IsSwapImage(const std::string& relative) {
+    if (relative.find('/') != std::string::npos || relative.size() < 8 || !SameNoCase(relative.substr(0, 4), "SWAP") ||
+        !SameNoCase(relative.substr(relative.size() - 4), ".$$$"))
+        return false;
+    const std::string number = relative.substr(4, relative.size() - 8);
+    return number.size() <= 2 && number.find_first_not_of("0123456789") == std::string::npos;
+}
+
 // Every file below `dir` (relative to C:'s directory) with its contents, but the browser's own
 // list and swap image and the layer's marks of names held by a program (".NAME.hold").
 std::map<std::string, std::string> Files(const std::string& dir = {}) {
@@ -48,10 +57,9 @@ std::map<std::string, std::string> Files(const std::string& dir = {}) {
          it != fs::recursive_directory_iterator(); it.increment(ec)) {
         const std::string name = it->path().filename().string();
         const bool layerHold = name[0] == '.' && name.size() > 5 && name.compare(name.size() - 5, 5, ".hold") == 0;
-        if (!it->is_regular_file(ec) || layerHold || SameNoCase(name, TagFileName) ||
-            SameNoCase(name.substr(0, 4), "SWAP"))
-            continue;
         const std::string relative = fs::relative(it->path(), fuzzdrive::Root()).string();
+        if (!it->is_regular_file(ec) || layerHold || SameNoCase(relative, TagFileName) || IsSwapImage(relative))
+            continue;
         files[relative] = fuzzdrive::ReadHost(relative);
     }
     return files;
@@ -63,7 +71,7 @@ std::multiset<std::string> Contents(const std::map<std::string, std::string>& fi
     return all;
 }
 
-// Up to 40 names a host directory can hold, one a line.
+// Up to 40 names a host directory can hold, one a line; SUB is the fixture's subdirectory.
 std::set<std::string> HostNames(const std::string& text) {
     std::set<std::string> names;
     std::size_t pos = 0;
@@ -71,7 +79,7 @@ std::set<std::string> HostNames(const std::string& text) {
         const std::size_t end = std::min(text.find('\n', pos), text.size());
         const std::string name = text.substr(pos, end - pos);
         pos = end + 1;
-        if (!name.empty() && name != "." && name != ".." && name.size() < 200 &&
+        if (!name.empty() && name != "." && name != ".." && name != "SUB" && name.size() < 200 &&
             name.find_first_of(std::string("/\0", 2)) == std::string::npos)
             names.insert(name);
     }

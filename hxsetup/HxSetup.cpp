@@ -25,6 +25,9 @@ constexpr std::string_view TempFailed =
 constexpr std::string_view ReplaceFailed =
     "Unable to replace the file ACAD.PGP - ACAD.PGP was not modified.";
 constexpr std::string_view Complete = "Installation Complete";
+// Another program (an installation) is changing ACAD.PGP: building on it now would lose its
+// change or ours.
+constexpr std::string_view InUse = "ACAD.PGP is being changed by another program - ACAD.PGP was not modified.";
 
 void Say(std::ostream& out, std::string_view line) { out << line << '\n'; }
 
@@ -46,6 +49,14 @@ int InstallHoplax(std::ostream& out) {
     Say(out, "");
     Say(out, "Installation for HOPLAX! Ver 2.5");
     Say(out, "");
+
+    // ACAD.PGP is held from its read until it is replaced (also by CVINSTAL).
+    pc::NameHold hold;
+    pc::TakeHold(hold, PgpName);
+    if (pc::DosError == pc::SharingViolation) {
+        Say(out, InUse);
+        return 1;
+    }
 
     pc::DosText pgp;
     pc::Assign(pgp, PgpName);

@@ -147,6 +147,19 @@ void KeepBackup(std::string_view original, std::string_view backup) {
     Check(original, "could not be saved as " + std::string(backup) + "; it was left as it was");
 }
 
+// Holds a user's file that is read, changed and replaced, from its read to its replacement:
+// two installations at once would otherwise each build on the other's half-done result (the
+// CALVO lines twice, a merged file as the backup). One that finds the file held by another
+// stops and leaves it to that one; a hold that cannot be taken for any other reason (a
+// write-protected disk) is left to the writes, which then fail as they would.
+void HoldUserFile(pc::NameHold& hold, std::string_view name) {
+    pc::TakeHold(hold, name);
+    if (pc::DosError != pc::SharingViolation) return;
+    InstallMessageBox(std::string(pc::Copy(name, static_cast<int>(name.rfind('\\')) + 2, 12)) + " Is in Use",
+                      "by Another Installation");
+    pc::RunError(pc::SharingViolation, std::string(name) + ": is being changed by another installation; it was left as it was");
+}
+
 // The question of a step in the standard box: true on "Y"; Esc cancels the installation.
 bool StepConfirmed(std::string_view title, std::string_view question) {
     AskYesNo(21, 10, 50, 13, title, question, NoKeys);
@@ -297,6 +310,8 @@ void MergeIntoAcadFile(std::string_view kind) {
     const std::string own = acadDir + "CALVO." + k;
     auto buffer = TakeBuffer();
     pc::IoChecksOff checksOff;
+    pc::NameHold hold;
+    HoldUserFile(hold, target);
 
     if (!FileExists(target)) {
         const std::int64_t n = ReadWhole(own, buffer.get());
@@ -343,22 +358,17 @@ void CheckAcadLisp() {
         return;
     }
     pc::IoChecksOff checksOff;
-    std::uint16_t keptAttr = 0;
-    pc::GetFAttr(name, keptAttr);
-    pc::SetFAttr(name, pc::Archive);
+    // A text file opens for reading as it is: a read-only one as well, and a kill never leaves
+    // its attribute changed.
     pc::DosText t;
     pc::Assign(t, name);
     pc::Reset(t);
-    if (const int code = pc::IOResult(); code != 0) {
-        pc::SetFAttr(name, keptAttr);
-        StopInstallation(code, name, "could not be read; it was left as it was");
-    }
+    if (const int code = pc::IOResult(); code != 0) StopInstallation(code, name, "could not be read; it was left as it was");
     std::string first;
     pc::ReadLn(t, first, 27);
     const int code = pc::IOResult();
     pc::Close(t);
     pc::IOResult();
-    pc::SetFAttr(name, keptAttr);
     if (code != 0) StopInstallation(code, name, "could not be read; it was left as it was");
     LispProtected = first == "AutoCAD PROTECTED LISP file";
 }
@@ -380,6 +390,8 @@ void EditAutoexec() {
     const std::string path = pc::GetEnv("PATH");
     const std::string newPath = "PATH=" + path + ";" + ProgramDrive + "\\" + ProgramSubdir;
     pc::IoChecksOff checksOff;
+    pc::NameHold hold;
+    HoldUserFile(hold, batch);
 
     pc::DosText in, out;
     pc::Assign(in, batch);

@@ -1,11 +1,46 @@
 // How the parts of the platform layer call each other. Not for the programs.
 #pragma once
 
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace pc::detail {
+
+// runtime/: outside text (a name, a value, a host path) as a one-line message shows it:
+// control bytes, DEL and bytes of no valid UTF-8 character as \xNN, so that nothing reaches
+// the terminal as a command or a line end; cut after `most` characters with "...", so that a
+// huge value gives a readable line.
+constexpr std::size_t ShownLength = 60;
+std::string ShownText(std::string_view text, std::size_t most = ShownLength);
+
+// runtime/: the host's limits at the start (Limits.cpp). A program needs 32 descriptors: a
+// tagged copy on one drive uses 21 at its peak (about 10 of the program's own all the time:
+// the standard ones, the terminal, the PC's shared state, the names memory, the watch, the
+// signal pipe; the drive's root and the layer's kept directories, up to 5; TagFile.LST, the
+// source, the destination with its directory's handle, a name hold), and 32 leaves a third
+// to spare. Below that the program is refused at its start with one line and exit status 4
+// (a soft limit below it is raised towards the hard one first). A DOS file whose descriptor would be one of
+// the last 8 is refused with DOS code 4 (Too Many Open Files), as DOS refuses a handle past
+// its FILES, so the layer keeps what one more call needs (the path's directories, a
+// replacement's directory handle, a hold, a directory read, the kept ones). When
+// the host refuses memory, the program gives the terminal back and stops with run-time error
+// 203 (heap overflow) and the reason; any other abnormal end gives the terminal back first.
+constexpr int NeededDescriptors = 32;
+constexpr int ReservedDescriptors = 8;
+constexpr int TooManyOpenFiles = 4;
+constexpr int HeapOverflow = 203;
+constexpr std::size_t MemoryReserveBytes = 64 * 1024;
+void TakeLimits();
+bool InLayersReserve(int fd);
 
 // dos/: sets up drives, the current drive and directories (inherited from the parent or taken
 // from the host's working directory) and the command line.
 void StartDos(int argc, char** argv);
+// dos/: the first program of a run: the warnings of the drive settings, one line each, which
+// it shows on the PC's screen as a PC shows its start-up messages (none for a child).
+std::vector<std::string> StartWarnings();
 
 // dos/: the program is about to wait for a key: the directories the layer keeps open between
 // its calls are closed, so that a waiting program holds none (a disk can be unmounted).
@@ -13,6 +48,11 @@ void ReleaseDirectories();
 
 // video/: attaches to the shared PC state of the run or creates it, and chooses the presenter.
 void StartScreen();
+
+// video/: the program's standard output stream (std::cout) writes on the console.
+void StandardOutputToConsole();
+// video/: host texts (UTF-8) written on the console as lines; what CP437 lacks shows as "?".
+void WriteLinesOnConsole(const std::vector<std::string>& lines);
 
 // video/: around a child program run by Exec. BeforeChild presents the screen and lets the
 // child have the terminal and the shared state (a child in a window of its own leaves the

@@ -52,30 +52,18 @@ bool FileCopy(std::string_view source, std::string_view destination) {
         return false;
     }
 
-    // While the source is open its attribute is archive alone; for a file that has just that
-    // (most files) setting it and setting it back would change nothing, and are left out.
-    std::uint16_t keptAttr = 0;
-    pc::GetFAttr(from.view(), keptAttr);
-    const bool attrChanges = keptAttr != pc::Archive;
-    if (attrChanges) pc::SetFAttr(from.view(), pc::Archive);
-    auto putAttrBack = [&] {
-        if (attrChanges) pc::SetFAttr(from.view(), keptAttr);
-    };
-
+    // The source is opened for reading as it is: a read-only, hidden or system file opens so
+    // as well, and a copy that is killed never leaves its attribute changed.
     pc::DosFile src, dst;
     pc::Assign(src, from.view());
     ResetForReading(src);
-    if (ReportError(Code(pc::IOResult()), true)) {
-        putAttrBack();
-        return false;
-    }
+    if (ReportError(Code(pc::IOResult()), true)) return false;
 
     pc::Assign(dst, to.view());
     pc::Rewrite(dst);
     if (ReportError(Code(pc::IOResult()), true)) {
         pc::Close(src);
         pc::IOResult();
-        putAttrBack();
         return false;
     }
 
@@ -151,6 +139,5 @@ bool FileCopy(std::string_view source, std::string_view destination) {
 
     pc::Close(src);
     ReportError(Code(pc::IOResult()), true);
-    putAttrBack();
     return result;
 }

@@ -129,9 +129,9 @@ void ViewFile() {
     const std::string fullName = StripTail(SearchSpec, FileMask) + FileList[FileIndex].Name + "." +
                                  FileList[FileIndex].Ext;
 
-    std::uint16_t keptAttr = 0;
-    pc::GetFAttr(fullName, keptAttr);
-    pc::SetFAttr(fullName, pc::Archive);
+    // The file is opened for reading as it is (the viewer reads it so too): a read-only,
+    // hidden or system file opens as well, and a browser killed while the viewer runs never
+    // leaves its attribute changed.
     if (!ReportError(TryOpenForReading(fullName), true)) {
         if (!FileExists(ViewerPath())) {
             MessageBox("Unable to View File:", "\"Skimmo.EXE\" Not Found");
@@ -148,7 +148,6 @@ void ViewFile() {
         }
     }
 
-    pc::SetFAttr(fullName, keptAttr);
     SelectWindow(2);
 }
 

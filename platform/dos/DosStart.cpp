@@ -88,6 +88,8 @@ namespace pc {
 using namespace dosl;
 
 namespace detail {
+std::vector<std::string> StartWarnings() { return inheritedState ? std::vector<std::string>{} : SettingsWarnings(); }
+
 void StartDos(int argc, char** argv) {
     for (Drive& d : drives) d = Drive();
     currentDrive = 2;
@@ -106,7 +108,6 @@ void StartDos(int argc, char** argv) {
     inheritedState = inherited;
     StartNames(inherited);
     MapProgramDirectory();
-    if (!inherited) WarnMissingDirectories();
     // A child started by a host program that changed directory (a shell) starts where that
     // program left the host's working directory.
     if (inherited) {

@@ -55,8 +55,9 @@ extern bool longNamesShown;
 // Maps the program's own host directory as a write-protected drive of its own when it lies on
 // no drive, so that its own path and its support files have DOS names; children inherit it.
 void MapProgramDirectory();
-// One line on standard error for each mapped directory that does not exist.
-void WarnMissingDirectories();
+// The warnings of the drive settings, one line each: a mapped directory that does not exist
+// or is not a directory (the drive is not ready), settings overridden by CALVO_DRIVES.
+std::vector<std::string> SettingsWarnings();
 // The rest of a program's start: its command line and own path (Programs.cpp), the memory
 // figures (Memory.cpp).
 void InitPrograms(int argc, char** argv);

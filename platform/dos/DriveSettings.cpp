@@ -1,5 +1,7 @@
 #include "dos/DriveSettings.h"
 
+#include "Internal.h"
+
 namespace pc {
 namespace {
 
@@ -12,7 +14,16 @@ std::string_view Trim(std::string_view s) {
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string Quoted(std::string_view s) { return "\"" + detail::ShownText(s) + "\""; }
+
+// What is wrong with a setting that holds a control byte (a tab is a blank): "" when none.
+// A NUL would end the directory's name at the host, and the others have no place in a path.
+std::string ControlByteIn(std::string_view entry) {
+    for (const char c : entry)
+        if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F)
+            return "the control byte " + detail::ShownText(std::string_view(&c, 1)) + " has no place in a setting";
+    return {};
+}
 
 // One option after a colon; "" when taken, else what is wrong with it.
 std::string TakeOption(std::string_view opt, DriveSetting& d) {
@@ -118,7 +129,9 @@ bool ParseDriveList(std::string_view setting, DriveSettings& out, std::string& e
         std::string_view entry = Trim(setting.substr(pos, end - pos));
         pos = end + 1;
         if (entry.empty()) continue;
-        if (std::string wrong = ParseEntry(entry, out); !wrong.empty()) {
+        std::string wrong = ControlByteIn(entry);
+        if (wrong.empty()) wrong = ParseEntry(entry, out);
+        if (!wrong.empty()) {
             error = "CALVO_DRIVES entry " + Quoted(entry) + ": " + wrong;
             return false;
         }
@@ -138,6 +151,11 @@ bool ParseSettingsFile(std::string_view text, std::string_view origin, DriveSett
         if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
         std::string_view line = Trim(raw);
         if (line.empty() || line[0] == '#') continue;
+        const auto refuse = [&](const std::string& wrong) {
+            error = detail::ShownText(origin) + " line " + std::to_string(number) + " " + Quoted(line) + ": " + wrong;
+            return false;
+        };
+        if (std::string wrong = ControlByteIn(line); !wrong.empty()) return refuse(wrong);
         std::string wrong;
         std::size_t eq = line.find('=');
         std::string key(Trim(line.substr(0, eq == std::string_view::npos ? 0 : eq)));
@@ -166,10 +184,7 @@ bool ParseSettingsFile(std::string_view text, std::string_view origin, DriveSett
         } else {
             wrong = ParseEntry(line, out);
         }
-        if (!wrong.empty()) {
-            error = std::string(origin) + " line " + std::to_string(number) + " " + Quoted(line) + ": " + wrong;
-            return false;
-        }
+        if (!wrong.empty()) return refuse(wrong);
     }
     return true;
 }

@@ -1,5 +1,6 @@
 // Setting up the drive table at start: the user's drive settings, checked before the program
 // takes the screen, and the drive of the program's own directory.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "Internal.h"
 #include "dos/DosState.h"
 #include "dos/DriveSettings.h"
 
@@ -18,8 +20,14 @@ namespace {
 
 constexpr int BadSettingStatus = 88;
 constexpr const char* ProgramDrivesVar = "CALVO_PROGRAMDRIVES";
+// The most a settings file may hold. It sets at most 26 drives and the AutoCAD directory: 27
+// lines of the longest host path (4096 bytes) are 110 KB, and 1 MB leaves room for comments
+// many times that, while a device or a file that is no settings file is refused at once
+// instead of filling memory.
+constexpr std::size_t MostSettingsBytes = 1 << 20;
 
 std::string origin;  // where the drives were set: "CALVO_DRIVES" or the settings file
+int settingsDrives = 0;  // how many drives they set
 
 [[noreturn]] void Stop(const std::string& message) {
     std::fprintf(stderr, "%s\n", message.c_str());
@@ -54,6 +62,31 @@ void Map(const DriveSetting& s, const std::string& base) {
     if (!s.directory.empty()) d.configured = Absolute(s.directory, base);
 }
 
+// The settings file whole. Only a regular file is one: a device never ends (/dev/zero), and
+// a FIFO that nobody writes would keep the program waiting (it is opened without waiting).
+std::string ReadSettingsFile(const char* file) {
+    const std::string named = "the settings file " + detail::ShownText(file);
+    const int fd = ::open(file, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) Stop("cannot read " + named + ": " + std::strerror(errno));
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        Stop("cannot read " + named + ": it is not a regular file");
+    }
+    std::string text(MostSettingsBytes + 1, '\0');
+    std::size_t got = 0;
+    for (ssize_t n; got < text.size(); got += static_cast<std::size_t>(n)) {
+        n = ::read(fd, text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR) n = 0;
+        else if (n < 0) Stop("cannot read " + named + ": " + std::strerror(errno));
+        else if (n == 0) break;
+    }
+    ::close(fd);
+    if (got > MostSettingsBytes) Stop("cannot read " + named + ": it is larger than 1 MB");
+    text.resize(got);
+    return text;
+}
+
 DriveSettings ReadSettings(std::string& base) {
     DriveSettings settings;
     std::string error;
@@ -68,14 +101,7 @@ DriveSettings ReadSettings(std::string& base) {
         return settings;
     }
     origin = file;
-    // stdio, not iostreams: a program that uses no stream links none of their locale code.
-    std::string text;
-    FILE* in = std::fopen(file, "rb");
-    char buf[4096];
-    std::size_t n;
-    while (in && (n = std::fread(buf, 1, sizeof buf, in)) > 0) text.append(buf, n);
-    if (!in || std::ferror(in)) Stop(std::string("cannot read the settings file ") + file + ": " + std::strerror(errno));
-    std::fclose(in);
+    const std::string text = ReadSettingsFile(file);
     if (!ParseSettingsFile(text, file, settings, error)) Stop(error);
     base = std::filesystem::path(file).parent_path().string();
     if (base.empty()) base = ".";
@@ -97,7 +123,7 @@ void SetHostEditor(std::vector<std::string> fromFile, const std::string& base) {
     hostEditor.clear();
     if (const char* v = std::getenv("CALVO_EDITOR")) {
         std::string error;
-        if (!SplitEditorCommand(v, hostEditor, error)) Stop(std::string("CALVO_EDITOR \"") + v + "\": " + error);
+        if (!SplitEditorCommand(v, hostEditor, error)) Stop("CALVO_EDITOR \"" + detail::ShownText(v) + "\": " + error);
         return;
     }
     if (!fromFile.empty() && fromFile[0].find('/') != std::string::npos) fromFile[0] = Absolute(fromFile[0], base);
@@ -112,12 +138,13 @@ bool longNamesShown = false;
 void SetUpDrives() {
     std::string base;
     DriveSettings settings = ReadSettings(base);
+    settingsDrives = static_cast<int>(settings.drives.size());
     for (const DriveSetting& s : settings.drives) Map(s, base);
     SetHostEditor(std::move(settings.editor), base);
     longNamesShown = settings.longNames == 1;
     if (const char* v = std::getenv("CALVO_LONGNAMES")) {
         const int on = OnOff(v);
-        if (on < 0) Stop(std::string("CALVO_LONGNAMES \"") + v + "\": it is on or off, as in CALVO_LONGNAMES=on");
+        if (on < 0) Stop("CALVO_LONGNAMES \"" + detail::ShownText(v) + "\": it is on or off, as in CALVO_LONGNAMES=on");
         longNamesShown = on == 1;
     }
     // Drives that programs of the run added for their own directories (set by the layer).
@@ -146,15 +173,30 @@ void MapProgramDirectory() {
     setenv(ProgramDrivesVar, (before && *before ? std::string(before) + ";" + entry : entry).c_str(), 1);
 }
 
-void WarnMissingDirectories() {
+std::vector<std::string> SettingsWarnings() {
+    std::vector<std::string> lines;
+    const char* file = std::getenv("CALVO_SETTINGS");
+    if (origin == "CALVO_DRIVES" && file && *file)
+        lines.push_back("CALVO_DRIVES is set: its drives are used instead of those in " + detail::ShownText(file));
     for (int d = 0; d < 26; ++d) {
         const Drive& dr = drives[d];
         struct stat st;
         if (!dr.mapped || dr.notReady || dr.configured.empty()) continue;
-        if (stat(dr.configured.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
-        std::fprintf(stderr, "%s: drive %c: is not ready: %s is not a directory\n", origin.c_str(), 'A' + d,
-                     dr.configured.c_str());
+        bool there = stat(dr.configured.c_str(), &st) == 0;
+        if (there && S_ISDIR(st.st_mode)) continue;
+        lines.push_back(detail::ShownText(origin) + ": drive " + static_cast<char>('A' + d) + ": is not ready: " +
+                        detail::ShownText(dr.configured) + (there ? " is not a directory" : " does not exist"));
     }
+    // Settings that map no drive leave the program only its own write-protected one.
+    if (settingsDrives == 0) {
+        int own = 25;
+        while (own >= 0 && !drives[own].mapped) --own;
+        lines.push_back(detail::ShownText(origin) + ": no drive is set; " +
+                        (own < 0 ? std::string("the program has no drive")
+                                 : std::string("the only drive is ") + static_cast<char>('A' + own) +
+                                       ":, the program's own directory (write-protected)"));
+    }
+    return lines;
 }
 
 }  // namespace pc::dosl

@@ -17,6 +17,7 @@
 #include <set>
 #include <vector>
 
+#include "Internal.h"
 #include "dos/Dos.h"
 #include "dos/DosState.h"
 #include "dos/Replace.h"
@@ -386,6 +387,11 @@ int OpenHost(OpenFile& f, Open how, std::uint8_t createAttr = 0) {
         }
     }
     if (fd < 0) return DosCode(errno, create ? 3 : 2);
+    if (detail::InLayersReserve(fd)) {
+        DiscardReplacement(replacing);
+        ::close(fd);
+        return detail::TooManyOpenFiles;
+    }
     // The host file by its path: the hidden one, or the final name (an unnamed file has its
     // path only once it is named; until then it is used through its descriptor).
     const std::string hostPath = replacing.tempName.empty() ? t.hostPath : replacing.tempPath();

@@ -314,6 +314,13 @@ void SetFAttr(std::string_view name, std::uint16_t attr) {
         DosError = 5;
         return;
     }
+    // Setting what the entry already shows changes nothing: the host file is not touched (a
+    // file that stores no attribute and is set to archive alone goes on storing none).
+    constexpr std::uint16_t settable = ReadOnly | Hidden | SysFile | Archive;
+    if ((AttrOf(*t.listing, *t.entry, DirFd(t), file.fd, st) & settable) == (attr & settable)) {
+        DosError = 0;
+        return;
+    }
     bool dir = S_ISDIR(st.st_mode);
     const std::uint8_t stored = static_cast<std::uint8_t>((attr & (ReadOnly | Hidden | SysFile | Archive)) | (dir ? Directory : 0));
     if (dir) {

@@ -1,9 +1,12 @@
 // Replacing a file in one step: write beside, then rename into place.
 //
-// The hidden file is named ".calvo~PID~N" (PID the writer's process, N counting its files). Its
-// writer holds a lock on it until it is committed or discarded; a file whose lock is free and
-// whose process is gone was left by a program that was killed, and the next listing of its
-// directory removes it.
+// The hidden file is named ".calvo~PID~N" (PID the writer's process, N counting its files) and
+// marked as the layer's own: the extended attribute user.calvo.scratch holds that name, set
+// when the file is made and taken off once the file has its real name. Its writer holds a lock
+// on it until it is committed or discarded; a marked file whose lock is free and whose process
+// is gone was left by a program that was killed, and the next listing of its directory removes
+// it. A file that only has such a name (a user's, or one on a disk without extended
+// attributes) is never removed.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -24,6 +27,16 @@ namespace pc::dosl {
 namespace {
 
 constexpr std::string_view Prefix = ".calvo~";
+constexpr const char* ScratchMark = "user.calvo.scratch";
+
+void Mark(int fd, const std::string& name) { fsetxattr(fd, ScratchMark, name.data(), name.size(), 0); }
+
+// Whether the file of fd carries the mark of the scratch file `name`.
+bool Marked(int fd, std::string_view name) {
+    char value[64];
+    const ssize_t n = fgetxattr(fd, ScratchMark, value, sizeof value);
+    return n >= 0 && std::string_view(value, static_cast<std::size_t>(n)) == name;
+}
 
 std::string HiddenName() {
     static unsigned counter = 0;
@@ -62,7 +75,7 @@ void CarryOver(int oldFd, const struct stat& old, int fd) {
     std::vector<char> value;
     for (ssize_t p = 0; p < size; p += static_cast<ssize_t>(std::strlen(names.data() + p)) + 1) {
         const char* name = names.data() + p;
-        if (std::strcmp(name, "user.DOSATTRIB") == 0) continue;
+        if (std::strcmp(name, "user.DOSATTRIB") == 0 || std::strcmp(name, ScratchMark) == 0) continue;
         ssize_t n = getxattr(oldPath.c_str(), name, nullptr, 0);
         if (n < 0) continue;
         value.resize(static_cast<std::size_t>(n));
@@ -93,7 +106,9 @@ int BeginReplacement(int dirfdIn, const std::string& hostDir, const std::string&
     struct flock l = WholeFile(F_WRLCK);
     fcntl(fd, F_OFD_SETLK, &l);
     if (old) CarryOver(oldFd, *old, fd);
+    Mark(fd, name);
     r.dirfd = dirfd;
+    r.fd = fd;
     r.tempName = std::move(name);
     r.finalName = finalName;
     r.hostDir = hostDir;
@@ -127,6 +142,7 @@ int ReplaceTakenName(Replacement& r) {
         struct flock l = WholeFile(F_WRLCK);
         fcntl(r.unnamed, F_OFD_SETLK, &l);  // a hidden name, as BeginReplacement gives one
         r.tempName = HiddenName();
+        Mark(r.unnamed, r.tempName);
         if (int err = LinkUnnamed(r.unnamed, r.dirfd, r.tempName)) {
             r.tempName.clear();
             return err;
@@ -146,7 +162,7 @@ int BeginNewFile(int dirfd, const std::string& hostDir, const std::string& final
             return -1;
         }
         if (fd >= 0) {
-            r.unnamed = fd;
+            r.unnamed = r.fd = fd;
             r.finalName = finalName;
             r.hostDir = hostDir;
             r.fresh = true;
@@ -183,6 +199,7 @@ int CommitReplacement(Replacement& r, bool* tookFreeName) {
     if (taken) err = ReplaceTakenName(r);
     if (tookFreeName) *tookFreeName = !err && r.fresh && !taken;
     if (err && !r.tempName.empty()) unlinkat(r.dirfd, r.tempName.c_str(), 0);
+    if (!err && r.fd >= 0) fremovexattr(r.fd, ScratchMark);  // a user's file from now on
     if (r.dirfd >= 0) ::close(r.dirfd);
     r = Replacement();
     return err;
@@ -224,29 +241,41 @@ int CopyInto(int fileFd, const struct stat& st, int fd) {
 }  // namespace
 
 int SaveBackup(int fileFd, int dirfd, const std::string& backupName) {
-    struct stat st;
+    struct stat st, there;
     if (fstat(fileFd, &st) != 0) return errno;
+    // A backup that is this file already (a second name of it) holds it: a rename between two
+    // names of one file does nothing, and would leave the hidden name behind.
+    if (fstatat(dirfd, backupName.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && there.st_dev == st.st_dev &&
+        there.st_ino == st.st_ino)
+        return 0;
     Replacement r;
     int fd = BeginReplacement(dirfd, std::string(), backupName, -1, nullptr, 0600, r);
     if (fd < 0) return errno;
-    // The hidden name is only a place to make the second name in: it goes again at once.
+    ::close(fd);
+    fd = -1;
+    // The hidden name is only a place to make the second name in: it goes again at once. The
+    // second name is marked as ours through a descriptor of its own.
     int err = 0;
     if (unlinkat(r.dirfd, r.tempName.c_str(), 0) != 0 || (err = LinkUnnamed(fileFd, r.dirfd, r.tempName)) != 0) {
         if (!err) err = errno;
         // A host that cannot give a file two names (or not this one) gets a copy.
         if (err != ENOSPC && err != EDQUOT && err != EIO) {
-            ::close(fd);
             fd = ::openat(r.dirfd, r.tempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             err = fd < 0 ? errno : CopyInto(fileFd, st, fd);
         }
+    } else {
+        fd = ::openat(r.dirfd, r.tempName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     }
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0) Mark(fd, r.tempName);
+    r.fd = fd;
     if (err) {
         DiscardReplacement(r);
-        return err;
+    } else {
+        StopPoint("backup");
+        err = CommitReplacement(r);
     }
-    StopPoint("backup");
-    return CommitReplacement(r);
+    if (fd >= 0) ::close(fd);
+    return err;
 }
 
 bool IsReplacementName(std::string_view hostName) { return WriterOf(hostName) != 0; }
@@ -264,8 +293,9 @@ void RemoveIfAbandoned(int dirfd, const std::string& hostName) {
     if (fd < 0) return;
     struct flock l = WholeFile(F_WRLCK);
     struct stat held, named;
-    // A lock still held means a writer this process cannot see (another pid namespace).
-    if (fcntl(fd, F_OFD_GETLK, &l) == 0 && l.l_type == F_UNLCK && fstat(fd, &held) == 0 &&
+    // Only a file that the layer marked is one of ours. A lock still held means a writer this
+    // process cannot see (another pid namespace).
+    if (Marked(fd, hostName) && fcntl(fd, F_OFD_GETLK, &l) == 0 && l.l_type == F_UNLCK && fstat(fd, &held) == 0 &&
         fstatat(dirfd, hostName.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && held.st_ino == named.st_ino &&
         held.st_dev == named.st_dev)
         unlinkat(dirfd, hostName.c_str(), 0);

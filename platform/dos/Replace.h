@@ -18,6 +18,7 @@ struct Replacement {
     std::string finalName;   // the name it is to take
     std::string hostDir;     // the directory's host path (for the listing cache)
     int unnamed = -1;        // the unnamed file's descriptor (the caller's), -1 for a hidden name
+    int fd = -1;             // the new file's descriptor (the caller's): its scratch mark goes on commit
     bool fresh = false;      // no file had the name when it was begun (BeginNewFile)
     bool active() const { return dirfd >= 0 || unnamed >= 0; }
     std::string tempPath() const { return (hostDir == "/" ? std::string() : hostDir) + "/" + tempName; }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Internal.h"
 #include "keyboard/KeyCodes.h"
 #include "machine/KeyBuffer.h"
 #include "machine/PcState.h"
@@ -38,13 +39,14 @@ void LoadKeyScript() {
     std::size_t n;
     while (f && (n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
     if (!f || std::ferror(f)) {
-        std::fprintf(stderr, "CALVO_KEYS: cannot read %s\n", file);
+        std::fprintf(stderr, "CALVO_KEYS: cannot read %s\n", pc::detail::ShownText(file).c_str());
         std::_Exit(87);
     }
     std::fclose(f);
     std::string error;
     if (!keys::ParseKeyScript(text, g_script, error)) {
-        std::fprintf(stderr, "CALVO_KEYS %s: %s\n", file, error.c_str());
+        std::fprintf(stderr, "CALVO_KEYS %s: %s\n", pc::detail::ShownText(file).c_str(),
+                     pc::detail::ShownText(error, 200).c_str());
         std::_Exit(87);
     }
 }

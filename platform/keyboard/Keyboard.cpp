@@ -15,7 +15,7 @@ namespace pc {
 bool KeyAheadPending() {
     detail::TakeOver();
     detail::PollInput();
-    return !detail::KeyBufferEmpty();
+    return !detail::KeyBufferEmpty() && !detail::KeysHeld();
 }
 
 bool KeyAheadPending(char& character, unsigned char& scanCode) {

@@ -10,6 +10,9 @@ namespace pc::detail {
 void TakeOver();
 // Reads what the terminal has sent so far into the key buffer (never blocks for long).
 void PollInput();
+// True while the terminal shows the notice that it is too small: the keys in the buffer wait,
+// no key test sees them, until the screen is drawn again.
+bool KeysHeld();
 // Blocks until the key buffer holds a key: shows the frame and reads the terminal, or
 // (headless) writes a pending snapshot and releases the next chunk of the key script.
 void WaitForKeyInBuffer();

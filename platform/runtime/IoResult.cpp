@@ -40,7 +40,7 @@ void RunError(int code, std::string_view detail) {
     if (throwRunStop) throw pc::detail::RunStop{code};
     pc::detail::ShutdownScreen();  // the terminal back as it was found
     std::string line = "Runtime error " + std::to_string(code);
-    if (!detail.empty()) line.append(": ").append(detail);
+    if (!detail.empty()) line.append(": ").append(detail::ShownText(detail, 200));
     line += '\n';
     std::fflush(stdout);
     std::fputs(line.c_str(), stderr);

@@ -206,7 +206,7 @@ bool KeyPressed() {
     detail::TakeOver();  // a test for a key is not activity: see PollInput
     if (g.pendingScan >= 0) return true;
     detail::PollInput();
-    return !detail::KeyBufferEmpty();
+    return !detail::KeyBufferEmpty() && !detail::KeysHeld();
 }
 
 void Delay(int milliseconds) {

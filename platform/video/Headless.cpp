@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "Internal.h"
 #include "machine/Cp437.h"
 #include "video/ScreenInternal.h"
 #include "video/TestScreen.h"
@@ -62,7 +63,7 @@ void WriteSnapshot(const std::string& name) {
     bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
     if (f && std::fclose(f) != 0) ok = false;
     if (!ok) {
-        std::fprintf(stderr, "cannot write the snapshot %s\n", path.c_str());
+        std::fprintf(stderr, "cannot write the snapshot %s\n", pc::detail::ShownText(path).c_str());
         return;
     }
     std::rename(tmp.c_str(), path.c_str());

@@ -97,7 +97,7 @@ void StartScreen() {
     ResetConsole();
     if (Outermost()) {
         std::string screen = Env("CALVO_SCREEN");
-        bool headless = screen == "headless" || (screen != "terminal" && !isatty(STDIN_FILENO));
+        bool headless = screen == "headless";
         s.headless = headless;
         int colours = headless ? 16 : term::ProbeColours();
         s.termColours = colours;
@@ -221,14 +221,20 @@ void PresentNow() {
     if (g_mode == Mode::Terminal && State().termActive) term::Present();
 }
 
+bool KeysHeld() {
+    if (g_mode != Mode::Terminal || !State().termActive) return false;
+    if (term::ResizePending()) PresentNow();
+    return term::NoticeUp();
+}
+
 void WaitForKeyInBuffer() {
     Started();
     if (KeyBufferEmpty()) ReleaseDirectories();
     if (g_mode == Mode::Terminal) {
         PresentNow();
-        while (KeyBufferEmpty()) {
+        while (KeyBufferEmpty() || KeysHeld()) {
             term::Poll(-1);
-            if (KeyBufferEmpty()) PresentNow();  // a resize may want a redraw
+            PresentNow();  // a resize may want a redraw
         }
         return;
     }
@@ -309,6 +315,7 @@ void BeforeChild(bool ownWindow) {
     CopyScreen(s, g_beforeChild);
     SignalsBeforeChild();
     if (g_mode == Mode::Terminal && s.termActive) {
+        term::AwaitAnswers();
         PresentNow();
         if (!ownWindow) term::Cooked();
     }

@@ -41,6 +41,8 @@ void WriteSnapshot(const std::string& name);
 
 // --- terminal presenter --------------------------------------------------------------------
 namespace term {
+// The exit status of a program that needs a terminal and has none it can use.
+constexpr int NoTerminalStatus = 89;
 // Reads the terminal's description; the number of colours it shows (0 when none).
 int ProbeColours();
 void Setup();    // saves the terminal's modes, raw mode, alternate screen, clear
@@ -49,6 +51,7 @@ void Restore();  // gives the terminal back as it was found
 bool Owner();
 void Present();
 void Poll(int timeoutMs);  // reads and decodes; -1 waits for bytes
+void AwaitAnswers();  // before the terminal goes to a child: the answers to Setup's questions
 void Cooked();   // around a child program
 void Raw();
 void Invalidate();  // the terminal's contents are no longer known
@@ -64,6 +67,8 @@ void TakeAgainNow();
 bool InFront();
 void Continued();  // raw mode again after a stop that gave nothing back (SIGSTOP)
 bool RedrawDue();  // taken again: the next frame draws everything
+bool ResizePending();  // the terminal changed its size since the last frame
+bool NoticeUp();       // the last frame was the notice for a too small terminal
 }  // namespace term
 
 // --- signals (video/Signals.cpp) -------------------------------------------------------------

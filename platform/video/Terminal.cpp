@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -41,6 +42,7 @@ int g_lastCols = -1, g_lastRows = -1;
 std::chrono::steady_clock::time_point g_lastByte{};
 
 bool g_ownerHere = false;
+bool g_canAddress = true;  // the description can place the cursor (or there is none: a guess)
 
 // Written from signal handlers: prepared beforehand. Giving the terminal back is g_giveBack,
 // the pop of the key reports when they are on, then g_leave; taking it again is g_take, then
@@ -221,6 +223,7 @@ void PushDecoded(const std::vector<std::uint16_t>& entries) {
 int ProbeColours() {
     terminfo::Entry e;
     const char* term = std::getenv("TERM");
+    g_canAddress = term && *term && std::strcmp(term, "dumb") != 0;
     if (!terminfo::Load(term, e)) {
         // No description: an ANSI terminal with eight colours is the safe guess.
         g_smcup = "\x1b[?1049h";
@@ -228,6 +231,7 @@ int ProbeColours() {
         return 8;
     }
     namespace c = terminfo::cap;
+    if (e.String(c::CursorAddress).empty()) g_canAddress = false;
     g_smcup = e.String(c::EnterCaMode);
     g_rmcup = e.String(c::ExitCaMode);
     g_bce = e.Flag(c::BackColorErase);
@@ -278,9 +282,31 @@ void Continued() {
     g_redraw = 1;
 }
 
+namespace {
+
+// A program that cannot draw says why, in one line, and ends before it sends the terminal
+// anything.
+[[noreturn]] void Refuse(const std::string& why) {
+    std::fprintf(stderr, "%s: cannot run: %s\n", program_invocation_short_name, why.c_str());
+    std::exit(NoTerminalStatus);
+}
+
+void RefuseUnusableTerminal() {
+    const char* screen = std::getenv("CALVO_SCREEN");
+    if (!isatty(STDIN_FILENO) && !(screen && std::strcmp(screen, "terminal") == 0))
+        Refuse("standard input is not a terminal (CALVO_SCREEN=headless runs from a key script)");
+    OpenTerminal();
+    if (g_fd < 0 || !isatty(g_fd)) Refuse("there is no terminal to draw on");
+    const char* term = std::getenv("TERM");
+    if (!term || !*term) Refuse("TERM is not set");
+    if (!g_canAddress) Refuse(std::string("the terminal TERM=") + term + " cannot place the cursor");
+}
+
+}  // namespace
+
 void Setup() {
     auto& s = State();
-    OpenTerminal();
+    RefuseUnusableTerminal();
     PrepareDecoder();
     if (g_fd >= 0 && tcgetattr(g_fd, &s.savedTermios) == 0) s.haveSavedTermios = true;
     PrepareSequences();
@@ -308,6 +334,12 @@ void Attach() {
     PrepareDecoder();
     PrepareSequences();
     SetRaw();
+    // Between the parent's hand-over and this raw mode the terminal was in the user's modes,
+    // which echo what arrives (typed keys, a late answer of the terminal) where its cursor
+    // stood. What came is still unread: then the terminal no longer shows what the parent's
+    // last frame left, and the first frame draws everything.
+    int waiting = 0;
+    if (g_fd >= 0 && ioctl(g_fd, FIONREAD, &waiting) == 0 && waiting > 0) ForgetShown();
 }
 
 namespace {
@@ -341,6 +373,29 @@ void NoteAnswers() {
 }
 
 }  // namespace
+
+// Before the terminal goes to a child in the user's modes, which echo what arrives: the
+// answers to the questions of Setup are awaited (a terminal answers at once; one that never
+// does costs this wait once a run), so that no answer arrives while the terminal echoes it
+// onto the screen. Keys typed meanwhile go into the key buffer, for the child.
+void AwaitAnswers() {
+    constexpr auto Patience = std::chrono::milliseconds(250);
+    if (g_fd < 0 || g_askedAt == std::chrono::steady_clock::time_point{}) return;
+    std::vector<std::uint16_t> keys;
+    while (!g_decoder.DeviceAnswered()) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(g_askedAt + Patience -
+                                                                          std::chrono::steady_clock::now());
+        struct pollfd p{g_fd, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+        char buf[256];
+        ssize_t n = ::read(g_fd, buf, sizeof buf);
+        if (n <= 0) break;
+        g_decoder.Feed(std::string_view(buf, static_cast<std::size_t>(n)), keys);
+        NoteAnswers();
+        PushDecoded(keys);
+        keys.clear();
+    }
+}
 
 void Restore() {
     auto& s = State();
@@ -444,13 +499,15 @@ void Present() {
 }
 
 bool RedrawDue() { return g_redraw != 0; }
+bool ResizePending() { return g_resized != 0; }
+bool NoticeUp() { return g_small; }
 
 void Poll(int timeoutMs) {
     if (g_fd < 0) {
         // No terminal to read: nothing will ever come.
         if (timeoutMs < 0) {
             ShutdownScreen();
-            std::_Exit(1);
+            Refuse("there is no terminal to read the keys from");
         }
         return;
     }

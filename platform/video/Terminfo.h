@@ -13,6 +13,7 @@ namespace pc::detail::terminfo {
 // Standard capabilities by their index in the entry (the order of the terminfo standard).
 namespace cap {
 constexpr int BackColorErase = 28;  // boolean bce
+constexpr int CursorAddress = 10;   // string cup
 constexpr int MaxColors = 13;       // number colors
 constexpr int EnterCaMode = 28, ExitCaMode = 40;  // strings smcup, rmcup
 constexpr int ParmIndex = 109, ParmRindex = 113, RepeatChar = 121;  // indn, rin, rep

@@ -129,6 +129,10 @@ void DoEcho(const std::string& args) {
     }
 }
 
+// A drive without its disk (a mapped folder that is not there) as DOS reports it, failing
+// the command.
+void SayNotReady(char letter) { Say(std::string("Not ready reading drive ") + letter); }
+
 void DoCd(const std::string& args) {
     std::string target = TrimRight(TrimLeft(args, " \t,;="));
     std::string dir;
@@ -158,6 +162,8 @@ void DoCd(const std::string& args) {
     }
     if (code == 15)
         Say("Invalid drive");
+    else if (code == 152)
+        SayNotReady(UpperAscii(pc::FExpand(target))[0]);
     else if (code != 0)
         Say("Invalid directory");
 }
@@ -169,7 +175,11 @@ void ChangeDrive(char letter) {
     }
     pc::IoChecksOff off;
     pc::ChDir(std::string(1, letter) + ":");
-    if (pc::IOResult() != 0) Say("Invalid drive");
+    int code = pc::IOResult();
+    if (code == 152)
+        SayNotReady(UpperAscii(std::string(1, letter))[0]);
+    else if (code != 0)
+        Say("Invalid drive");
 }
 
 std::string TwoDigits(int n) {
@@ -210,6 +220,14 @@ void DoDir(const std::string& args) {
     else if (pattern.find_first_of(".*?") == std::string::npos) pattern += ".*";
     std::string dir = pc::FExpand(DirectoryOf(pattern).empty() ? std::string(".") : DirectoryOf(pattern));
     if (dir.size() > 3 && dir.back() == '\\') dir.pop_back();
+    if (!pc::DriveExists(dir[0])) {
+        Say("Invalid drive specification");
+        return;
+    }
+    if (pc::DiskFree(dir[0] - 'A' + 1) < 0) {
+        SayNotReady(dir[0]);
+        return;
+    }
     Say(std::string(" Volume in drive ") + dir[0] + " has no label");
     Say(" Directory of  " + dir);
     pc::WriteLn();

@@ -3,6 +3,8 @@
 // needs, and a headless run with a key script.
 #pragma once
 
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -90,8 +92,12 @@ public:
         o.env["CALVO_VIDEO"] = "colour";
         if (underAcad) o.env[std::string("ACAD\r\n")] = "!";
         o.hostCwd = c().string();
+        o.stopAt = stopAt;
+        o.atStop = [](int pid) { kill(-pid, SIGKILL); };
         return RunHeadless(o);
     }
+    // A stop point of the layer where the run is killed (RunOptions::stopAt).
+    std::string stopAt;
     // Options of the second drive (":ro").
     void secondDriveOptions(const std::string& options) { extraDrive_ = options; }
 

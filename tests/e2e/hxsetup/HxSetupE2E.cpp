@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,10 +33,11 @@ const std::string SamplePgp =
     "DEL,DEL,30000,File to delete: ,0\r\n"
     "EDIT,EDLIN,42000,File to edit: ,0\r\n";
 
-RunResult RunIn(TempDir& disk, const std::string& drive = "", const std::string& stopAt = "") {
+RunResult RunIn(TempDir& disk, const std::string& drive = "", const std::string& stopAt = "",
+                std::function<void(int)> atStop = [](int pid) { kill(-pid, SIGKILL); }) {
     RunOptions o;
     o.stopAt = stopAt;
-    o.atStop = [](int pid) { kill(-pid, SIGKILL); };
+    o.atStop = std::move(atStop);
     o.program = "HXSETUP.EXE";
     o.drivesSetting = "C=" + disk.path().string() + drive;
     o.hostCwd = (disk.path() / "ACAD").string();
@@ -199,6 +201,25 @@ TEST(HxSetup, KilledOnTheWayAcadPgpIsThereAndARunAfterInstalls) {
         EXPECT_EQ(disk.read("ACAD/ACAD.PGP"), SamplePgp + TenLines);
         EXPECT_EQ(Entries(disk.path() / "ACAD"), std::vector<std::string>{"ACAD.PGP"});
     }
+}
+
+// A second run while the first one is writing its new ACAD.PGP finds the file held (as CVINSTAL
+// holds it while it merges its lines) and leaves it to the first, which completes.
+TEST(HxSetup, ASecondRunWhileTheFirstWritesLeavesAcadPgpToIt) {
+    TempDir disk;
+    disk.write("ACAD/ACAD.PGP", SamplePgp);
+    RunResult second;
+    RunResult first = RunIn(disk, "", "write:1", [&](int pid) {
+        second = RunIn(disk);
+        kill(pid, SIGCONT);
+    });
+    ASSERT_TRUE(first.stopped);
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_EQ(second.stdoutText,
+              Heading + "ACAD.PGP is being changed by another program - ACAD.PGP was not modified.\n");
+    EXPECT_EQ(first.exitCode, 0) << first.stdoutText;
+    EXPECT_EQ(disk.read("ACAD/ACAD.PGP"), SamplePgp + TenLines);
+    EXPECT_EQ(Entries(disk.path() / "ACAD"), std::vector<std::string>{"ACAD.PGP"});
 }
 
 }  // namespace

@@ -683,9 +683,17 @@ TEST(Installer, SecondInstallationHoldsTheCalvoLinesOnce) {
 TEST(Installer, ProtectedAcadLspIsLeftAlone) {
     Machine m;
     const std::string compiled = std::string("AutoCAD PROTECTED LISP file\r\n\x1A\x01\x02\xFF", 33);
-    m.disk.write("C/ACAD/ACAD.LSP", compiled);
+    const fs::path lsp = m.disk.write("C/ACAD/ACAD.LSP", compiled);
+    // Read-only: the check reads it as it is, and nothing is written to it.
+    fs::permissions(lsp, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    struct stat was{};
+    ASSERT_EQ(stat(lsp.c_str(), &was), 0);
     RunResult r = m.Run(Then(ToConfirm, {"Y", "N", "Y", "<snap autoexec>", "Y"}));
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    struct stat is{};
+    ASSERT_EQ(stat(lsp.c_str(), &is), 0);
+    EXPECT_EQ(is.st_ctim.tv_nsec, was.st_ctim.tv_nsec);
+    EXPECT_EQ(is.st_mode, was.st_mode);
     // No ACAD.LSP question: the next one is AUTOEXEC.BAT's.
     ExpectBox(r.snap("autoexec"), 20, 10, 51, 13, "About to change AUTOEXEC.BAT");
     EXPECT_EQ(m.C("ACAD/ACAD.LSP"), compiled);
@@ -894,6 +902,44 @@ TEST(Installer, KilledAnywhereEveryFileIsOldOrNewAndARunAfterCompletes) {
         EXPECT_TRUE(oneOf(m.C("AUTOEXEC.OLD"), UserAutoexec, newAutoexec));
         EXPECT_EQ(m.C("CALVO/CALVO.CFG"), CalvoCfg("C:\\ACAD", 1, 0, 1));
     }
+}
+
+// Two installations at once: A stops at its Nth write while B runs to its end, then A goes on.
+// A user's file is held from its read to its replacement, so whichever of the two changes it
+// second builds on the other's finished result (its CALVO lines once, the backup the user's
+// own file) or stops ("Is in Use") and leaves it as the other made it; no hidden name stays.
+TEST(Installer, TwoInstallationsAtOnceHoldTheCalvoLinesOnceAndTheUsersFilesAsBackups) {
+    int inUse = 0;
+    for (int n = 1; n <= 12; ++n) {
+        SCOPED_TRACE("A stopped at write:" + std::to_string(n));
+        Machine m;
+        RunResult b;
+        RunOptions o;
+        o.program = "CVINSTAL.EXE";
+        o.drivesSetting = "A=" + m.a().string() + ";C=" + m.c().string();
+        o.hostCwd = m.a().string();
+        o.keys = Steps(Then(ToConfirm, AllYes));
+        o.env = m.env;
+        o.stopAt = "write:" + std::to_string(n);
+        o.atStop = [&](int pid) {
+            b = m.Run(Then(Then(ToConfirm, AllYes), {"<Enter>", "<Enter>"}));
+            kill(pid, SIGCONT);
+        };
+        RunResult a = RunHeadless(o);
+        ASSERT_TRUE(a.stopped);
+        EXPECT_TRUE(a.exitCode == 0 || a.exitCode == 32) << a.stderrText;
+        EXPECT_TRUE(b.exitCode == 0 || b.exitCode == 32) << b.stderrText;
+        EXPECT_TRUE(a.exitCode == 0 || b.exitCode == 0) << "neither installation finished";
+        for (const RunResult* r : {&a, &b})
+            if (r->exitCode == 32) {
+                ++inUse;
+                EXPECT_NE(r->stderrText.find("is being changed by another installation"), std::string::npos);
+            }
+        ExpectAcadFilesOnceWithTheirBackups(m);
+        for (const fs::path dir : {m.c(), m.c() / "ACAD"})
+            for (const std::string& name : HostNames(dir)) EXPECT_NE(name[0], '.') << dir / name;
+    }
+    EXPECT_GT(inUse, 0) << "no schedule had B find a file held";
 }
 
 TEST(Installer, FullBootDriveLeavesAutoexecAsItWas) {

@@ -4,6 +4,8 @@
 // distribution disk, and the drive settings that stop a program before it takes the screen.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -180,7 +182,9 @@ TEST(DriveSettings, AMalformedSettingStopsTheProgramBeforeTheScreen) {
     EXPECT_EQ(overridden.exitCode, 0) << overridden.stderrText;
 }
 
-// A mapped directory that does not exist is a drive that is not ready, with one warning.
+// A mapped directory that does not exist is a drive that is not ready; the first program of
+// the run shows one warning for it on the PC's screen (and, before it takes the screen over,
+// as a line of its output), nothing on standard error.
 TEST(DriveSettings, AMissingDirectoryIsADriveNotReadyWithOneWarning) {
     TempDir tmp;
     fs::path dir = tmp.mkdir("cad");
@@ -190,10 +194,120 @@ TEST(DriveSettings, AMissingDirectoryIsADriveNotReadyWithOneWarning) {
     o.hostCwd = dir.string();
     o.keys = "<Alt-D><idle>D<snap notready><Enter><idle><Esc><idle><Esc><idle><Esc>";
     RunResult r = RunHeadless(o);
-    EXPECT_EQ(r.stderrText, "CALVO_DRIVES: drive D: is not ready: " + (tmp.path() / "gone").string() +
-                                " is not a directory\n");
+    const std::string warning = "CALVO_DRIVES: drive D: is not ready: " + (tmp.path() / "gone").string() + " does not exist";
+    EXPECT_EQ(r.stderrText, "");
+    EXPECT_EQ(r.stdoutText.substr(0, warning.size() + 1), warning + "\n");
     ASSERT_TRUE(r.has("notready")) << r.stderrText;
     EXPECT_TRUE(Shows(r.snap("notready"), "Drive Not Ready")) << Screen(r.snap("notready"));
+}
+
+// The settings file is a regular file of at most 1 MB: a device or a FIFO that nobody writes
+// is refused at once with one line, as a malformed setting is (status 88), and the screen is
+// never taken.
+TEST(DriveSettings, OnlyARegularFileOfSaneSizeIsASettingsFile) {
+    TempDir tmp;
+    const fs::path fifo = tmp.path() / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    tmp.write("big", "C = cad\n" + std::string(1 << 20, '#') + "\n");
+    tmp.mkdir("folder");
+    struct Case {
+        std::string file, message;
+    } cases[] = {
+        {"/dev/zero", "cannot read the settings file /dev/zero: it is not a regular file\n"},
+        {"/dev/urandom", "cannot read the settings file /dev/urandom: it is not a regular file\n"},
+        {fifo.string(), "cannot read the settings file " + fifo.string() + ": it is not a regular file\n"},
+        {(tmp.path() / "folder").string(), "cannot read the settings file " + (tmp.path() / "folder").string() + ": it is not a regular file\n"},
+        {(tmp.path() / "big").string(), "cannot read the settings file " + (tmp.path() / "big").string() + ": it is larger than 1 MB\n"},
+        {(tmp.path() / "none").string(), "cannot read the settings file " + (tmp.path() / "none").string() + ": No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        RunOptions o;
+        o.program = "CALVORIN.EXE";
+        o.env["CALVO_SETTINGS"] = c.file;
+        o.keys = "<Esc><Esc>";
+        o.timeoutSeconds = 10;
+        RunResult r = RunHeadless(o);
+        EXPECT_EQ(r.exitCode, 88) << c.file;
+        EXPECT_EQ(r.stderrText, c.message);
+        EXPECT_TRUE(r.snapshots.empty()) << "the screen was taken: " << c.file;
+    }
+}
+
+// Settings that set no drive start the program on its own write-protected drive, and say so
+// among the start's warnings; a host directory that the settings reach is outside text there:
+// a newline in it is shown escaped and keeps the warning on one line.
+TEST(DriveSettings, NoDriveSetAndOutsideNamesInWarningsAreSaidInOneLine) {
+    TempDir tmp;
+    tmp.write("empty", "");
+    tmp.write("comments", "# no drives yet\n\nacad = C:\\ACAD\n");
+    const fs::path odd = tmp.mkdir("new\nline\x1b[2J");
+    WriteFile(odd / "settings", "D = gone\n");
+    const std::string own = "no drive is set; the only drive is Z:, the program's own directory (write-protected)\n";
+    struct Case {
+        std::string settingsFile;  // "" for CALVO_DRIVES=''
+        std::string message;
+    } cases[] = {
+        {"", "CALVO_DRIVES: " + own},
+        {(tmp.path() / "empty").string(), (tmp.path() / "empty").string() + ": " + own},
+        {(tmp.path() / "comments").string(), (tmp.path() / "comments").string() + ": " + own},
+        {(odd / "settings").string(), (tmp.path() / "new\\x0aline\\x1b[2J/settings").string() + ": drive D: is not ready: " +
+                                          (tmp.path() / "new\\x0aline\\x1b[2J/gone").string() + " does not exist\n"},
+    };
+    for (const Case& c : cases) {
+        RunOptions o;
+        o.program = "SKIMMO.EXE";
+        if (c.settingsFile.empty())
+            o.env["CALVO_DRIVES"] = "";
+        else
+            o.env["CALVO_SETTINGS"] = c.settingsFile;
+        o.keys = "<Esc><Esc>";
+        RunResult r = RunHeadless(o);
+        EXPECT_EQ(r.stdoutText.substr(0, r.stdoutText.find('\n') + 1), c.message);
+    }
+}
+
+// The PC shows the warnings of its settings at boot, before the first prompt, where the user
+// sees them: a drawing folder misspelt, a file where a folder should be, and the settings
+// set aside by CALVO_DRIVES.
+TEST(OwnPc, SettingsWarningsAreShownAtBootBeforeThePrompt) {
+    TempDir home;
+    fs::path machine = home.path() / "pc";
+    ASSERT_EQ(Boot(machine, "EXIT<Enter>").exitCode, 0);
+    home.write("notes.txt", "a file");
+    WriteFile(machine / "settings", ReadFile(machine / "settings") + "D = " + (home.path() / "Drawings").string() +
+                                         "\nE = " + (home.path() / "notes.txt").string() + "\n");
+    RunResult r = Boot(machine, "<snap boot>EXIT<Enter>");
+    ASSERT_TRUE(r.has("boot")) << r.stderrText;
+    const Snapshot& boot = r.snap("boot");
+    // Each warning begins a row of its own, above the prompt (a long path goes on below, so
+    // a warning may run on into the next rows).
+    auto rowOf = [&](const std::string& start) {
+        for (int row = 1; row <= 25; ++row) {
+            std::string from;
+            for (int next = row; next <= 25; ++next) from += boot.row(next);
+            if (from.rfind(start, 0) == 0) return row;
+        }
+        return 99;
+    };
+    const std::string settings = (machine / "settings").string();
+    EXPECT_LT(rowOf(settings + ": drive D: is not ready: "), boot.cursorRow) << Screen(boot);
+    EXPECT_LT(rowOf(settings + ": drive E: is not ready: "), boot.cursorRow) << Screen(boot);
+    std::string text;
+    for (int row = 1; row <= 25; ++row) text += boot.row(row);
+    EXPECT_NE(text.find((home.path() / "Drawings").string() + " does not exist"), std::string::npos) << Screen(boot);
+    EXPECT_NE(text.find((home.path() / "notes.txt").string() + " is not a directory"), std::string::npos) << Screen(boot);
+    EXPECT_EQ(boot.row(boot.cursorRow).substr(0, 4), "C:\\>") << Screen(boot);
+    EXPECT_EQ(r.stderrText.find("is not ready"), std::string::npos) << r.stderrText;
+
+    RunOptions o;
+    o.hostProgram = Launcher.string();
+    o.args = {DistDir().string(), STANDINS_DIR, machine.string()};
+    o.keys = "<snap boot>EXIT<Enter>";
+    o.drivesSetting = "C=" + (machine / "C").string();
+    RunResult overridden = RunHeadless(o);
+    ASSERT_TRUE(overridden.has("boot")) << overridden.stderrText;
+    EXPECT_TRUE(Shows(overridden.snap("boot"), "CALVO_DRIVES is set: its drives are used instead of those in"))
+        << Screen(overridden.snap("boot"));
 }
 
 }  // namespace

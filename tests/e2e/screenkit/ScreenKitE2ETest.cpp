@@ -4,6 +4,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <algorithm>
 #include <chrono>
@@ -541,20 +542,38 @@ TEST(ScreenKitCopy, KilledDuringTheCopyOfANewFileLeavesNothingUnderItsName) {
     }
 }
 
-TEST(ScreenKitCopy, ASourceWithArchiveAloneIsNotTouched) {
-    Driver d;
-    const fs::path src = d.dir.write("PLAIN.DWG", "drawing");
-    struct stat before{};
-    ASSERT_EQ(stat(src.c_str(), &before), 0);
-    RunResult r = d.Run({"copy", "C:\\PLAIN.DWG", "C:\\COPY.DWG"});
-    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
-    EXPECT_NE(r.stdoutText.find("result 1"), std::string::npos);
-    struct stat after{};
-    ASSERT_EQ(stat(src.c_str(), &after), 0);
-    // Its attribute is what the copy would set while it is open: nothing is written to it.
-    EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
-    EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
-    EXPECT_EQ(d.dir.read("COPY.DWG"), "drawing");
+// Nothing is written to the source, whatever its attribute, and a copy killed anywhere leaves
+// it as it was (its change time tells that neither its permissions nor its stored attribute
+// were touched on the way).
+TEST(ScreenKitCopy, TheSourceIsNeverChangedNotEvenByAKill) {
+    for (const bool readOnlyHidden : {false, true}) {
+        for (const char* point : {"", "write:1", "write:2", "close:1", "commit:1"}) {
+            SCOPED_TRACE(std::string(readOnlyHidden ? "read-only and hidden " : "archive alone ") + point);
+            Driver d;
+            const fs::path src = d.dir.write("SRC.DWG", Bytes(300000));
+            if (readOnlyHidden) {
+                ASSERT_EQ(setxattr(src.c_str(), "user.DOSATTRIB", "0x22", 4, 0), 0);
+                fs::permissions(src, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+            }
+            struct stat before{};
+            ASSERT_EQ(stat(src.c_str(), &before), 0);
+            d.options.stopAt = point;
+            d.options.atStop = [](int pid) { kill(-pid, SIGKILL); };
+            RunResult r = d.Run({"copy", "C:\\SRC.DWG", "C:\\COPY.DWG"});
+            if (*point) {
+                ASSERT_TRUE(r.stopped);
+            } else {
+                ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+                EXPECT_NE(r.stdoutText.find("result 1"), std::string::npos);
+                EXPECT_EQ(d.dir.read("COPY.DWG"), Bytes(300000));
+            }
+            struct stat after{};
+            ASSERT_EQ(stat(src.c_str(), &after), 0);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
+            EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+        }
+    }
 }
 
 TEST(ScreenKitCopy, DriveThatIsNoLongerReadyAtTheEndKeepsTheOldDestination) {

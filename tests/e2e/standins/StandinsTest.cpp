@@ -431,6 +431,24 @@ TEST(Batch, EachDriveKeepsItsDirectory) {
     EXPECT_EQ(r.finalDir('D'), "D:\\");
 }
 
+// A mapped folder that is not there is a drive that is not ready for every command; a letter
+// that is not mapped is an invalid drive.
+TEST(Batch, AMissingFolderIsADriveNotReady) {
+    Machine m;
+    m.extraDrives = ";A=" + (m.tmp().path() / "moved-away").string() + ":ro";
+    m.tmp().write("c/T.BAT", CrLf({"@ECHO OFF", "A:", "DIR A:", "CD A:\\DWG", "DIR B:", "B:", "CD"}));
+    RunResult r = m.run("DOS/COMMAND.COM", {"/C", "T"}, "");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    std::vector<std::string> lines = Lines(r.snap("exit"));
+    // The settings' warning of the start first (over two rows: the path is long).
+    lines.erase(lines.begin(), std::find_if(lines.begin(), lines.end(),
+                                            [](const std::string& l) { return l.rfind("Not ready", 0) == 0; }));
+    EXPECT_EQ(lines, (std::vector<std::string>{"Not ready reading drive A", "Not ready reading drive A",
+                                               "Not ready reading drive A", "Invalid drive specification",
+                                               "Invalid drive", "C:\\"}))
+        << Screen(r.snap("exit"));
+}
+
 TEST(Batch, ThePromptReadsCommandsUntilExit) {
     Machine m;
     RunResult r = m.run("DOS/COMMAND.COM", {}, "cd acad<Enter>dir dwg<Enter>nosuch<BS><BS>ne<Esc>exit<Enter>", "");

@@ -17,106 +17,14 @@
 #include <vector>
 
 #include "BrowserRun.h"
+#include "TmuxPane.h"
 #include "machine/Cp437.h"
 #include "TestSupport.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) {
-        if (c == '\'') q += "'\\''";
-        else q += c;
-    }
-    return q + "'";
-}
-
-std::string Shell(const std::string& cmd) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
-bool HaveTmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
-
-std::string RightTrimmed(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
-// Polls until `done` holds; false when it still does not after `limit`. A loaded machine can
-// hold up the program, tmux and this test for long moments, so the checks wait for what they
-// look for instead of for a fixed time.
-template <class Condition>
-bool Eventually(Condition done, std::chrono::seconds limit = 30s) {
-    for (auto until = std::chrono::steady_clock::now() + limit;;) {
-        if (done()) return true;
-        if (std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::sleep_for(50ms);
-    }
-}
-
-// The 25 rows of a pane capture, blanks at the ends of rows dropped.
-std::vector<std::string> PaneRows(const std::string& capture) {
-    std::vector<std::string> rows = calvotest::SplitLines(capture);
-    rows.resize(25);
-    for (auto& r : rows) r = RightTrimmed(r);
-    return rows;
-}
-
-class Tmux {
-public:
-    explicit Tmux(const std::string& command) {
-        socket_ = (dir_.path() / "sock").string();
-        Tm("-f /dev/null new-session -d -x 80 -y 25 " + Quote(command) +
-           " \\; set -g status off \\; set -g remain-on-exit on");
-    }
-    ~Tmux() { Tm("kill-server"); }
-    std::string Tm(const std::string& args) {
-        return Shell("LANG=C.UTF-8 tmux -u -S " + Quote(socket_) + " " + args + " 2>&1");
-    }
-    void Keys(const std::string& keys) { Tm("send-keys " + keys); }
-    std::string Capture(bool attributes = false) { return Tm(std::string("capture-pane -p") + (attributes ? " -e" : "")); }
-    bool WaitFor(const std::string& text) {
-        return Eventually([&] { return Capture().find(text) != std::string::npos; });
-    }
-    // The pane holds exactly these rows: the program has drawn its last frame and tmux has
-    // taken in all of it.
-    bool WaitForRows(const std::vector<std::string>& rows) {
-        return Eventually([&] { return PaneRows(Capture()) == rows; });
-    }
-    // The program has ended and tmux has taken in all it wrote: the alternate screen is off.
-    bool WaitGivenBack() {
-        return WaitDead() && Eventually([&] { return Tm("display -p '#{alternate_on}'") == "0\n"; });
-    }
-    bool WaitDead() {
-        for (auto until = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < until;) {
-            // Dead and reaped: tmux knows the status or the signal. A tmux built with
-            // utempter can miss the SIGCHLD of a pane that ends quickly (the program stays a
-            // zombie): the signal is sent to the server again.
-            std::string st = Tm("display -p '#{pane_dead}:#{pane_dead_status}#{pane_dead_signal}:#{pid}'");
-            std::size_t last = st.rfind(':');
-            if (st.rfind("1:", 0) == 0 && last > 2) return true;
-            if (st.rfind("1::", 0) == 0 && last != std::string::npos) {
-                int server = std::atoi(st.c_str() + last + 1);
-                if (server > 0) kill(server, SIGCHLD);
-            }
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
-    }
-
-private:
-    calvotest::TempDir dir_;
-    std::string socket_;
-};
+using namespace calvotest::tmux;
 
 struct Variant {
     const char* name;
@@ -285,6 +193,62 @@ pid_t KeyshowInPty(int& master, std::vector<std::string> args, const char* escDe
     return pid;
 }
 
+// A program that cannot draw says why in one line on standard error, with exit status 89,
+// and sends nothing else: without a terminal on standard input (nothing, a pipe), and in a
+// terminal that cannot place the cursor or names none.
+TEST(Refusals, AProgramThatCannotDrawSaysWhyInOneLine) {
+    const std::string program = calvotest::SupportProgram("KEYSHOW.EXE").string();
+    for (const char* input : {"</dev/null", "<<<CALVO"}) {
+        SCOPED_TRACE(input);
+        calvotest::TempDir dir;
+        std::string status = Shell("env -u CALVO_PCSTATE -u CALVO_SCREEN TERM=xterm-256color bash -c " +
+                                   Quote(Quote(program) + " " + input + " >" + Quote((dir.path() / "out").string()) +
+                                         " 2>" + Quote((dir.path() / "err").string()) + "; echo $?"));
+        EXPECT_EQ(status, "89\n");
+        EXPECT_EQ(calvotest::ReadFile(dir.path() / "out"), "");
+        EXPECT_EQ(calvotest::ReadFile(dir.path() / "err"),
+                  "KEYSHOW.EXE: cannot run: standard input is not a terminal (CALVO_SCREEN=headless runs from a key "
+                  "script)\n");
+    }
+    struct Case {
+        const char* term;  // nullptr: unset
+        const char* says;
+    } const cases[] = {{"dumb", "the terminal TERM=dumb cannot place the cursor"}, {nullptr, "TERM is not set"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.term ? c.term : "unset");
+        int master = -1;
+        pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            unsetenv("CALVO_PCSTATE");
+            unsetenv("CALVO_SCREEN");
+            if (c.term) setenv("TERM", c.term, 1);
+            else unsetenv("TERM");
+            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        std::string out;
+        char buf[512];
+        // A program that does not refuse would wait for keys: it is ended after 10 s.
+        for (auto until = std::chrono::steady_clock::now() + 10s;;) {
+            struct pollfd p{master, POLLIN, 0};
+            if (std::chrono::steady_clock::now() > until || poll(&p, 1, 100) < 0) {
+                kill(pid, SIGKILL);
+                break;
+            }
+            if (p.revents == 0) continue;
+            ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0) break;
+            out.append(buf, static_cast<std::size_t>(n));
+        }
+        int st = 0;
+        waitpid(pid, &st, 0);
+        close(master);
+        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 89) << st;
+        EXPECT_EQ(out, std::string("KEYSHOW.EXE: cannot run: ") + c.says + "\r\n");
+    }
+}
+
 TEST(RealTerminalLines, LinesBeforeTakingOverAreAllTheTerminalGets) {
     int master = -1;
     pid_t pid = KeyshowInPty(master, {"/ECHO", "Usage: KEYSHOW", "File Not Found"});
@@ -360,35 +324,59 @@ TEST(RealTerminalLines, KeyReportsAndAltKeyModeArePushedAndPopped) {
     close(master);
 }
 
+// KEYSHOW in a tmux window of 60 x 20 that the test resizes.
+class SmallTerminal {
+public:
+    SmallTerminal() {
+        socket_ = (dir_.path() / "sock").string();
+        tm("-f /dev/null new-session -d -x 60 -y 20 " +
+           Quote("env -u CALVO_PCSTATE -u CALVO_SCREEN " + calvotest::SupportProgram("KEYSHOW.EXE").string()) +
+           " \\; set -g status off \\; set -g window-size manual \\; set -g remain-on-exit on");
+    }
+    ~SmallTerminal() { tm("kill-server"); }
+    std::string tm(const std::string& args) {
+        return Shell("LANG=C.UTF-8 tmux -u -S " + Quote(socket_) + " " + args + " 2>&1");
+    }
+    bool shows(const std::string& text) {
+        return Eventually([&] { return tm("capture-pane -p").find(text) != std::string::npos; }, 10s);
+    }
+
+private:
+    calvotest::TempDir dir_;
+    std::string socket_;
+};
+
 // A terminal smaller than 80 x 25 gets a notice; made large enough, it gets the screen.
 TEST(RealTerminalSize, SmallTerminalGetsANoticeUntilResized) {
     if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
-    calvotest::TempDir dir;
-    std::string socket = (dir.path() / "sock").string();
-    auto tm = [&](const std::string& args) {
-        return Shell("LANG=C.UTF-8 tmux -u -S " + Quote(socket) + " " + args + " 2>&1");
-    };
-    tm("-f /dev/null new-session -d -x 60 -y 20 " +
-       Quote("env -u CALVO_PCSTATE -u CALVO_SCREEN " + calvotest::SupportProgram("KEYSHOW.EXE").string()) +
-       " \\; set -g status off \\; set -g window-size manual");
-    auto waitFor = [&](const std::string& text) {
-        for (auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;) {
-            if (tm("capture-pane -p").find(text) != std::string::npos) return true;
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
-    };
-    EXPECT_TRUE(waitFor("at least 80 x 25")) << tm("capture-pane -p");
+    SmallTerminal t;
+    EXPECT_TRUE(t.shows("at least 80 x 25")) << t.tm("capture-pane -p");
     // Narrower than the notice: it goes on over the next row instead of losing the size.
-    EXPECT_TRUE(waitFor("60 x 20.")) << tm("capture-pane -p");
-    EXPECT_EQ(tm("capture-pane -p").find("Key codes"), std::string::npos);
-    tm("resize-window -x 100 -y 30");
-    tm("send-keys a");
-    EXPECT_TRUE(waitFor("97  'a'")) << tm("capture-pane -p");
-    std::string pane = tm("capture-pane -p");
+    EXPECT_TRUE(t.shows("60 x 20.")) << t.tm("capture-pane -p");
+    EXPECT_EQ(t.tm("capture-pane -p").find("Key codes"), std::string::npos);
+    t.tm("resize-window -x 100 -y 30");
+    t.tm("send-keys a");
+    EXPECT_TRUE(t.shows("97  'a'")) << t.tm("capture-pane -p");
+    std::string pane = t.tm("capture-pane -p");
     EXPECT_EQ(pane.find("at least"), std::string::npos);
     EXPECT_NE(pane.find("Key codes"), std::string::npos);
-    tm("kill-server");
+}
+
+// While the notice is up no key acts: a Q typed then ends KEYSHOW only once the terminal is
+// large enough again and the screen is drawn (a resize to another small size in between is
+// still answered by the notice, so the program was still running).
+TEST(RealTerminalSize, KeysWaitWhileTheNoticeIsUp) {
+    if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+    SmallTerminal t;
+    ASSERT_TRUE(t.shows("60 x 20.")) << t.tm("capture-pane -p");
+    t.tm("send-keys a Q");
+    t.tm("resize-window -x 70 -y 20");
+    EXPECT_TRUE(t.shows("70 x 20.")) << t.tm("capture-pane -p");
+    EXPECT_EQ(t.tm("display -p '#{alternate_on}'"), "1\n");
+    t.tm("resize-window -x 80 -y 25");
+    // Q ends it: the terminal is given back.
+    EXPECT_TRUE(Eventually([&] { return t.tm("display -p '#{alternate_on}'") == "0\n"; }, 10s))
+        << t.tm("capture-pane -p");
 }
 
 // A parent and a layer child share the terminal: the child draws on the parent's screen, and
@@ -559,106 +547,6 @@ TEST(RealTerminalBrowser, TerminationRemovesTheSwapFile) {
         EXPECT_EQ(swapFiles(drive.homeDir()), 0);
         EXPECT_EQ(tmux.Capture().find("HOUSE"), std::string::npos);
     }
-}
-
-// A cell of tmux's `capture-pane -p -e`: the glyph and the attributes as tmux encodes them
-// again (its attribute state runs on from row to row).
-struct TmuxCell {
-    char32_t glyph = U' ';
-    int fg = -1, bg = -1;  // -1: the terminal's default
-    bool bold = false, underline = false, blink = false, reverse = false;
-};
-
-// The 25 x 80 cells of a capture; the cells after a row's last one tmux leaves out (blanks).
-std::vector<std::vector<TmuxCell>> ParseCapture(const std::string& capture, std::vector<int>& given) {
-    std::vector<std::vector<TmuxCell>> rows(25, std::vector<TmuxCell>(80));
-    given.assign(25, 0);
-    TmuxCell pen;
-    int r = 0, c = 0;
-    for (std::size_t i = 0; i < capture.size() && r < 25;) {
-        if (capture[i] == '\n') {
-            given[r] = c;
-            ++r, c = 0, ++i;
-            continue;
-        }
-        if (capture[i] == '\x1b' && i + 1 < capture.size() && capture[i + 1] == '[') {
-            std::size_t end = capture.find('m', i);
-            std::vector<int> p;
-            for (std::size_t k = i + 2; k <= end; ++k) {
-                int v = 0;
-                while (k < end && std::isdigit(static_cast<unsigned char>(capture[k]))) v = v * 10 + (capture[k++] - '0');
-                p.push_back(v);
-            }
-            for (std::size_t k = 0; k < p.size(); ++k) {
-                int v = p[k];
-                if (v == 0) pen = TmuxCell{};
-                else if (v == 1) pen.bold = true;
-                else if (v == 22) pen.bold = false;
-                else if (v == 4 || v == 24) pen.underline = v == 4;
-                else if (v == 5 || v == 25) pen.blink = v == 5;
-                else if (v == 7 || v == 27) pen.reverse = v == 7;
-                else if (v >= 30 && v <= 37) pen.fg = v - 30;
-                else if (v >= 90 && v <= 97) pen.fg = v - 90 + 8;
-                else if (v == 39) pen.fg = -1;
-                else if (v >= 40 && v <= 47) pen.bg = v - 40;
-                else if (v >= 100 && v <= 107) pen.bg = v - 100 + 8;
-                else if (v == 49) pen.bg = -1;
-                else if ((v == 38 || v == 48) && k + 2 < p.size() && p[k + 1] == 5) {
-                    (v == 38 ? pen.fg : pen.bg) = p[k + 2];
-                    k += 2;
-                }
-            }
-            i = end + 1;
-            continue;
-        }
-        long cp = pc::cp437::DecodeUtf8(capture, i);
-        if (c < 80) {
-            rows[r][c] = pen;
-            rows[r][c].glyph = static_cast<char32_t>(cp < 0 ? U'?' : cp);
-        }
-        ++c;
-    }
-    return rows;
-}
-
-int AnsiOf(int dos) { return (dos & 2) | ((dos & 1) << 2) | ((dos & 4) >> 2); }
-
-// Where the pane differs from the snapshot, cell for cell (empty when it does not): glyphs,
-// and attributes as the terminal presenter shows them in colour (16 colours or more) or in
-// monochrome. Blanks that tmux erased keep its default foreground, and blanks show neither
-// foreground, bold nor blink, so those are not compared on blanks.
-std::string PaneDifference(const std::string& capture, const calvotest::Snapshot& snap, bool mono) {
-    std::vector<int> given;
-    auto cells = ParseCapture(capture, given);
-    for (int r = 0; r < 25; ++r)
-        for (int c = 0; c < 80; ++c) {
-            std::uint8_t a = snap.attributes[r * 80 + c];
-            char32_t want = snap.rows[r][c];
-            if (want == 0) want = U' ';
-            if (mono && (a & 0x77) == 0) want = U' ';
-            const TmuxCell& got = cells[r][c];
-            bool blank = want == U' ' || want == 0xA0;
-            TmuxCell pen;
-            if (mono) {
-                pen.reverse = (a & 0x70) == 0x70;
-                pen.underline = !pen.reverse && (a & 0x77) == 0x01;
-                pen.bold = a & 8;
-            } else {
-                pen.fg = AnsiOf(a & 7) + ((a & 8) ? 8 : 0);
-                pen.bg = AnsiOf((a >> 4) & 7);
-            }
-            pen.blink = a & 0x80;
-            bool same = got.glyph == want && got.bg == pen.bg && got.reverse == pen.reverse &&
-                        got.underline == pen.underline;
-            if (c >= given[r]) same = blank;  // left out: a blank, of whatever attribute
-            else if (!blank) same = same && got.fg == pen.fg && got.bold == pen.bold && got.blink == pen.blink;
-            if (!same)
-                return "cell " + std::to_string(c + 1) + "," + std::to_string(r + 1) + " attribute " +
-                       std::to_string(a) + ": tmux shows fg " + std::to_string(got.fg) + " bg " +
-                       std::to_string(got.bg) + (got.reverse ? " reverse" : "") + " glyph " +
-                       std::to_string(static_cast<long>(got.glyph));
-        }
-    return {};
 }
 
 // The browser's file pane in tmux, key by key down past its last line and up past its first

@@ -153,7 +153,7 @@ TEST_F(Beneath, ARacingSwapDuringBatchesChangesNothingOutsideTheDrive) {
         return IOResult() == 0;
     });
     batch("copy", [&](int i) {
-        for (const std::string name : {Name("F", i), Name("N", i)}) {
+        for (const std::string& name : {Name("F", i), Name("N", i)}) {
             DosFile f;
             Assign(f, "C:\\SUB\\" + name);
             Rewrite(f);

@@ -4,6 +4,7 @@
 #include "dos/DriveSettings.h"
 
 using namespace pc;
+using namespace std::string_literals;
 
 namespace {
 
@@ -49,9 +50,14 @@ TEST(DriveList, WellFormedEntries) {
 }
 
 TEST(DriveList, MalformedEntriesAreNamedWithWhatIsWrong) {
+    const auto Repeated = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += s;
+        return out;
+    };
     struct Case {
-        const char* setting;
-        const char* error;
+        std::string setting;
+        std::string error;
     } cases[] = {
         {"C:/home/me/cad", "CALVO_DRIVES entry \"C:/home/me/cad\": the drive letter is followed by \"=\", not \":\", as in C=/home/me/cad"},
         {"C=/a;D=/b;c=/d", "CALVO_DRIVES entry \"c=/d\": drive C: is mapped twice"},
@@ -67,6 +73,15 @@ TEST(DriveList, MalformedEntriesAreNamedWithWhatIsWrong) {
         {"B=!notthere", "CALVO_DRIVES entry \"B=!notthere\": unknown \"!notthere\" (a drive without a disk is !notready)"},
         {"C=C:\\CAD", "CALVO_DRIVES entry \"C=C:\\CAD\": \"C:\\CAD\" is a DOS path; a drive maps a host directory, as in C=/home/me/cad"},
         {"/home/me/cad", "CALVO_DRIVES entry \"/home/me/cad\": not of the form LETTER=DIRECTORY, as in C=/home/me/cad"},
+        // Control bytes are refused, and every outside byte is shown escaped: a title sequence
+        // would otherwise reach the terminal as a command.
+        {"\x1b]0;pwned\x07=x", "CALVO_DRIVES entry \"\\x1b]0\": the control byte \\x1b has no place in a setting"},
+        {"D=/\x01tmp/x", "CALVO_DRIVES entry \"D=/\\x01tmp/x\": the control byte \\x01 has no place in a setting"},
+        {"D=/tmp/\x7f", "CALVO_DRIVES entry \"D=/tmp/\\x7f\": the control byte \\x7f has no place in a setting"},
+        // Escaped bytes count four characters each towards the cut.
+        {"D=" + std::string(100, '\x01'), "CALVO_DRIVES entry \"D=" + Repeated("\\x01", 14) + "...\": the control byte \\x01 has no place in a setting"},
+        // Bytes of no UTF-8 character and the C1 controls escaped, letters kept.
+        {"D=/tmp/\xc3\xa9t\xe9\xc2\x9b:x", "CALVO_DRIVES entry \"D=/tmp/\xc3\xa9t\\xe9\\xc2\\x9b:x\": unknown option \":x\" (the options are :ro, :notready, :readfail, :readfail=N, :full=N)"},
     };
     for (const Case& c : cases) {
         DriveSettings s;
@@ -102,9 +117,10 @@ TEST(SettingsFile, LinesCommentsAndTheAutoCadDirectory) {
 }
 
 TEST(SettingsFile, MalformedLinesAreNamedByNumber) {
+    const std::string huge = "C=/" + std::string(100000, 'a') + ":rw\n";
     struct Case {
-        const char* text;
-        const char* error;
+        std::string text;
+        std::string error;
     } cases[] = {
         {"# drives\nC=/a\nC:/b\n", "pc/settings line 3 \"C:/b\": the drive letter is followed by \"=\", not \":\", as in C=/home/me/cad"},
         {"C=/a\n\nc = /b\n", "pc/settings line 3 \"c = /b\": drive C: is mapped twice"},
@@ -117,13 +133,25 @@ TEST(SettingsFile, MalformedLinesAreNamedByNumber) {
         {"editor =\n", "pc/settings line 1 \"editor =\": editor names a host program and its arguments, as in editor = librecad"},
         {"editor = cad\nEDITOR = cad\n", "pc/settings line 2 \"EDITOR = cad\": the drawing editor is given twice"},
         {"editor = \"/opt/My CAD\n", "pc/settings line 1 \"editor = \"/opt/My CAD\": a double quote is not closed, as in editor = \"/opt/My CAD/cad\" --new"},
+        // A NUL would end the directory's name at the host: "/" writable, not "/<NUL>tmp/x".
+        {"# drives\nD = /\0tmp/x\n"s, "pc/settings line 2 \"D = /\\x00tmp/x\": the control byte \\x00 has no place in a setting"},
+        {"A=/a\n\x1b]0;pwned\x07 = x\n", "pc/settings line 2 \"\\x1b]0;pwned\\x07 = x\": the control byte \\x1b has no place in a setting"},
+        {"C=/a\rb\r\n", "pc/settings line 1 \"C=/a\\x0db\": the control byte \\x0d has no place in a setting"},
+        {"editor = cad --x\x1b[2J\n", "pc/settings line 1 \"editor = cad --x\\x1b[2J\": the control byte \\x1b has no place in a setting"},
+        // A huge value gives a readable line: the quoted text is cut after 60 characters.
+        {huge, "pc/settings line 1 \"C=/" + std::string(57, 'a') + "...\": unknown option \":rw\" (the options are :ro, :notready, :readfail, :readfail=N, :full=N)"},
     };
     for (const Case& c : cases) {
         DriveSettings s;
         std::string error;
-        EXPECT_FALSE(ParseSettingsFile(c.text, "pc/settings", s, error)) << c.text;
+        EXPECT_FALSE(ParseSettingsFile(c.text, "pc/settings", s, error)) << c.text.substr(0, 80);
         EXPECT_EQ(error, c.error);
     }
+    // The file's name is outside text as well.
+    DriveSettings s;
+    std::string error;
+    EXPECT_FALSE(ParseSettingsFile("C:/b\n", "pc/new\nline\x1b[2J", s, error));
+    EXPECT_EQ(error.substr(0, 29), "pc/new\\x0aline\\x1b[2J line 1 ");
 }
 
 // The host editor's command is a list of words, never a shell's text: only blanks split it,

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include <memory>
 #include <vector>
@@ -472,15 +474,19 @@ TEST_F(Files, CreateWithAttributesAndTimesOfAnOpenFile) {
     EXPECT_EQ(IOResult(), 0);
 }
 
-TEST_F(Files, TooManyOpenFiles) {
+// The layer keeps the last 8 descriptors the host allows for its own: a DOS file that would
+// take one of them is Too Many Open Files (4), and listings and new files go on working while
+// the program's files fill the rest.
+TEST_F(Files, TooManyOpenFilesLeavesTheLayerItsDescriptors) {
     Write("c/a.txt");
     Start();
+    EXPECT_EQ(List("*.*", AnyFile & ~Directory), "A.TXT");
     struct rlimit saved;
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
     int highest = dup(0);  // the next free descriptor
     close(highest);
     struct rlimit low = saved;
-    low.rlim_cur = static_cast<rlim_t>(highest + 3);
+    low.rlim_cur = static_cast<rlim_t>(highest + 12);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
     std::vector<std::unique_ptr<DosFile>> files;
     int code = 0;
@@ -490,8 +496,22 @@ TEST_F(Files, TooManyOpenFiles) {
         Reset(*files.back());
         code = IOResult();
     }
-    setrlimit(RLIMIT_NOFILE, &saved);
     EXPECT_EQ(code, 4);
+    ASSERT_GE(files.size(), 3u) << "the four descriptors below the layer's last eight take files";
+    EXPECT_LE(files.size(), 5u) << "at most four files open: eight descriptors stay the layer's";
+    Write("c/b.txt");
+    EXPECT_EQ(List("*.*", AnyFile & ~Directory), "A.TXT B.TXT");
+    files.pop_back();
+    files.pop_back();
+    DosFile made;
+    Assign(made, "NEW.TXT");
+    Rewrite(made);
+    EXPECT_EQ(IOResult(), 0);
+    BlockWrite(made, "new", 3);
+    Close(made);
+    EXPECT_EQ(IOResult(), 0);
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(Read("c/NEW.TXT"), "new");
 }
 
 // --- replacing a file: written beside it, in place at Close -----------------------------------
@@ -614,18 +634,50 @@ TEST_F(Files, ANewFileHasItsNameOnlyWhenItIsClosed) {
     EXPECT_EQ(HostNames(top / "c"), (std::vector<std::string>{"NEW.BIN", "OUTSIDE", "RACE.BIN"}));
 }
 
-TEST_F(Files, AHiddenFileOfAKilledWriterIsNeverListedAndGoesAtTheNextListing) {
+TEST_F(Files, AHiddenFileOfAKilledWriterIsNeverListedAndOnlyOneMarkedAsOursGoes) {
     Write("c/plan.dwg", "old");
     // What a writer that no longer runs left (a process that has ended).
     const pid_t gone = fork();
     if (gone == 0) _exit(0);
     waitpid(gone, nullptr, 0);
-    Write("c/.calvo~" + std::to_string(gone) + "~1", "half");
+    const std::string left = ".calvo~" + std::to_string(gone) + "~";
+    const auto mark = [&](const std::string& name, const std::string& value) {
+        ASSERT_EQ(setxattr((top / "c" / name).c_str(), "user.calvo.scratch", value.data(), value.size(), 0), 0);
+    };
+    Write("c/" + left + "1", "half");
+    mark(left + "1", left + "1");  // as the layer made it
+    Write("c/" + left + "2", "a user's file that only has such a name");
+    Write("c/" + left + "3", "a copy of another scratch file");
+    mark(left + "3", left + "9");
     Write("c/.calvo~" + std::to_string(getpid()) + "~77", "ours");  // a writer that is at work
+    mark(".calvo~" + std::to_string(getpid()) + "~77", ".calvo~" + std::to_string(getpid()) + "~77");
     Start();
     EXPECT_EQ(List("*.*", AnyFile & ~Directory), "PLAN.DWG");
-    EXPECT_EQ(HostNames(top / "c"),
-              (std::vector<std::string>{".calvo~" + std::to_string(getpid()) + "~77", "plan.dwg"}));
+    EXPECT_EQ(HostNames(top / "c"), (std::vector<std::string>{".calvo~" + std::to_string(getpid()) + "~77",
+                                                             left + "2", left + "3", "plan.dwg"}));
+}
+
+// A file written through the layer keeps no mark of its scratch time; a backup that is the file
+// already (its second name, as an installation that was stopped leaves it) is kept as it is,
+// where a rename between two names of one file would leave the hidden name behind.
+TEST_F(Files, AFinishedFileKeepsNoMarkAndABackupOfItselfLeavesNoHiddenName) {
+    Write("c/acad.pgp", "old");
+    Start();
+    DosFile f;
+    Assign(f, "ACAD.PGP");
+    Rewrite(f);
+    BlockWrite(f, "new", 3);
+    Close(f);
+    ASSERT_EQ(IOResult(), 0);
+    char value[64];
+    EXPECT_LT(getxattr((top / "c/acad.pgp").c_str(), "user.calvo.scratch", value, sizeof value), 0);
+    SaveBackup("ACAD.PGP", "ACADPGP.OLD");
+    ASSERT_EQ(IOResult(), 0);
+    EXPECT_LT(getxattr((top / "c/acad.pgp").c_str(), "user.calvo.scratch", value, sizeof value), 0);
+    SaveBackup("ACAD.PGP", "ACADPGP.OLD");
+    EXPECT_EQ(IOResult(), 0);
+    EXPECT_EQ(HostNames(top / "c"), (std::vector<std::string>{"ACADPGP.OLD", "acad.pgp"}));
+    EXPECT_EQ(Read("c/ACADPGP.OLD"), "new");
 }
 
 TEST_F(Files, ReplaceFileAndSaveBackupChangeANameInOneStep) {
@@ -652,4 +704,52 @@ TEST_F(Files, ReplaceFileAndSaveBackupChangeANameInOneStep) {
     EXPECT_EQ(Read("c/acad.pgp"), "new");
     EXPECT_EQ(Read("c/ACADPGP.OLD"), "old");
     EXPECT_EQ(HostNames(top / "c"), (std::vector<std::string>{"ACADPGP.OLD", "acad.pgp", "locked.pgp"}));
+}
+
+// Setting the attribute an entry already shows changes nothing on the host: no extended
+// attribute is written and the change time stays (a viewer sets a file's attribute to
+// archive and back around its look at it); a different attribute is stored.
+TEST_F(Files, SettingTheAttributeAnEntryShowsLeavesTheHostFileAlone) {
+    Start();
+    fs::path plain = Write("c/PLAIN.DWG");
+    fs::path hidden = Write("c/HIDDEN.DWG");
+    ASSERT_EQ(setxattr(hidden.c_str(), "user.DOSATTRIB", "0x22", 4, 0), 0);
+    fs::path readOnly = Write("c/RO.DWG");
+    fs::permissions(readOnly, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    Dir("c/SUB");
+    auto ctime = [](const fs::path& p) {
+        struct stat st{};
+        stat(p.c_str(), &st);
+        return std::pair(st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
+    };
+    auto stored = [](const fs::path& p) {
+        char buf[16] = {};
+        return getxattr(p.c_str(), "user.DOSATTRIB", buf, sizeof buf - 1) < 0 ? std::string("none") : std::string(buf);
+    };
+    struct Case {
+        const char* name;
+        fs::path host;
+        std::uint16_t shown;
+    } const cases[] = {{"PLAIN.DWG", plain, Archive},
+                       {"HIDDEN.DWG", hidden, Hidden | Archive},
+                       {"RO.DWG", readOnly, ReadOnly | Archive},
+                       {"SUB", top / "c/SUB", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::uint16_t attr = 0;
+        GetFAttr(c.name, attr);
+        ASSERT_EQ(attr & ~Directory, c.shown);
+        std::string before = stored(c.host);
+        auto changed = ctime(c.host);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a write would show in the change time
+        SetFAttr(c.name, c.shown);
+        EXPECT_EQ(DosError, 0);
+        EXPECT_EQ(stored(c.host), before);
+        EXPECT_EQ(ctime(c.host), changed);
+    }
+    SetFAttr("PLAIN.DWG", Archive | SysFile);
+    EXPECT_EQ(stored(plain), "0x24");
+    SetFAttr("PLAIN.DWG", Archive);
+    EXPECT_EQ(stored(plain), "0x20") << "once stored, the attribute is written as set";
 }

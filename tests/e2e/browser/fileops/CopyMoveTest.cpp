@@ -183,6 +183,36 @@ TEST(CopyMove, TheListFileHoldsTheCountAndTheTaggedNames) {
     EXPECT_EQ(b.homeFile("TagFile.LST"), "2\r\nB.TXT\r\nREADME.\r\n");
 }
 
+// A copy or move killed anywhere in its batch leaves nothing that the same operation, run
+// again on what is left, trips on: it completes, and every file is where it belongs, whole.
+TEST(CopyMove, KilledAnywhereTheSameOperationRunAgainCompletes) {
+    for (const char op : {'C', 'M'}) {
+        for (const char* point : {"write:1", "close:2", "commit:2", "rename:1", "rename:2", "rename:3"}) {
+            if (op == 'C' && std::string(point).rfind("rename", 0) == 0) continue;  // a copy renames nothing
+            SCOPED_TRACE(std::string(1, op) + " killed at " + point);
+            BrowserDrive b;
+            SourceAndDestination(b);
+            const std::string keys =
+                std::string("<Space><Alt-C><idle>") + op + "<idle><Up><Alt-C><idle>N<idle><snap complete><Enter><idle><Esc><idle><Esc>";
+            b.stopAt = point;
+            RunResult killed = b.run(keys);
+            ASSERT_EQ(killed.exitCode, -1) << "not stopped at " << point;
+            b.stopAt.clear();
+            b.state("C:\\SRC\\");  // where the user goes again
+            if (!Names(b.c() / "SRC").empty()) {
+                RunResult again = b.run(keys);
+                ASSERT_EQ(again.exitCode, 0) << again.stderrText << ScreenText(again, "end");
+                EXPECT_EQ(again.snap("complete").text(23, 11, 17), op == 'C' ? "Copy Complete ..." : "Move Complete ...");
+            }
+            EXPECT_EQ(Names(b.c() / "DST"), (std::vector<std::string>{"A.DWG", "B.TXT", "README"}));
+            EXPECT_EQ(ReadFile(b.c() / "DST/A.DWG"), std::string(100, 'a'));
+            EXPECT_EQ(ReadFile(b.c() / "DST/B.TXT"), "bee\r\n");
+            EXPECT_EQ(Names(b.c() / "SRC"), op == 'C' ? (std::vector<std::string>{"A.DWG", "B.TXT", "README"})
+                                                      : std::vector<std::string>{});
+        }
+    }
+}
+
 TEST(CopyMove, MovesUnderARenameMask) {
     BrowserDrive b;
     b.dir("DST");

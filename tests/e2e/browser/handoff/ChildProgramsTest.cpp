@@ -1,7 +1,13 @@
 // The browser's child programs, run headless: the viewer on the highlighted file (Alt-V), the
 // DOS shell (Alt-O), and where the browser's image goes while they run.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "ChildRun.h"
@@ -48,17 +54,73 @@ TEST(ViewFile, TheViewerTakesOverAndTheScreenComesBackCellForCell) {
     EXPECT_TRUE(PaneHighlighted(r.snap("after"), 1));
 }
 
-TEST(ViewFile, AReadOnlyFileIsViewedAndStaysReadOnly) {
+// Nothing is written to the file viewed: its permissions and change time stay, so a browser
+// killed while the viewer runs cannot leave it changed either.
+TEST(ViewFile, AReadOnlyFileIsViewedAndNeverTouched) {
     ChildDrive b;
     NotesDrive(b);
     const fs::path notes = b.c() / "ACAD/DWG/NOTES.TXT";
     fs::permissions(notes, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
     const fs::perms before = Perms(notes);
+    struct stat was{};
+    ASSERT_EQ(stat(notes.c_str(), &was), 0);
     RunResult r = b.runWith("<Enter><Alt-V><snap viewer><Esc><Esc>" + std::string(Leave), ChildSettings{});
     EXPECT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_EQ(Trimmed(r.snap("viewer").row(2)), "First line of the notes");
     EXPECT_EQ(Perms(notes), before);
+    struct stat is{};
+    ASSERT_EQ(stat(notes.c_str(), &is), 0);
+    EXPECT_EQ(is.st_ctim.tv_sec, was.st_ctim.tv_sec);
+    EXPECT_EQ(is.st_ctim.tv_nsec, was.st_ctim.tv_nsec);
+}
+
+// What the host keeps of a file besides its last reading: its status (the access time
+// aside) and every extended attribute.
+std::string HostLook(const fs::path& file) {
+    struct stat st{};
+    if (stat(file.c_str(), &st) != 0) return "missing";
+    std::string look = std::to_string(st.st_ino) + " mode " + std::to_string(st.st_mode) + " size " +
+                       std::to_string(st.st_size) + " links " + std::to_string(st.st_nlink) + " mtime " +
+                       std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + " ctime " +
+                       std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec);
+    char names[1024];
+    ssize_t n = listxattr(file.c_str(), names, sizeof names);
+    for (ssize_t i = 0; i < n; i += static_cast<ssize_t>(std::strlen(names + i)) + 1) {
+        char value[256];
+        ssize_t v = getxattr(file.c_str(), names + i, value, sizeof value);
+        look += std::string(" ") + (names + i) + "=" + std::string(value, static_cast<std::size_t>(std::max<ssize_t>(v, 0)));
+    }
+    return look;
+}
+
+// Viewing a file, finding it, listing it and copying it only read it: the host file stays as
+// it was, with no attribute stored on it.
+TEST(ViewFile, ReadingAFileInAnyWayLeavesTheHostFileAsItWas) {
+    struct Case {
+        const char* what;
+        const char* keys;
+        const char* shows;  // on the screen at "shown"
+    } const cases[] = {
+        {"view", "<Enter><Alt-V><snap shown><Esc><Esc>", "First line of the notes"},
+        {"search", "<Alt-F>NOTES.TXT<Enter><snap shown><Esc>Y", "NOTES    TXT"},
+        {"list", "<Enter><snap shown><Esc>", "NOTES    TXT"},
+        {"copy", "<Space><Alt-C>C<Up><Alt-C><idle>N<snap shown><Enter>", "Copy Complete"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChildDrive b;
+        b.dir("DST");
+        b.tmp().write("c/SRC/NOTES.TXT", "First line of the notes\r\n");
+        b.state("C:\\SRC\\");
+        const fs::path notes = b.c() / "SRC/NOTES.TXT";
+        const std::string before = HostLook(notes);
+        ASSERT_EQ(before.find("user."), std::string::npos) << before;
+        RunResult r = b.runWith(std::string(c.keys) + Leave, ChildSettings{});
+        ASSERT_TRUE(r.has("shown")) << r.stderrText;
+        EXPECT_NE(ScreenText(r, "shown").find(c.shows), std::string::npos) << ScreenText(r, "shown");
+        EXPECT_EQ(HostLook(notes), before);
+    }
 }
 
 TEST(ViewFile, AMissingViewerIsReportedAndTheFileKeepsItsAttributes) {
