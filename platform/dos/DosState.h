@@ -72,7 +72,8 @@ int CheckDrive(int d);
 // to; else (a link retargeted, a folder above renamed and made again) the root is resolved
 // again and the listings below the old one are dropped. While the root and every folder
 // above it are watched (and the configured path holds no link) nothing is looked at; else
-// one stat per layer call. True when the root (rootDev, rootIno) is there.
+// the configured path is made canonical again once per layer call. True when the root
+// (rootDev, rootIno) is there.
 bool FollowRoot(int d);
 // Counts the moves and removals of watched roots and the folders above them (and anything
 // that may have hidden one: a mount, a lost notice, the watches ended).

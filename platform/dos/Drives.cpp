@@ -54,11 +54,11 @@ bool FollowRoot(int d) {
     if (dr.rootWatchedAt == epoch || dr.rootFollowedAt == LayerCalls()) return true;
     // Watched before the look: a move after it is told of.
     const bool watched = dr.root == dr.configured && WatchAboveRoot(dr.root);
+    // The canonical path again: a folder on the way may have become a link to the same place.
+    const std::string canon = CanonicalHostPath(dr.configured);
     struct stat st;
-    if (dr.root.empty() || stat(dr.configured.c_str(), &st) != 0) return false;  // CheckDrive answers
-    auto same = [&dr](const struct stat& s) { return s.st_dev == dr.rootDev && s.st_ino == dr.rootIno; };
-    // Through links, the canonical path may have moved while the folder stayed the same.
-    if (!same(st) || (dr.root != dr.configured && (stat(dr.root.c_str(), &st) != 0 || !same(st)))) {
+    if (canon.empty() || stat(canon.c_str(), &st) != 0) return false;  // CheckDrive answers
+    if (canon != dr.root || st.st_dev != dr.rootDev || st.st_ino != dr.rootIno) {
         const std::string old = dr.root;
         dr.root.clear();
         InvalidateTree(old);  // watched where the path led before

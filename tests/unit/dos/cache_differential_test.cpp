@@ -572,8 +572,7 @@ protected:
             std::istringstream in(std::string(text.substr(text.find(':') + 1)));
             for (std::uint64_t st; in >> st;) steps.push_back(st);
             verbose = true;
-            Run(steps);
-            ADD_FAILURE() << failure;
+            if (Run(steps) >= 0) ADD_FAILURE() << failure;
             return;
         }
         const char* s = std::getenv("CALVO_CACHE_STEPS");
@@ -817,7 +816,8 @@ TEST_F(CacheCases, EachAgreesWithAFreshLook) {
 // Sequences of these steps that the random test found failing (shrunk), each a fixed case:
 // on a local disk a directory reached by two paths, with drive links the drive's link
 // retargeted, on tmpfs a rename through a link to its own directory's parent, and later on
-// tmpfs a directory made under a host name that the run had given an alias before.
+// tmpfs a directory made under a host name that the run had given an alias before, and with
+// drive links D:'s folder renamed and a link to it put in its place.
 TEST_F(CacheDifferential, FoundSequencesAgree) {
     const std::vector<std::pair<Config, std::vector<std::uint64_t>>> found = {
         {{"disk"},
@@ -829,6 +829,16 @@ TEST_F(CacheDifferential, FoundSequencesAgree) {
          {1365462566307098289u, 12570544089715135558u, 985384020733419433u, 661584898771900319u,
           1770316535959542447u}},
         {{"tmpfs", -1, false, false, true}, MadeOverAnAlias},
+        {{"drives", -1, false, true},
+         {14746490882640496790u, 9894682612519813919u, 13010805682621608666u,
+          10546650631194868543u, 1145392659565782010u, 16247237223044546417u,
+          3530069139970174712u, 14289099141395996321u, 10255772589331431081u,
+          1310627590411611227u, 14939685000640792389u, 3676597513819726000u,
+          16885952993095701750u, 10538963190607551977u, 4526211037891362651u,
+          7112657097158016864u, 5023854884442159078u, 1586955410187423550u,
+          1665633326105976322u, 12234663820087563144u, 4389402483344435073u,
+          3670316653860360708u, 18239264375863738807u, 7535261409649323506u,
+          4190563041940277955u, 11547695952136997558u}},
     };
     for (const auto& [c, steps] : found) {
         if (!Use(c)) continue;
