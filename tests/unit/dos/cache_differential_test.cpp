@@ -7,7 +7,7 @@
 //
 // CALVO_CACHE_STEPS (steps per seed, default 250) and CALVO_CACHE_SEEDS (default 3) make
 // a longer run; CALVO_CACHE_SEED runs one seed; CALVO_CACHE_REPLAY runs the steps a failure
-// names, telling each.
+// names, telling each; CALVO_CACHE_SHRINK bounds the steps replayed to shrink (0: none).
 #include <dirent.h>
 #include <linux/magic.h>
 #include <sched.h>
@@ -65,6 +65,12 @@ struct FreshEntry {
     Seen seen;
     bool dir;
 };
+int DriveOfRoot(const std::string& root) {
+    for (int d = 0; d < 26; ++d)
+        if (pc::dosl::drives[d].mapped && pc::dosl::drives[d].root == root) return d;
+    return -1;
+}
+
 std::vector<FreshEntry> FreshLook(const std::string& hostDir, const std::string& root) {
     std::vector<FreshEntry> out;
     DIR* d = opendir(hostDir.c_str());
@@ -77,8 +83,16 @@ std::vector<FreshEntry> FreshLook(const std::string& hostDir, const std::string&
         struct stat st;
         if (lstat(full.c_str(), &st) != 0) continue;
         if (S_ISLNK(st.st_mode)) {
+            // Followed as the drive resolves links: beneath its root, an absolute target only
+            // where it names a place below the root's own path.
             char buf[PATH_MAX];
             if (!realpath(full.c_str(), buf) || !InsideRoot(buf, root) || stat(buf, &st) != 0) continue;
+            if (int drive = DriveOfRoot(root); drive >= 0) {
+                const int fd = pc::dosl::OpenBeneath(drive, full, O_PATH);
+                const bool beneath = fd >= 0;
+                if (fd >= 0) close(fd);
+                if (!beneath) continue;
+            }
         }
         if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
         found.emplace_back(n, st);
@@ -535,7 +549,8 @@ protected:
     // length down to single steps while a round has at most 128 pieces, within a budget of
     // steps replayed.
     std::vector<std::uint64_t> Shrink(std::vector<std::uint64_t> steps) {
-        std::size_t budget = 400'000;
+        const char* b = std::getenv("CALVO_CACHE_SHRINK");
+        std::size_t budget = b ? std::strtoul(b, nullptr, 10) : 400'000;
         for (std::size_t chunk = steps.size() / 2; chunk >= 1 && steps.size() / chunk <= 128; chunk /= 2) {
             for (std::size_t at = 0; at + chunk <= steps.size() && budget > steps.size();) {
                 budget -= steps.size();
