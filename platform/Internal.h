@@ -12,7 +12,7 @@ namespace pc::detail {
 // control bytes, DEL and bytes of no valid UTF-8 character as \xNN, so that nothing reaches
 // the terminal as a command or a line end; cut after `most` characters with "...", so that a
 // huge value gives a readable line.
-constexpr std::size_t ShownLength = 60;
+constexpr std::size_t ShownLength = 160;  // two rows of the screen: a long real path stays whole
 std::string ShownText(std::string_view text, std::size_t most = ShownLength);
 
 // runtime/: the host's limits at the start (Limits.cpp). A program needs 32 descriptors: a

@@ -936,7 +936,7 @@ TEST(Installer, TwoInstallationsAtOnceHoldTheCalvoLinesOnceAndTheUsersFilesAsBac
                 EXPECT_NE(r->stderrText.find("is being changed by another installation"), std::string::npos);
             }
         ExpectAcadFilesOnceWithTheirBackups(m);
-        for (const fs::path dir : {m.c(), m.c() / "ACAD"})
+        for (const fs::path& dir : {m.c(), m.c() / "ACAD"})
             for (const std::string& name : HostNames(dir)) EXPECT_NE(name[0], '.') << dir / name;
     }
     EXPECT_GT(inUse, 0) << "no schedule had B find a file held";

@@ -243,15 +243,28 @@ TEST(DriveSettings, NoDriveSetAndOutsideNamesInWarningsAreSaidInOneLine) {
     const fs::path odd = tmp.mkdir("new\nline\x1b[2J");
     WriteFile(odd / "settings", "D = gone\n");
     const std::string own = "no drive is set; the only drive is Z:, the program's own directory (write-protected)\n";
+    // A quoted piece is cut after 160 characters as shown (an escaped byte shows as four), as a
+    // long temporary folder makes it.
+    auto shown = [](const std::string& escaped) {
+        std::string cut;
+        for (std::size_t at = 0; at < escaped.size();) {
+            const std::size_t unit = escaped.compare(at, 2, "\\x") == 0 ? 4 : 1;
+            if (cut.size() + unit > 160) return cut + "...";
+            cut += escaped.substr(at, unit);
+            at += unit;
+        }
+        return cut;
+    };
     struct Case {
         std::string settingsFile;  // "" for CALVO_DRIVES=''
         std::string message;
     } cases[] = {
         {"", "CALVO_DRIVES: " + own},
-        {(tmp.path() / "empty").string(), (tmp.path() / "empty").string() + ": " + own},
-        {(tmp.path() / "comments").string(), (tmp.path() / "comments").string() + ": " + own},
-        {(odd / "settings").string(), (tmp.path() / "new\\x0aline\\x1b[2J/settings").string() + ": drive D: is not ready: " +
-                                          (tmp.path() / "new\\x0aline\\x1b[2J/gone").string() + " does not exist\n"},
+        {(tmp.path() / "empty").string(), shown((tmp.path() / "empty").string()) + ": " + own},
+        {(tmp.path() / "comments").string(), shown((tmp.path() / "comments").string()) + ": " + own},
+        {(odd / "settings").string(), shown((tmp.path() / "new\\x0aline\\x1b[2J/settings").string()) +
+                                          ": drive D: is not ready: " +
+                                          shown((tmp.path() / "new\\x0aline\\x1b[2J/gone").string()) + " does not exist\n"},
     };
     for (const Case& c : cases) {
         RunOptions o;

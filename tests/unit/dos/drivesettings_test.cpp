@@ -79,7 +79,7 @@ TEST(DriveList, MalformedEntriesAreNamedWithWhatIsWrong) {
         {"D=/\x01tmp/x", "CALVO_DRIVES entry \"D=/\\x01tmp/x\": the control byte \\x01 has no place in a setting"},
         {"D=/tmp/\x7f", "CALVO_DRIVES entry \"D=/tmp/\\x7f\": the control byte \\x7f has no place in a setting"},
         // Escaped bytes count four characters each towards the cut.
-        {"D=" + std::string(100, '\x01'), "CALVO_DRIVES entry \"D=" + Repeated("\\x01", 14) + "...\": the control byte \\x01 has no place in a setting"},
+        {"D=" + std::string(100, '\x01'), "CALVO_DRIVES entry \"D=" + Repeated("\\x01", 39) + "...\": the control byte \\x01 has no place in a setting"},
         // Bytes of no UTF-8 character and the C1 controls escaped, letters kept.
         {"D=/tmp/\xc3\xa9t\xe9\xc2\x9b:x", "CALVO_DRIVES entry \"D=/tmp/\xc3\xa9t\\xe9\\xc2\\x9b:x\": unknown option \":x\" (the options are :ro, :notready, :readfail, :readfail=N, :full=N)"},
     };
@@ -138,8 +138,8 @@ TEST(SettingsFile, MalformedLinesAreNamedByNumber) {
         {"A=/a\n\x1b]0;pwned\x07 = x\n", "pc/settings line 2 \"\\x1b]0;pwned\\x07 = x\": the control byte \\x1b has no place in a setting"},
         {"C=/a\rb\r\n", "pc/settings line 1 \"C=/a\\x0db\": the control byte \\x0d has no place in a setting"},
         {"editor = cad --x\x1b[2J\n", "pc/settings line 1 \"editor = cad --x\\x1b[2J\": the control byte \\x1b has no place in a setting"},
-        // A huge value gives a readable line: the quoted text is cut after 60 characters.
-        {huge, "pc/settings line 1 \"C=/" + std::string(57, 'a') + "...\": unknown option \":rw\" (the options are :ro, :notready, :readfail, :readfail=N, :full=N)"},
+        // A huge value gives a readable line: the quoted text is cut after 160 characters.
+        {huge, "pc/settings line 1 \"C=/" + std::string(157, 'a') + "...\": unknown option \":rw\" (the options are :ro, :notready, :readfail, :readfail=N, :full=N)"},
     };
     for (const Case& c : cases) {
         DriveSettings s;
