@@ -92,4 +92,9 @@ struct RunStop {
 };
 void ThrowRunStopForTests(bool on);
 
+// dos/: for tests of the listing cache: the host grants at most this many watches of change
+// notification (0: no notification at all), as where other programs of the user hold the
+// rest; -1: as many as the host gives.
+void LimitWatchesForTests(int watches);
+
 }  // namespace pc::detail

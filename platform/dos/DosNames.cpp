@@ -188,11 +188,16 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string_view>& sor
     dosl::FlatMap<std::string_view, bool> taken(sorted.size());
     std::vector<std::size_t> needAlias;
     needAlias.reserve(sorted.size());
-    // The names the run gave before come first: a program may hold them.
+    // The names the run gave before come first: a program may hold them. One that another
+    // entry holds now is lost, and the entry's new name is remembered in its place, so that a
+    // read later, when the other is gone, gives the same name.
+    std::vector<bool> lost;
     if (!memory.byHost.Empty()) {
+        lost.resize(sorted.size());
         for (std::size_t i = 0; i < sorted.size(); ++i) {
             const std::string* kept = memory.byHost.Find(sorted[i]);
             if (kept && taken.TryEmplace(*kept, true).second) result[i] = *kept;
+            else lost[i] = kept != nullptr;
         }
     }
     for (std::size_t i = 0; i < sorted.size(); ++i) {
@@ -204,8 +209,9 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string_view>& sor
         if (result[i].empty() || memory.given.Find(result[i]) || !taken.TryEmplace(result[i], true).second) {
             result[i].clear();
             needAlias.push_back(i);
-        } else if (result[i].find('~') != std::string::npos && !memory.given.Find(result[i])) {
-            fresh.push_back(i);  // looks like an alias: never to be given to another entry
+        } else if ((result[i].find('~') != std::string::npos && !memory.given.Find(result[i])) ||
+                   (!lost.empty() && lost[i])) {
+            fresh.push_back(i);  // looks like an alias (never to be given to another entry), or lost
         }
     }
     // The next number to try for each basis, so that many names on one basis cost one try each.

@@ -29,6 +29,10 @@ struct Drive {
     std::int64_t fullAfter = -1;  // the disk is full once this many bytes were written
     std::int64_t written = 0;
     std::string curDir = "\\";  // DOS path below the drive, "\" or "\ACAD\SUB"
+    dev_t rootDev = 0;          // the directory `root` named when it was resolved
+    ino_t rootIno = 0;
+    std::uint64_t rootFollowedAt = 0;  // the layer call that last found it there (FollowRoot)
+    std::uint64_t rootWatchedAt = 0;   // RootsEpoch when it and the folders above were watched
 };
 
 extern Drive drives[26];
@@ -64,6 +68,19 @@ std::string CanonicalHostPath(const std::string& path);
 // 0 when the drive can be used, else 15 (not mapped) or 152 (not ready; also a mapped
 // directory that does not exist). Brings `root` up to date.
 int CheckDrive(int d);
+// Whether the configured directory of a ready drive is still the one its root was resolved
+// to; else (a link retargeted, a folder above renamed and made again) the root is resolved
+// again and the listings below the old one are dropped. While the root and every folder
+// above it are watched (and the configured path holds no link) nothing is looked at; else
+// the configured path is made canonical again once per layer call. True when the root
+// (rootDev, rootIno) is there.
+bool FollowRoot(int d);
+// Counts the moves and removals of watched roots and the folders above them (and anything
+// that may have hidden one: a mount, a lost notice, the watches ended).
+std::uint64_t RootsEpoch();
+// Watches a root and every directory above it for their own moves and removals; false when
+// the host tells of nothing or refuses a watch.
+bool WatchAboveRoot(const std::string& root);
 
 // Bytes that may still be written to the drive before it is full (INT64_MAX without limit).
 std::int64_t WriteRoom(int d);
@@ -135,7 +152,18 @@ struct Listing {
     timespec mtime{}, ctime{};
     bool racy = false;  // changed within the clock's granularity of the read: read again
     int watch = -1;     // the host's change notification for the directory, -1: none
+    std::uint64_t watchedFrom = 0;  // when the watch began (the order of WatchOrder)
+    // Entries that are symbolic links (dirType DT_LNK): their kind depends on what lies
+    // outside the directory, which no notice of it covers, and on the root of the drive
+    // asking; they are decided again at each layer call that uses the listing.
+    std::uint32_t links = 0;
+    mutable std::uint64_t linksCheckedAt = 0;  // the layer call that last found them the same
+    mutable int linksCheckedFor = -1;          // for this drive
     bool local = false;  // on a local file system: may be watched
+    // Its time stamps may be older than its entries (FUSE): used only within the layer call
+    // that read it.
+    bool freshEachCall = false;
+    std::uint64_t readAtCall = 0;
     std::uint32_t gone = 0;  // entries of Kind::Gone
     mutable std::uint64_t lastUse = 0;  // when the cache last gave it out
     std::vector<std::uint32_t> unremembered;  // entries named by this read, not yet in the run's memory
@@ -155,9 +183,25 @@ struct Listing {
 // that a directory a walk through a tree searches once or twice costs no watch.
 // `watchedAbove`: every directory above it on the way from the drive's root is watched (a
 // directory read then may be checked through its descriptor at the next call).
+// `vouchedBefore`: the listing of the directory above on the path is watched since this
+// moment (its watchedFrom; 0 when it is not, or the entry is a link): a watched listing whose
+// watch began later is used without a look, since a rename of its directory in that parent
+// would have been told of; any other is used only while its path still leads to the
+// directory it was read from (one stat).
 std::shared_ptr<const Listing> GetListing(const std::string& hostDir, int d, bool takeNotices = true,
-                                          bool bySearch = false, bool watchedAbove = false);
+                                          bool bySearch = false, bool watchedAbove = false,
+                                          std::uint64_t vouchedBefore = 0);
+// The moment the listing's watch vouches for the entries' paths since (0: no watch).
+inline std::uint64_t VouchesSince(const Listing& l) { return l.watch >= 0 ? l.watchedFrom : 0; }
+// As vouchedBefore of a drive's root: FollowRoot found the root's directory at its path.
+constexpr std::uint64_t RootFollowed = UINT64_MAX;
+// The layer calls that took the host's notices so far (each call that resolves a path).
+std::uint64_t LayerCalls();
 void Invalidate(const std::string& hostDir);
+// Drops the listings of a host directory and of every directory below it.
+void InvalidateTree(const std::string& hostDir);
+// Takes the host's notices of changes (the first thing a layer call does that looks at a path).
+void TakeNoticesNow();
 void InvalidateAll();
 // File systems whose changes all pass through this host's kernel (known per device).
 bool LocalFileSystem(int dirFd, dev_t dev);

@@ -37,11 +37,36 @@ int CheckDrive(int d) {
     if (dr.notReady) return 152;
     if (!dr.root.empty() && IsDir(dr.root)) return 0;
     dr.root = CanonicalHostPath(dr.configured);
-    if (dr.root.empty() || !IsDir(dr.root)) {
+    struct stat st;
+    if (dr.root.empty() || stat(dr.root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         dr.root.clear();
         return 152;
     }
+    dr.rootDev = st.st_dev;
+    dr.rootIno = st.st_ino;
     return 0;
+}
+
+bool FollowRoot(int d) {
+    Drive& dr = drives[d];
+    if (dr.root.empty()) return false;
+    const std::uint64_t epoch = RootsEpoch();
+    if (dr.rootWatchedAt == epoch || dr.rootFollowedAt == LayerCalls()) return true;
+    // Watched before the look: a move after it is told of.
+    const bool watched = dr.root == dr.configured && WatchAboveRoot(dr.root);
+    // The canonical path again: a folder on the way may have become a link to the same place.
+    const std::string canon = CanonicalHostPath(dr.configured);
+    struct stat st;
+    if (canon.empty() || stat(canon.c_str(), &st) != 0) return false;  // CheckDrive answers
+    if (canon != dr.root || st.st_dev != dr.rootDev || st.st_ino != dr.rootIno) {
+        const std::string old = dr.root;
+        dr.root.clear();
+        InvalidateTree(old);  // watched where the path led before
+        if (CheckDrive(d) != 0) return false;
+    }
+    dr.rootFollowedAt = LayerCalls();
+    dr.rootWatchedAt = watched && dr.root == dr.configured ? epoch : 0;
+    return true;
 }
 
 std::int64_t WriteRoom(int d) {

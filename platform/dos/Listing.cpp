@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -23,6 +24,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "Internal.h"
 #include "dos/DosNames.h"
 #include "dos/DosState.h"
 #include "dos/NoticeSignal.h"
@@ -47,6 +49,16 @@ bool LocalFileSystem(int dirFd, dev_t dev) {
 }
 
 namespace {
+
+// FUSE: its daemon answers a directory read afresh, while its kernel side may answer a look
+// at the directory's time stamps from what it cached (its attribute timeout).
+bool StampsMayLag(int dirFd, dev_t dev) {
+    static auto& known = *new std::unordered_map<dev_t, bool>;
+    auto it = known.find(dev);
+    if (it != known.end()) return it->second;
+    struct statfs sf;
+    return known[dev] = fstatfs(dirFd, &sf) == 0 && static_cast<unsigned long>(sf.f_type) == 0x65735546UL;
+}
 
 // Never destroyed: freeing every cached entry at the program's end would only cost time.
 auto& cache = *new std::unordered_map<std::string, std::shared_ptr<Listing>, names::NameHash, std::equal_to<>>;
@@ -121,6 +133,8 @@ int notifyFd = -1;
 bool notifyTried = false;
 std::unordered_map<int, std::vector<std::string>> watchedDirs;  // watch -> host paths cached under it
 std::uint64_t uses = 0;  // listings looked up, for their lastUse
+std::uint64_t watchOrder = 0;  // watches begun, for a listing's watchedFrom
+std::uint64_t callsTaken = 0;  // layer calls that took the notices
 // An event that one of the layer's own calls causes, taken from the queue without effect. The
 // call applies its change to the listing at once and leaves the event in the queue: the next
 // call takes it with whatever else came, in the one read it makes anyway.
@@ -133,9 +147,16 @@ std::vector<OwnEvent> ownEvents;
 
 // Ends every watch (with the cache it served). The watches are removed one by one: closing
 // the notification descriptor would wait for the host to retire all of them at once.
+std::unordered_set<int> aboveRoots;  // watches of drives' roots and the directories above them
+std::uint64_t rootsEpoch = 1;        // counts the moves and removals told of by aboveRoots
+
 void StopWatching() {
     for (const auto& [wd, dirs] : watchedDirs) inotify_rm_watch(notifyFd, wd);
+    for (int wd : aboveRoots)
+        if (!watchedDirs.count(wd)) inotify_rm_watch(notifyFd, wd);
     watchedDirs.clear();
+    aboveRoots.clear();
+    ++rootsEpoch;
     ownEvents.clear();
 }
 
@@ -151,7 +172,21 @@ void StopWatchingAtEnd() {
 
 // Asks the host to tell of every change to a directory on a local file system (-1: it
 // cannot, and the listing is checked by its time stamps).
-int Watch(const std::string& hostDir) {
+int watchLimit = -1;  // LimitWatchesForTests
+constexpr long long MountsAskedEvery = 50'000'000;  // ns
+
+// At the limit the host refuses a new watch, while a directory watched already gets its own.
+bool RefusedByLimit(const std::string& hostDir) {
+    if (watchLimit < 0 || watchedDirs.size() < static_cast<std::size_t>(watchLimit)) return false;
+    int wd = inotify_add_watch(notifyFd, hostDir.c_str(), WatchedChanges | IN_MASK_CREATE);
+    if (wd < 0) return errno != EEXIST;
+    inotify_rm_watch(notifyFd, wd);
+    return true;
+}
+
+// Whether the host tells of changes at all (its notification opened at the first need).
+bool Notifying() {
+    if (watchLimit == 0) return false;
     if (!notifyTried) {
         notifyTried = true;
         notifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -160,11 +195,16 @@ int Watch(const std::string& hostDir) {
             std::atexit(StopWatchingAtEnd);
         }
     }
-    if (notifyFd < 0) return -1;
+    return notifyFd >= 0;
+}
+
+int Watch(const std::string& hostDir, Listing& l) {
+    if (!Notifying() || RefusedByLimit(hostDir)) return -1;
     int wd = inotify_add_watch(notifyFd, hostDir.c_str(), WatchedChanges);
     if (wd < 0) return -1;
     auto& dirs = watchedDirs[wd];
     if (std::find(dirs.begin(), dirs.end(), hostDir) == dirs.end()) dirs.push_back(hostDir);
+    l.watchedFrom = ++watchOrder;
     return wd;
 }
 
@@ -174,6 +214,18 @@ void DropTree(const std::string& hostDir) {
     std::string below = hostDir == "/" ? "/" : hostDir + "/";
     for (auto it = cache.begin(); it != cache.end();)
         it = (it->first == hostDir || it->first.compare(0, below.size(), below) == 0) ? Drop(it) : std::next(it);
+}
+
+// The layer changed a directory through one of its paths: the listings of its other paths
+// (links to it) share the watch, whose notice of the change is taken as the layer's own, and
+// did not take the change: they are read again.
+void DropOtherPaths(int wd, const std::string& used) {
+    auto w = watchedDirs.find(wd);
+    if (w == watchedDirs.end()) return;
+    if (w->second.size() < 2) return;
+    const std::vector<std::string> paths = w->second;  // DropTree may drop `used` with one above
+    for (const std::string& other : paths)
+        if (other != used) DropTree(other);
 }
 
 // The cache holds this many listings (and the host as many watches) at most: a walk through
@@ -213,7 +265,7 @@ void DropLeastUsed() {
         // The host's watch ends with the last listing it serves (a directory reached by two
         // paths shares one).
         bool serves = std::any_of(w->second.begin(), w->second.end(), [](const std::string& p) { return cache.count(p) > 0; });
-        if (!serves) {
+        if (!serves && !aboveRoots.count(wd)) {
             inotify_rm_watch(notifyFd, wd);
             watchedDirs.erase(w);
         }
@@ -241,9 +293,29 @@ void ForgetKeptLook(int wd, std::string_view name) {
     }
 }
 
+// Whether a file system was mounted or unmounted anywhere in this program's view of the host:
+// a mount over a listed directory (or one above it) tells its watch nothing. The host marks
+// the mount table changed, and polling it takes the mark; it is asked at most every 50 ms, so
+// that a walk's many calls cost no poll each.
+bool MountsChanged() {
+    static const int mounts = open("/proc/self/mounts", O_RDONLY | O_CLOEXEC);
+    static long long askedAt = -MountsAskedEvery;
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    if (mounts < 0 || Nanoseconds(now) - askedAt < MountsAskedEvery) return false;
+    askedAt = Nanoseconds(now);
+    pollfd p{mounts, POLLPRI, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & (POLLERR | POLLPRI));
+}
+
 // Takes what the host told of changes since the last call.
 void TakeNotices() {
+    ++callsTaken;
     if (kept.fd >= 0 && ++kept.callsSince > 1) kept.Close();
+    if (MountsChanged()) {
+        DropAll();
+        ++rootsEpoch;
+    }
     if (notifyFd < 0) return;
     // The queue holds something only when the host signalled it or the layer's own change
     // left its notice there (NoticeSignal.h).
@@ -258,7 +330,12 @@ void TakeNotices() {
             p += sizeof(inotify_event) + ev->len;
             if (ev->mask & IN_Q_OVERFLOW) {
                 DropAll();
+                ++rootsEpoch;
                 continue;
+            }
+            if ((ev->mask & (IN_MOVE_SELF | IN_DELETE_SELF | IN_IGNORED)) && aboveRoots.count(ev->wd)) {
+                ++rootsEpoch;  // a drive's root, or a directory above it, moved or went
+                if (ev->mask & IN_IGNORED) aboveRoots.erase(ev->wd);
             }
             std::string_view name = ev->len ? std::string_view(ev->name) : std::string_view();
             if ((ev->mask & ~(IN_ATTRIB | IN_ISDIR)) == 0) {
@@ -335,11 +412,13 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, OpenDir& dir, c
     ++directoryReads;
     auto l = std::make_shared<Listing>();
     l->local = LocalFileSystem(dir.fd, dst.st_dev);
+    l->readAtCall = callsTaken;
+    l->freshEachCall = !l->local && StampsMayLag(dir.fd, dst.st_dev);
     l->racy = WithinSlack(dst.st_mtim, readStart) || WithinSlack(dst.st_ctim, readStart);
     // Watched before it is read: a change during the read is told of and makes the next use
     // read it again. A search's listing of a directory that changed no time near the read is
     // checked by its time stamps instead until another use needs the watch (GetListing).
-    if (l->local && (!bySearch || l->racy)) l->watch = Watch(hostDir);
+    if (l->local && (!bySearch || l->racy)) l->watch = Watch(hostDir, *l);
     // A large directory holds about one entry per 32 bytes: room made once spares growing the
     // list step by step (a small one grows in a few steps; room for a block's worth would
     // cost more than it spares).
@@ -401,7 +480,10 @@ std::shared_ptr<Listing> ReadListing(const std::string& hostDir, OpenDir& dir, c
         switch (t) {
         case DT_REG: en.kind = Kind::File; break;
         case DT_DIR: en.kind = Kind::Dir; break;
-        case DT_LNK: en.kind = KindOfLink(d, JoinHost(hostDir, en.host)); break;
+        case DT_LNK:
+            en.kind = KindOfLink(d, JoinHost(hostDir, en.host));
+            ++l->links;
+            break;
         default: en.kind = Kind::Blocked; break;  // devices, pipes, sockets are no DOS files
         }
         if (en.kind != Kind::Blocked) {
@@ -456,19 +538,48 @@ bool Listing::HoldsHost(std::string_view hostName) const {
 
 namespace {
 
+// Whether the links of a listing still lead where they led at the read, and stay on the drive
+// asking (another drive's root may lie below the one they were decided for): one look per
+// link, once per layer call.
+bool LinksHold(const std::string& hostDir, const Listing& l, int d) {
+    if (l.links == 0 || (l.linksCheckedAt == callsTaken && l.linksCheckedFor == d)) return true;
+    for (const Entry& e : l.entries)
+        if (e.dirType == DT_LNK && e.kind != Kind::Gone &&
+            KindOfLink(d, JoinHost(hostDir, e.host)) != e.kind)
+            return false;
+    l.linksCheckedAt = callsTaken;
+    l.linksCheckedFor = d;
+    return true;
+}
+
+// Whether the path of a watched listing still leads to the directory it was read from.
+bool LeadsThere(const std::string& hostDir, const Listing& l) {
+    struct stat st;
+    return stat(hostDir.c_str(), &st) == 0 && st.st_dev == l.dev && st.st_ino == l.ino;
+}
+
 // Whether a listing without notices still holds: the directory's identity and time stamps
 // are the same (errno set when it cannot be looked at). With `watch`, a listing on a local
 // disk gets its watch first: a change after the look is told of, one before it shows in it.
 // `noticesTaken`: this layer call took the host's notices, so that a directory kept open
 // (KeptDir) answers for its path.
 bool Unchanged(const std::string& hostDir, Listing& l, bool watch, bool noticesTaken) {
-    int wd = watch && l.local ? Watch(hostDir) : -1;
+    int wd = watch && l.local ? Watch(hostDir, l) : -1;
     struct stat st;
     const bool throughKept = noticesTaken && kept.Serves(hostDir);
-    if ((throughKept ? fstat(kept.fd, &st) : stat(hostDir.c_str(), &st)) != 0) return false;
+    if (throughKept) {
+        if (fstat(kept.fd, &st) != 0) return false;
+    } else if (l.local) {
+        if (stat(hostDir.c_str(), &st) != 0) return false;
+    } else {
+        // Opened, as a program reading it would: a network file system asks the server for
+        // the directory's time stamps at an open, not at a stat within its attribute cache.
+        HostFd dir(open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (dir.fd < 0 || fstat(dir.fd, &st) != 0) return false;
+    }
     errno = 0;
-    if (!S_ISDIR(st.st_mode) || l.racy || l.dev != st.st_dev || l.ino != st.st_ino || !Same(l.mtime, st.st_mtim) ||
-        !Same(l.ctime, st.st_ctim))
+    if (!S_ISDIR(st.st_mode) || l.racy || (l.freshEachCall && l.readAtCall != callsTaken) || l.dev != st.st_dev ||
+        l.ino != st.st_ino || !Same(l.mtime, st.st_mtim) || !Same(l.ctime, st.st_ctim))
         return false;
     l.watch = wd;
     return true;
@@ -483,19 +594,35 @@ bool KeepWatched(const std::string& hostDir, const Listing* seen) {
 }
 
 std::shared_ptr<const Listing> GetListing(const std::string& hostDir, int d, bool takeNotices, bool bySearch,
-                                          bool watchedAbove) {
+                                          bool watchedAbove, std::uint64_t vouchedBefore) {
     if (takeNotices) TakeNotices();
     auto it = cache.find(hostDir);
     if (it != cache.end() && it->second->watch >= 0) {
-        it->second->lastUse = ++uses;
-        return it->second;
+        Listing& l = *it->second;
+        // The watch tells of changes inside the directory; that its path still leads there
+        // only the watch of the directory above tells, if it began first. Else one look
+        // answers, and a listing whose directory is another now goes with those below.
+        const bool vouched = vouchedBefore == RootFollowed
+                                 ? l.dev == drives[d].rootDev && l.ino == drives[d].rootIno
+                                 : vouchedBefore != 0 && vouchedBefore < l.watchedFrom;
+        if ((vouched || LeadsThere(hostDir, l)) && LinksHold(hostDir, l, d)) {
+            l.lastUse = ++uses;
+            return it->second;
+        }
+        DropTree(hostDir);
+        it = cache.end();
     }
     if (it != cache.end()) {
         if (Unchanged(hostDir, *it->second, !bySearch, true)) {
-            it->second->lastUse = ++uses;
-            return it->second;
+            if (LinksHold(hostDir, *it->second, d)) {
+                it->second->lastUse = ++uses;
+                return it->second;
+            }
+            DropTree(hostDir);  // a link leads elsewhere: so may the paths below it
+            it = cache.end();
+        } else if (errno != 0) {
+            return nullptr;
         }
-        if (errno != 0) return nullptr;
     }
     if (it != cache.end()) RememberGiven(it->first, *it->second);  // the new read keeps them
     timespec readStart{};
@@ -524,6 +651,24 @@ void Invalidate(const std::string& hostDir) {
     auto it = cache.find(hostDir);
     if (it != cache.end()) Drop(it);
 }
+void InvalidateTree(const std::string& hostDir) { DropTree(hostDir); }
+void TakeNoticesNow() { TakeNotices(); }
+std::uint64_t RootsEpoch() { return rootsEpoch; }
+bool WatchAboveRoot(const std::string& root) {
+    if (notifyFd < 0 || watchLimit == 0) return false;  // opened by a listing's first watch
+    // Told of their own moves and removals alone, added to what a listing's watch of the same
+    // directory asks for.
+    constexpr std::uint32_t Self = IN_MOVE_SELF | IN_DELETE_SELF | IN_ONLYDIR | IN_MASK_ADD;
+    for (std::string dir = root;;) {
+        int wd = inotify_add_watch(notifyFd, dir.c_str(), Self);
+        if (wd < 0) return false;
+        aboveRoots.insert(wd);
+        if (dir == "/") return true;
+        const std::size_t slash = dir.rfind('/');
+        dir.resize(slash == 0 ? 1 : slash);
+    }
+}
+std::uint64_t LayerCalls() { return callsTaken; }
 void RememberAllGiven() {
     for (auto& [dir, l] : cache) RememberGiven(dir, *l);
 }
@@ -538,6 +683,7 @@ void InvalidateAll() {
     DropAll();
     StopWatching();
     OthersMayHaveNamed();
+    MountsChanged();  // the table opened at the start, not when descriptors may be scarce
 }
 
 namespace {
@@ -571,25 +717,13 @@ struct OwnChange {
     Kind kind;
 };
 
-// A listing without notices takes the directory's time stamps after the layer's own change
-// (nullptr: the directory is gone or another one now; dropped).
-const Listing* Restamp(const std::string& hostDir, Listing& l) {
-    if (l.watch >= 0) return &l;  // watched: the host tells of others' changes
-    // A listing that searches keep by its time stamps on a local disk is read again instead:
-    // another program's change since its last look would take the same new stamps unseen.
-    if (l.local && notifyFd >= 0) {
-        Invalidate(hostDir);
-        return nullptr;
-    }
-    struct stat st;
-    if (stat(hostDir.c_str(), &st) != 0 || st.st_dev != l.dev || st.st_ino != l.ino) {
-        Invalidate(hostDir);
-        return nullptr;
-    }
-    l.mtime = st.st_mtim;
-    l.ctime = st.st_ctim;
-    l.racy = false;
-    return &l;
+// The listing after the layer's own change (nullptr: dropped). Only a watched one keeps it:
+// time stamps cannot tell the layer's change from another program's in the same moment (the
+// new stamps would cover both), so a listing without a watch is read again at its next use.
+const Listing* KeptAfterOwnChange(const std::string& hostDir, Listing& l) {
+    if (l.watch >= 0) return &l;  // the host tells of others' changes
+    Invalidate(hostDir);
+    return nullptr;
 }
 
 // An entry the layer made or removes, whether or not its directory's listing is cached: a
@@ -626,13 +760,19 @@ bool Apply(Listing& l, const OwnChange& c) {
     e.dos = c.dos;
     e.kind = c.kind;
     e.dirType = c.kind == Kind::Dir ? DT_DIR : DT_REG;
+    // The name goes to the run's memory with the listing's others (the program named it): a
+    // host name that the memory knows by an older alias has the name given now at a read again.
+    e.shown = true;
+    std::uint32_t pos;
     if (present) {
         *at = std::move(e);  // a gone entry made again
         --l.gone;
-        l.byDos.Insert(l.entries.Position(*at), l.DosOf());
+        pos = l.entries.Position(*at);
     } else {
-        l.byDos.Insert(l.entries.Add(std::move(e)), l.DosOf());
+        pos = l.entries.Add(std::move(e));
     }
+    l.byDos.Insert(pos, l.DosOf());
+    l.unremembered.push_back(pos);
     return true;
 }
 
@@ -644,10 +784,12 @@ void ApplyOwn(std::initializer_list<OwnChange> changes) {
         if (c.added) RememberMade(c.hostDir, c.host, c.dos);
     for (const OwnChange& c : changes) {
         auto it = cache.find(c.hostDir);
-        if (it != cache.end() && it->second.get() == c.seen && c.seen->watch >= 0)
+        if (it != cache.end() && it->second.get() == c.seen && c.seen->watch >= 0) {
             ownEvents.push_back(OwnEvent{c.seen->watch,
                                          c.added ? std::uint32_t{IN_CREATE | IN_MOVED_TO} : std::uint32_t{IN_DELETE | IN_MOVED_FROM},
                                          std::string(c.host)});
+            DropOtherPaths(c.seen->watch, c.hostDir);
+        }
     }
     std::unordered_map<std::string_view, const Listing*> now;  // a directory's listing after its first change
     for (const OwnChange& c : changes) {
@@ -665,7 +807,7 @@ void ApplyOwn(std::initializer_list<OwnChange> changes) {
             Erase(it);
             continue;
         }
-        now[c.hostDir] = Restamp(c.hostDir, l);
+        now[c.hostDir] = KeptAfterOwnChange(c.hostDir, l);
     }
 }
 
@@ -683,6 +825,12 @@ void ListingKept(const std::string& hostDir, HiddenChange change, std::string_vi
     if (named) RememberMade(hostDir, entryName, dos);
     auto it = cache.find(hostDir);
     if (it == cache.end()) return;
+    // A file moved over an entry that is gone (another program removed it, or the layer renamed
+    // it away) is new to the listing, and its DOS name the run's memory knows: read again.
+    if (change == HiddenChange::MovedOver && !it->second->FindHost(entryName)) {
+        Drop(it);
+        return;
+    }
     if (int wd = it->second->watch; wd >= 0) {
         switch (change) {
         case HiddenChange::Made: ownEvents.push_back(OwnEvent{wd, IN_CREATE, std::string(hiddenName)}); break;
@@ -694,6 +842,9 @@ void ListingKept(const std::string& hostDir, HiddenChange change, std::string_vi
             break;
         case HiddenChange::Linked: ownEvents.push_back(OwnEvent{wd, IN_CREATE, std::string(entryName)}); break;
         }
+        DropOtherPaths(wd, hostDir);
+        it = cache.find(hostDir);  // gone with a path above it that leads here too
+        if (it == cache.end()) return;
     }
     if (named) {
         if (it->second.use_count() > 1) it->second = std::make_shared<Listing>(*it->second);  // a search reads it
@@ -702,12 +853,21 @@ void ListingKept(const std::string& hostDir, HiddenChange change, std::string_vi
             return;
         }
     }
-    Restamp(hostDir, *it->second);  // a listing without notices takes the new time stamps
+    KeptAfterOwnChange(hostDir, *it->second);
 }
 
 void ListingRestamped(const std::string& hostDir, const Listing* seen) {
     auto it = cache.find(hostDir);
-    if (it != cache.end() && it->second.get() == seen) Restamp(hostDir, *it->second);
+    if (it == cache.end() || it->second.get() != seen || seen->watch >= 0) return;
+    // Storing an attribute changes the directory's change time alone: with its modification
+    // time still the one read, no entry was made, removed or renamed meanwhile.
+    Listing& l = *it->second;
+    struct stat st;
+    if (stat(hostDir.c_str(), &st) != 0 || st.st_dev != l.dev || st.st_ino != l.ino || !Same(st.st_mtim, l.mtime)) {
+        Invalidate(hostDir);
+        return;
+    }
+    l.ctime = st.st_ctim;
 }
 
 void ListingRemoved(const std::string& hostDir, const Listing* seen, std::string_view host) {
@@ -721,3 +881,7 @@ void ListingMoved(const std::string& fromDir, const Listing* seenFrom, std::stri
 }
 
 }  // namespace pc::dosl
+
+namespace pc::detail {
+void LimitWatchesForTests(int watches) { dosl::watchLimit = watches; }
+}  // namespace pc::detail

@@ -1,5 +1,7 @@
 // DOS paths: parsed against the current drive and directories, resolved to host paths
 // through the listings, and host paths named as DOS paths; ChDir.
+#include <dirent.h>
+
 #include <string>
 
 #include "dos/Dos.h"
@@ -90,10 +92,12 @@ int ResolveDir(const DosPath& p, std::size_t count, std::string& hostDir, std::s
     // fails is the drive's own state asked for its code.
     if (dr.root.empty() || dr.notReady || !dr.mapped)
         if (int c = CheckDrive(p.drive)) return c;
+    if (takeNotices) TakeNoticesNow();
+    const bool rootFollowed = FollowRoot(p.drive);
     std::string dir;
     dir.reserve(dr.root.size() + 256);  // grows in place down the path
     dir = dr.root;
-    auto l = GetListing(dir, p.drive, takeNotices, bySearch && count == 0);
+    auto l = GetListing(dir, p.drive, false, bySearch && count == 0, false, rootFollowed ? RootFollowed : 0);
     if (!l) {
         int err = errno;
         if (int c = CheckDrive(p.drive)) return c;
@@ -105,8 +109,10 @@ int ResolveDir(const DosPath& p, std::size_t count, std::string& hostDir, std::s
         const Entry* e = l->Find(p.parts[i]);
         if (!e || e->kind != Kind::Dir) return 3;
         AppendHost(dir, e->host);
-        watchedAbove = watchedAbove && l->watch >= 0;
-        l = GetListing(dir, p.drive, false, bySearch && i + 1 == count, watchedAbove);
+        // A link's target is no entry of this directory: its watch vouches for nothing there.
+        const std::uint64_t vouched = e->dirType == DT_LNK ? 0 : VouchesSince(*l);
+        watchedAbove = watchedAbove && vouched != 0;
+        l = GetListing(dir, p.drive, false, bySearch && i + 1 == count, watchedAbove, vouched);
         if (!l) return DosCode(errno, 3);
     }
     if (watched) *watched = watchedAbove && l->watch >= 0;
@@ -179,6 +185,7 @@ std::string HostToDos(const std::string& hostPath) {
     std::string dir = drives[best].root;
     std::string_view rest = std::string_view(canon).substr(dir == "/" ? 1 : dir.size());
     std::size_t p = 0;
+    std::uint64_t vouched = 0;
     while (p < rest.size()) {
         if (rest[p] == '/') {
             ++p;
@@ -186,10 +193,11 @@ std::string HostToDos(const std::string& hostPath) {
         }
         std::size_t e = rest.find('/', p);
         if (e == std::string_view::npos) e = rest.size();
-        auto l = GetListing(dir, best, dos.size() == 2);
+        auto l = GetListing(dir, best, dos.size() == 2, false, false, vouched);
         if (!l) return {};
         const Entry* en = l->FindHost(rest.substr(p, e - p));
         if (!en) return {};
+        vouched = en->dirType == DT_LNK ? 0 : VouchesSince(*l);
         // A directory deeper than DOS can name lies on no drive for a DOS program.
         if (dos.size() - 2 > MaxDirPath) return {};
         dos += "\\" + en->Shown();
