@@ -565,6 +565,13 @@ void MarkArchive(const OpenFile& f) {
     if (!(v & Archive)) StoreXattr(f.fd, static_cast<std::uint8_t>(v | Archive));
 }
 
+// Whether the entry at path (not followed) is the file open as fd.
+bool Holds(const std::string& path, int fd) {
+    struct stat there, mine;
+    return lstat(path.c_str(), &there) == 0 && fstat(fd, &mine) == 0 && there.st_ino == mine.st_ino &&
+           there.st_dev == mine.st_dev;
+}
+
 }  // namespace
 
 // A replacement takes the old file's place once it is closed: unless a write to it failed or
@@ -589,7 +596,10 @@ int FinishReplacement(OpenFile& f) {
         Invalidate(dir);
     } else {
         f.hostPath = JoinHost(dir, name);
-        if (!fresh) ListingKept(dir, HiddenChange::MovedOver, hidden, name);
+        // What the rename moved is the file written only while the name holds it: another
+        // program may have put anything under the hidden name, read as it is then.
+        if (!hidden.empty() && !Holds(f.hostPath, f.fd)) Invalidate(dir);
+        else if (!fresh) ListingKept(dir, HiddenChange::MovedOver, hidden, name);
         else if (tookFreeName && !f.besideListed)
             ListingKept(dir, hidden.empty() ? HiddenChange::Linked : HiddenChange::Named, hidden, name, f.dosName);
         else Invalidate(dir);  // named by the next read, or another program's file of that name was replaced
