@@ -58,6 +58,52 @@ bool InsideRoot(const std::string& path, const std::string& root) {
            (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/');
 }
 
+// Whether a host path below root leads somewhere when followed as a drive follows links: an
+// absolute target only where it names a place below the root's own path, ".." never above
+// the root. Decided here, not by the layer, whose root is the old one until its next call
+// after the drive's folder changed.
+bool FollowsBeneath(const std::string& root, const std::string& path) {
+    std::vector<std::string> todo;  // the components left, the next one last
+    auto push = [&](std::string_view p) {
+        std::vector<std::string> parts;
+        for (std::size_t b = 0; b < p.size();) {
+            std::size_t e = std::min(p.find('/', b), p.size());
+            if (e > b) parts.emplace_back(p.substr(b, e - b));
+            b = e + 1;
+        }
+        todo.insert(todo.end(), parts.rbegin(), parts.rend());
+    };
+    push(std::string_view(path).substr(root.size()));
+    std::string here = root;  // no link on it
+    for (int links = 0; !todo.empty();) {
+        std::string c = std::move(todo.back());
+        todo.pop_back();
+        if (c == ".") continue;
+        if (c == "..") {
+            if (here == root) return false;
+            here.erase(here.rfind('/'));
+            continue;
+        }
+        char buf[PATH_MAX];
+        const ssize_t n = readlink((here + "/" + c).c_str(), buf, sizeof buf);
+        if (n < 0) {
+            here += "/" + c;
+            continue;
+        }
+        if (++links > 40) return false;
+        const std::string to(buf, static_cast<std::size_t>(n));
+        if (to[0] == '/') {
+            if (!InsideRoot(to, root)) return false;
+            here = root;
+            push(std::string_view(to).substr(root.size()));
+        } else {
+            push(to);
+        }
+    }
+    struct stat st;
+    return stat(here.c_str(), &st) == 0;
+}
+
 // The host as a fresh program sees it: a directory read afresh, links decided for the drive's
 // root, named with what the run remembers.
 struct FreshEntry {
@@ -65,12 +111,6 @@ struct FreshEntry {
     Seen seen;
     bool dir;
 };
-int DriveOfRoot(const std::string& root) {
-    for (int d = 0; d < 26; ++d)
-        if (pc::dosl::drives[d].mapped && pc::dosl::drives[d].root == root) return d;
-    return -1;
-}
-
 std::vector<FreshEntry> FreshLook(const std::string& hostDir, const std::string& root) {
     std::vector<FreshEntry> out;
     DIR* d = opendir(hostDir.c_str());
@@ -86,13 +126,9 @@ std::vector<FreshEntry> FreshLook(const std::string& hostDir, const std::string&
             // Followed as the drive resolves links: beneath its root, an absolute target only
             // where it names a place below the root's own path.
             char buf[PATH_MAX];
-            if (!realpath(full.c_str(), buf) || !InsideRoot(buf, root) || stat(buf, &st) != 0) continue;
-            if (int drive = DriveOfRoot(root); drive >= 0) {
-                const int fd = pc::dosl::OpenBeneath(drive, full, O_PATH);
-                const bool beneath = fd >= 0;
-                if (fd >= 0) close(fd);
-                if (!beneath) continue;
-            }
+            if (!realpath(full.c_str(), buf) || !InsideRoot(buf, root) || stat(buf, &st) != 0 ||
+                !FollowsBeneath(root, full))
+                continue;
         }
         if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
         found.emplace_back(n, st);
@@ -786,6 +822,25 @@ TEST_F(CacheCases, EachAgreesWithAFreshLook) {
              usleep(60'000);  // the mount table is asked every 50 ms
          },
          {{"C:\\SUB", "c/sub", "c"}}},
+        {"a replacement's hidden file replaced by a link to the root",
+         [](CacheCases& t) {
+             t.Write("c/x/f.txt", "old");
+             LayerLook("C:\\X");
+             pc::DosFile f;
+             pc::Assign(f, "C:\\X\\F.TXT");
+             pc::Rewrite(f);
+             pc::BlockWrite(f, "new", 3);
+             // Another program puts a link under the hidden name of the new file; Close moves
+             // that link over F.TXT.
+             fs::create_directory_symlink(t.top / "c", t.top / "c/tmp-link");
+             for (auto& e : fs::directory_iterator(t.top / "c/x"))
+                 if (pc::dosl::IsReplacementName(e.path().filename().string()))
+                     fs::rename(t.top / "c/tmp-link", e.path());
+             LayerLook("C:\\X");  // takes the notice of that
+             pc::Close(f);
+             EXPECT_EQ(pc::IOResult(), 0);
+         },
+         {{"C:\\X", "c/x", "c"}, {"C:\\X\\F.TXT", "c", "c"}}},
         {"own rename onto a name the run aliased",
          [](CacheCases& t) {
              t.Write("c/F.TXT");
