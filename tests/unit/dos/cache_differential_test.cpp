@@ -260,10 +260,22 @@ protected:
     std::string Host(const std::string& rel) const { return (top / rel).string(); }
     std::string CRoot() const { return pc::dosl::CanonicalHostPath(Host("drive")); }
 
+    // The outside program's chmod may have met a directory (a file replaced by one): without
+    // root's rights over permissions, a directory of mode 0444 can be neither read nor emptied.
+    static void Unlock(const fs::path& p) {
+        std::error_code ec;
+        if (!fs::is_directory(fs::symlink_status(p, ec))) return;
+        chmod(p.c_str(), 0755);
+        for (auto& e : fs::directory_iterator(p, ec)) Unlock(e.path());
+    }
+
     // A fresh tree and a fresh start of the layer.
     void Begin() {
         std::error_code ec;
-        for (auto& e : fs::directory_iterator(top)) fs::remove_all(e.path(), ec);
+        for (auto& e : fs::directory_iterator(top)) {
+            Unlock(e.path());
+            fs::remove_all(e.path(), ec);
+        }
         Dir("p/c/SUB/deep");
         Dir("q/c/SUB");
         Dir("out/odir");
