@@ -314,13 +314,31 @@ protected:
     }
 
     bool Check(std::size_t step) {
-        for (const auto& [host, dos] : Dirs()) {
-            std::string driveRoot = dos[0] == 'C' ? CRoot() : pc::dosl::CanonicalHostPath(Host("drive/SUB"));
-            std::vector<Seen> got = LayerLook(dos);
-            pc::dosl::RememberAllGiven();  // the names shown, as before a child program starts
-            std::vector<Seen> want;
-            for (const FreshEntry& e : FreshLook(host, driveRoot)) want.push_back(e.seen);
-            if (got != want) {
+        // The names the layer showed go to the run's memory first (as before a child program
+        // starts), so that the walk names the directories as the layer does.
+        pc::dosl::RememberAllGiven();
+        for (auto [host, dos] : Dirs()) {
+            const char drive = dos[0];
+            std::string driveRoot = drive == 'C' ? CRoot() : pc::dosl::CanonicalHostPath(Host("drive/SUB"));
+            for (bool renamed = false;; renamed = true) {
+                std::vector<Seen> got = LayerLook(dos);
+                pc::dosl::RememberAllGiven();  // the names shown, as before a child program starts
+                std::vector<Seen> want;
+                for (const FreshEntry& e : FreshLook(host, driveRoot)) want.push_back(e.seen);
+                if (got == want) break;
+                // A directory above may have shown a name since the walk (a directory on two
+                // drives, a link there an entry on one alone): when the walk names the path no
+                // more, the directory's DOS path as named now.
+                std::string now;
+                bool still = false;
+                for (const auto& [h, d] : Dirs()) {
+                    if (h == host && d == dos) still = true;
+                    else if (h == host && d[0] == drive) now = d;
+                }
+                if (!renamed && !still && !now.empty()) {
+                    dos = now;
+                    continue;
+                }
                 failure = "step " + std::to_string(step) + ": " + dos + " (" + host +
                           ")\n  layer:" + Describe(got) + "\n  fresh:" + Describe(want);
                 return false;
