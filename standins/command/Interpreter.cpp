@@ -221,7 +221,7 @@ void DoDir(const std::string& args) {
     std::string dir = pc::FExpand(DirectoryOf(pattern).empty() ? std::string(".") : DirectoryOf(pattern));
     if (dir.size() > 3 && dir.back() == '\\') dir.pop_back();
     if (!pc::DriveExists(dir[0])) {
-        Say("Invalid drive specification");
+        Say("Invalid drive");
         return;
     }
     if (pc::DiskFree(dir[0] - 'A' + 1) < 0) {

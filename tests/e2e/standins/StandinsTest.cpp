@@ -444,7 +444,7 @@ TEST(Batch, AMissingFolderIsADriveNotReady) {
     lines.erase(lines.begin(), std::find_if(lines.begin(), lines.end(),
                                             [](const std::string& l) { return l.rfind("Not ready", 0) == 0; }));
     EXPECT_EQ(lines, (std::vector<std::string>{"Not ready reading drive A", "Not ready reading drive A",
-                                               "Not ready reading drive A", "Invalid drive specification",
+                                               "Not ready reading drive A", "Invalid drive",
                                                "Invalid drive", "C:\\"}))
         << Screen(r.snap("exit"));
 }
