@@ -598,11 +598,11 @@ int FinishReplacement(OpenFile& f) {
         f.hostPath = JoinHost(dir, name);
         // What the rename moved is the file written only while the name holds it: another
         // program may have put anything under the hidden name, read as it is then.
-        if (!hidden.empty() && !Holds(f.hostPath, f.fd)) Invalidate(dir);
-        else if (!fresh) ListingKept(dir, HiddenChange::MovedOver, hidden, name);
-        else if (tookFreeName && !f.besideListed)
+        const bool ours = hidden.empty() || Holds(f.hostPath, f.fd);
+        if (ours && !fresh) ListingKept(dir, HiddenChange::MovedOver, hidden, name);
+        else if (ours && tookFreeName && !f.besideListed)
             ListingKept(dir, hidden.empty() ? HiddenChange::Linked : HiddenChange::Named, hidden, name, f.dosName);
-        else Invalidate(dir);  // named by the next read, or another program's file of that name was replaced
+        else Invalidate(dir);  // not ours, named by the next read, or another program's file replaced
     }
     return code;
 }
