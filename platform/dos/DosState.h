@@ -355,6 +355,16 @@ std::string CurrentHostDir(int d);
 std::string StateForChild(const std::string& childCwd);
 std::string JoinHost(const std::string& dir, std::string_view name);
 void AppendHost(std::string& dir, std::string_view name);  // JoinHost in place
+// Calls each(part) for every part of a list such as PATH, separated by `sep` (empty parts too).
+template <class Each>
+void ForEachListPart(std::string_view list, char sep, Each each) {
+    for (std::size_t p = 0; p <= list.size();) {
+        std::size_t e = list.find(sep, p);
+        if (e == std::string_view::npos) e = list.size();
+        each(list.substr(p, e - p));
+        p = e + 1;
+    }
+}
 
 // --- host calls beneath a drive's root (Beneath.cpp) ------------------------------------
 // Every host call on a path of a drive acts on what the layer resolved: the path is opened

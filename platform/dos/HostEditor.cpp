@@ -48,21 +48,20 @@ int FindProgram(std::string& file) {
     const char* path = std::getenv("PATH");
     std::string_view dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
     int err = ENOENT;
-    for (std::size_t p = 0; p <= dirs.size();) {
-        std::size_t e = dirs.find(':', p);
-        if (e == std::string_view::npos) e = dirs.size();
-        std::string dir(dirs.substr(p, e - p));
-        p = e + 1;
-        std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + name;
+    bool found = false;
+    ForEachListPart(dirs, ':', [&](std::string_view dir) {
+        if (found) return;
+        std::string candidate = (dir.empty() ? std::string(".") : std::string(dir)) + "/" + name;
         struct stat st;
-        if (stat(candidate.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (stat(candidate.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
         if (access(candidate.c_str(), X_OK) == 0) {
             file = candidate;
-            return 0;
+            found = true;
+        } else {
+            err = EACCES;
         }
-        err = EACCES;
-    }
-    return err;
+    });
+    return found ? 0 : err;
 }
 
 bool HasExtension(std::string_view name) {

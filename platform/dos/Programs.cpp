@@ -256,22 +256,14 @@ std::string PathInHostForm(std::string_view dosPath) {
     auto add = [&](const std::string& dir) {
         if (!dir.empty()) out += (out.empty() ? "" : ":") + dir;
     };
-    for (std::size_t p = 0; p <= dosPath.size();) {
-        std::size_t e = dosPath.find(';', p);
-        if (e == std::string_view::npos) e = dosPath.size();
-        std::string_view dir = dosPath.substr(p, e - p);
-        p = e + 1;
+    ForEachListPart(dosPath, ';', [&](std::string_view dir) {
         if (!dir.empty()) add(HostDirOf(dir));
-    }
+    });
     const char* before = std::getenv("PATH");
-    std::string_view host = before ? before : "";
-    for (std::size_t p = 0; p <= host.size();) {
-        std::size_t e = host.find(':', p);
-        if (e == std::string_view::npos) e = host.size();
-        std::string dir(host.substr(p, e - p));
-        p = e + 1;
+    ForEachListPart(before ? before : "", ':', [&](std::string_view part) {
+        std::string dir(part);
         if (!dir.empty() && dir[0] == '/' && HostToDos(dir).empty()) add(dir);
-    }
+    });
     return out;
 }
 }  // namespace
